@@ -1,0 +1,125 @@
+#include "team_table.h"
+
+#include "team_data_layout.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace zelmor {
+
+bool DetailFields::operator==(const DetailFields &other) const
+{
+    return nazivtima == other.nazivtima && nazivtimaSkraceno == other.nazivtimaSkraceno &&
+           bannerDefault == other.bannerDefault && labelslot == other.labelslot &&
+           brojbannera == other.brojbannera;
+}
+
+bool TeamTable::load(const QString &workingCopyPath, QString *error)
+{
+    clear();
+    const QString shown = QDir::toNativeSeparators(workingCopyPath);
+    QFile file(workingCopyPath);
+    if (!file.exists()) {
+        *error = QStringLiteral("The unpacked game data %1 does not exist. The compression tool "
+                                "may have failed; open the game file again.")
+                     .arg(shown);
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("Cannot read the unpacked game data %1: %2")
+                     .arg(shown, file.errorString());
+        return false;
+    }
+    // Only the bytes up to the last slot matter; the rest of the file is never looked at.
+    const QByteArray data = file.read(layout::kMinWorkingCopySize);
+    if (data.size() < layout::kMinWorkingCopySize) {
+        *error = QStringLiteral("The unpacked game data %1 holds only %2 bytes, but the team "
+                                "tables need %3. Is it really the team data file?")
+                     .arg(shown)
+                     .arg(data.size())
+                     .arg(layout::kMinWorkingCopySize);
+        return false;
+    }
+    file.close();
+
+    m_entries.reserve(layout::kTeamCount);
+    for (int team = 0; team < layout::kTeamCount; ++team) {
+        m_entries.append({layout::readName(data, team), layout::readShortName(data, team),
+                          layout::nameOffset(team), layout::readSlot(data, team),
+                          layout::slotPosition(team)});
+    }
+    selectTeam(m_indeks);
+    return true;
+}
+
+void TeamTable::clear()
+{
+    m_entries.clear();
+    m_selectedTeam = -1;
+    m_chooserEntry = -1;
+    m_chosenNameEntry = -1;
+    m_fields = DetailFields();
+}
+
+QStringList TeamTable::names() const
+{
+    QStringList result;
+    result.reserve(m_entries.size());
+    for (const TeamEntry &team : m_entries)
+        result.append(team.name);
+    return result;
+}
+
+QStringList TeamTable::slotTexts() const
+{
+    QStringList result;
+    result.reserve(m_entries.size());
+    for (const TeamEntry &team : m_entries)
+        result.append(QString::number(team.slot));
+    return result;
+}
+
+void TeamTable::setIndeks(int team)
+{
+    if (layout::isTeamIndex(team))
+        m_indeks = team;
+}
+
+void TeamTable::selectTeam(int team)
+{
+    if (!isTeam(team))
+        return;
+    m_selectedTeam = team;
+    // The chooser follows the team list, and its own selection relabels the frame.
+    chooseEntry(team);
+    m_fields.bannerDefault = QString::number(m_entries.at(team).slot);
+    m_fields.nazivtima = m_entries.at(team).name;
+    m_fields.nazivtimaSkraceno = m_entries.at(team).shortName;
+}
+
+void TeamTable::chooseEntry(int entry)
+{
+    if (!isTeam(entry))
+        return;
+    m_chooserEntry = entry;
+    m_chosenNameEntry = entry;
+    m_fields.labelslot = kDefaultSlotOf + m_entries.at(entry).name;
+    m_fields.brojbannera = kBannerNumber + QString::number(entry);
+}
+
+void TeamTable::editChooserText(int reportedEntry)
+{
+    if (!isTeam(reportedEntry))
+        reportedEntry = -1;
+    m_chooserEntry = reportedEntry;
+    m_chosenNameEntry = reportedEntry;
+    m_fields.labelslot = chosenName();
+    m_fields.brojbannera = QString::number(reportedEntry);
+}
+
+QString TeamTable::chosenName() const
+{
+    return isTeam(m_chosenNameEntry) ? m_entries.at(m_chosenNameEntry).name : QString();
+}
+
+} // namespace zelmor

@@ -1,0 +1,83 @@
+#include "working_copy_fixture.h"
+
+#include "team_data_layout.h"
+
+#include <QFile>
+
+namespace zelmor::test {
+
+using namespace zelmor::layout;
+
+WorkingCopyBuilder::WorkingCopyBuilder(qsizetype size) : m_bytes(filler(size))
+{
+    if (size < kMinWorkingCopySize)
+        return; // a deliberately short file: filler only
+    for (int team = 0; team < kTeamCount; ++team) {
+        name(team, defaultName(team).toLatin1());
+        shortName(team, defaultShortName(team).toLatin1());
+        slot(team, defaultSlot(team));
+    }
+}
+
+QByteArray WorkingCopyBuilder::filler(qsizetype size)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 7 + 3) % 255 + 1); // 1..255, never zero
+    return bytes;
+}
+
+QString WorkingCopyBuilder::defaultName(int team)
+{
+    return QStringLiteral("Team %1").arg(team);
+}
+
+QString WorkingCopyBuilder::defaultShortName(int team)
+{
+    return QStringLiteral("%1").arg(team, 3, 10, QLatin1Char('0'));
+}
+
+quint8 WorkingCopyBuilder::defaultSlot(int team)
+{
+    return quint8((3 * team) % 256);
+}
+
+WorkingCopyBuilder &WorkingCopyBuilder::name(int team, const QByteArray &bytes)
+{
+    return rawRecord(team, bytes + QByteArray(1, '\0'));
+}
+
+WorkingCopyBuilder &WorkingCopyBuilder::rawRecord(int team, const QByteArray &bytes)
+{
+    Q_ASSERT(bytes.size() <= kRecordSize);
+    m_bytes.replace(nameOffset(team), bytes.size(), bytes);
+    return *this;
+}
+
+WorkingCopyBuilder &WorkingCopyBuilder::shortName(int team, const QByteArray &bytes)
+{
+    Q_ASSERT(bytes.size() <= kShortNameLength);
+    m_bytes.replace(shortNameOffset(team), bytes.size(), bytes);
+    return *this;
+}
+
+WorkingCopyBuilder &WorkingCopyBuilder::slot(int team, quint8 value)
+{
+    m_bytes[slotOffset(team)] = char(value);
+    return *this;
+}
+
+bool WorkingCopyBuilder::writeTo(const QString &path) const
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(m_bytes) == m_bytes.size();
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace zelmor::test
