@@ -1,0 +1,261 @@
+#include "working_copy.h"
+
+#include "team_table.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace zelmor {
+
+namespace {
+
+QString native(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+WorkingCopy::WorkingCopy(TeamTable &table, const QString &toolPath, QObject *parent)
+    : QObject(parent), m_table(table), m_tool(toolPath)
+{
+    m_satOtvori.setObjectName(QStringLiteral("sat_otvori"));
+    m_sat.setObjectName(QStringLiteral("sat"));
+    for (QTimer *timer : {&m_satOtvori, &m_sat}) {
+        timer->setSingleShot(true);
+        timer->setInterval(kFollowUpDelayMs);
+        connect(timer, &QTimer::timeout, this, &WorkingCopy::onTimer);
+    }
+    connect(&m_tool, &CompressionTool::finished, this, &WorkingCopy::onToolFinished);
+}
+
+QString WorkingCopy::workingCopyPath() const
+{
+    return m_fileName.isEmpty() ? QString() : m_fileName + kWorkingCopySuffix;
+}
+
+QString WorkingCopy::compressedResultPath() const
+{
+    return m_fileName.isEmpty()
+               ? QString()
+               : QDir(folder()).filePath(m_fileTitle + kWorkingCopySuffix + kCompressedSuffix);
+}
+
+bool WorkingCopy::hasLoadedFile() const
+{
+    return m_loaded && m_table.isLoaded();
+}
+
+OpenDialogRequest WorkingCopy::openDialogRequest() const
+{
+    return {QStringLiteral("Select ") + kGameFileName,
+            kGameFileName + QStringLiteral(" (") + kGameFileName + QStringLiteral(")"),
+            m_fileName.isEmpty() ? kGameFileName : m_fileName};
+}
+
+bool WorkingCopy::open(const FilePicker &pick, QString *error)
+{
+    if (m_closed || isBusy()) {
+        *error = QStringLiteral("The compression tool is still at work. Wait until it has "
+                                "finished, then open the file.");
+        return false;
+    }
+    const QString picked = pick(openDialogRequest());
+    if (picked.isEmpty())
+        return true;
+    const QFileInfo info(picked);
+    if (!info.isFile()) {
+        *error = QStringLiteral("The file %1 does not exist. Choose the game's %2.")
+                     .arg(native(picked), kGameFileName);
+        return false;
+    }
+    m_fileName = info.absoluteFilePath();
+    m_fileTitle = info.fileName();
+    m_loaded = false;
+    if (!startRun(Step::Load, {m_fileTitle, QStringLiteral("-d")}, workingCopyPath(), error)) {
+        // The table's teams belong to the previous file, whose working copy is no longer ours.
+        m_table.clear();
+        return false;
+    }
+    return true;
+}
+
+bool WorkingCopy::load(QString *error)
+{
+    if (m_closed || isBusy()) {
+        *error = QStringLiteral("The compression tool is still at work. Wait until it has "
+                                "finished.");
+        return false;
+    }
+    if (m_fileName.isEmpty()) {
+        *error = QStringLiteral("No game file is open. Open %1 first.").arg(kGameFileName);
+        return false;
+    }
+    return loadTable(error);
+}
+
+bool WorkingCopy::startCopyBack(QString *error)
+{
+    if (m_closed || isBusy()) {
+        *error = QStringLiteral("The compression tool is still at work. Wait until it has "
+                                "finished, then save again.");
+        return false;
+    }
+    if (!hasLoadedFile()) {
+        *error = QStringLiteral("No game file is loaded. Open %1 first.").arg(kGameFileName);
+        return false;
+    }
+    return startRun(Step::CopyBack, {m_fileTitle + kWorkingCopySuffix}, compressedResultPath(),
+                    error);
+}
+
+bool WorkingCopy::cleanUp(QString *error)
+{
+    m_closed = true;
+    m_tool.abandon(kCloseWaitMs);
+    m_satOtvori.stop();
+    m_sat.stop();
+    m_pending = Step::None;
+    if (m_fileName.isEmpty())
+        return true;
+
+    // A packed result that was never copied back (dropped, or its copy-back failed) is ours too.
+    QStringList undeleted;
+    for (const QString &path : {workingCopyPath(), compressedResultPath()}) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            undeleted.append(native(path));
+    }
+    if (!undeleted.isEmpty()) {
+        *error = QStringLiteral("%1 could not be deleted; you can delete it by hand.")
+                     .arg(undeleted.join(QStringLiteral(" and ")));
+        return false;
+    }
+    return true;
+}
+
+bool WorkingCopy::startRun(Step step, const QStringList &arguments, const QString &output,
+                           QString *error)
+{
+    if (!m_tool.start(arguments, folder(), output, error))
+        return false;
+    m_pending = step;
+    m_timerFired = false;
+    m_toolEnded = false;
+    m_toolOk = false;
+    m_toolError.clear();
+    (step == Step::Load ? m_satOtvori : m_sat).start();
+    emit busyChanged(true);
+    return true;
+}
+
+void WorkingCopy::onToolFinished(bool ok, const QString &error)
+{
+    m_toolEnded = true;
+    m_toolOk = ok;
+    m_toolError = error;
+    runFollowUpWhenReady();
+}
+
+void WorkingCopy::onTimer()
+{
+    m_timerFired = true;
+    runFollowUpWhenReady();
+}
+
+void WorkingCopy::runFollowUpWhenReady()
+{
+    if (m_pending == Step::None || !m_timerFired || !m_toolEnded)
+        return;
+    const Step step = m_pending;
+    finishStep();
+
+    QString error;
+    if (!m_toolOk) {
+        if (step == Step::Load) {
+            m_table.clear();
+            m_loaded = false;
+        }
+        emit failed(m_toolError);
+        return;
+    }
+    if (step == Step::CopyBack) {
+        if (!copyBack(&error)) {
+            emit failed(error);
+            return;
+        }
+        emit copiedBack();
+    }
+    if (loadTable(&error))
+        emit loaded();
+    else
+        emit failed(error);
+}
+
+bool WorkingCopy::copyBack(QString *error)
+{
+    const QString result = compressedResultPath();
+    const QString unchanged = QStringLiteral(" The game file is unchanged and your edits are "
+                                             "still in the working copy; fix this and save "
+                                             "again.");
+    const QString failure = QStringLiteral("The game file %1 could not be replaced: %2.");
+
+    if (QFile::exists(m_fileName) && !(QFile::permissions(m_fileName) & QFile::WriteOwner)) {
+        *error = failure.arg(native(m_fileName), QStringLiteral("it is read-only")) + unchanged;
+        return false;
+    }
+    QFile source(result);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error =
+            failure.arg(native(m_fileName), QStringLiteral("the packed file %1 cannot be read (%2)")
+                                                .arg(native(result), source.errorString())) +
+            unchanged;
+        return false;
+    }
+    // QSaveFile writes beside the game file and renames over it only on commit(), so the game
+    // file is always either the old one or the new one.
+    QSaveFile target(m_fileName);
+    if (!target.open(QIODevice::WriteOnly)) {
+        *error = failure.arg(native(m_fileName), target.errorString()) + unchanged;
+        return false;
+    }
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(1 << 20);
+        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
+            const QString why = chunk.isEmpty() ? source.errorString() : target.errorString();
+            target.cancelWriting();
+            *error = failure.arg(native(m_fileName), why) + unchanged;
+            return false;
+        }
+    }
+    if (!target.commit()) {
+        *error = failure.arg(native(m_fileName), target.errorString()) + unchanged;
+        return false;
+    }
+    source.close();
+    // A result left behind is harmless: it is deleted before the tool's next run.
+    QFile::remove(result);
+    return true;
+}
+
+void WorkingCopy::finishStep()
+{
+    m_pending = Step::None;
+    m_satOtvori.stop();
+    m_sat.stop();
+    emit busyChanged(false);
+}
+
+bool WorkingCopy::loadTable(QString *error)
+{
+    m_loaded = m_table.load(workingCopyPath(), error);
+    return m_loaded;
+}
+
+QString WorkingCopy::folder() const
+{
+    return QFileInfo(m_fileName).absolutePath();
+}
+
+} // namespace zelmor

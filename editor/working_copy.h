@@ -1,0 +1,120 @@
+#pragma once
+
+#include "compression_tool.h"
+
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+namespace zelmor {
+
+class TeamTable;
+
+// What the open dialog is asked to show.
+struct OpenDialogRequest
+{
+    QString title;
+    QString filter;      // one Qt name filter
+    QString initialPath; // preselected file name, or the full name chosen last
+};
+
+// The life of the working copy: the game file the user opened (FileName, FileTitle), its
+// unpacked copy beside it, the two one-shot timers that start the follow-up steps, the
+// copy-back that replaces the game file, and the clean-up at exit.
+//
+// A follow-up step (load after unpacking; copy-back and load after packing) runs once its timer
+// has fired and the tool has ended, in either order, and only when the tool's run succeeded.
+// While a run or its follow-up is pending the object is busy: open, load and copy-back are
+// refused, and edits of the working copy must wait.
+class WorkingCopy : public QObject
+{
+    Q_OBJECT
+
+public:
+    static inline const QString kGameFileName = QStringLiteral("unnamed_1165.bin");
+    static inline const QString kWorkingCopySuffix = QStringLiteral(".unzlib");
+    static inline const QString kCompressedSuffix = QStringLiteral(".zlib");
+    static constexpr int kFollowUpDelayMs = 100;
+    // How long closing waits for a running tool before ending it.
+    static constexpr int kCloseWaitMs = 5000;
+
+    using FilePicker = std::function<QString(const OpenDialogRequest &)>;
+
+    // table: what load fills. toolPath: the compression tool (empty: beside the program).
+    explicit WorkingCopy(TeamTable &table, const QString &toolPath = QString(),
+                         QObject *parent = nullptr);
+
+    // Full and bare name of the open game file; empty before the first open.
+    QString fileName() const { return m_fileName; }
+    QString fileTitle() const { return m_fileTitle; }
+    // The unpacked copy, FileName + ".unzlib", and the tool's packed result beside it.
+    QString workingCopyPath() const;
+    QString compressedResultPath() const;
+
+    bool isBusy() const { return m_pending != Step::None; }
+    // True from a successful load until the next open or a failed step.
+    bool hasLoadedFile() const;
+
+    OpenDialogRequest openDialogRequest() const;
+
+    // Asks pick for a game file and has the tool unpack it; the load follows. A cancelled pick
+    // (empty name) changes nothing and returns true. False with *error when busy, when the file
+    // does not exist, or when the tool cannot be started; the table is then emptied if the
+    // names had changed, since its teams belong to no open file any more.
+    bool open(const FilePicker &pick, QString *error);
+
+    // Loads the working copy into the table now. Refused while busy.
+    bool load(QString *error);
+
+    // Has the tool pack the working copy; the copy-back and a load follow. Refused while busy or
+    // with no loaded file.
+    bool startCopyBack(QString *error);
+
+    // Ends the session: a running tool gets a bounded wait, then is ended; a pending follow-up
+    // is dropped (the game file is never replaced after this); the working copy is deleted.
+    // No working copy means nothing to do. False with *error when a file cannot be deleted.
+    bool cleanUp(QString *error);
+
+    QTimer &satOtvori() { return m_satOtvori; }
+    QTimer &sat() { return m_sat; }
+
+signals:
+    // The table was loaded from the working copy (after open, or after a copy-back).
+    void loaded();
+    // The game file was replaced by the packed working copy.
+    void copiedBack();
+    // A follow-up step failed; nothing was loaded or copied.
+    void failed(const QString &error);
+    void busyChanged(bool busy);
+
+private:
+    enum class Step { None, Load, CopyBack };
+
+    bool startRun(Step step, const QStringList &arguments, const QString &output, QString *error);
+    void onToolFinished(bool ok, const QString &error);
+    void onTimer();
+    void runFollowUpWhenReady();
+    bool copyBack(QString *error);
+    void finishStep();
+    bool loadTable(QString *error);
+    QString folder() const;
+
+    TeamTable &m_table;
+    CompressionTool m_tool;
+    QTimer m_satOtvori;
+    QTimer m_sat;
+    QString m_fileName;
+    QString m_fileTitle;
+    bool m_loaded = false;
+    bool m_closed = false;
+
+    Step m_pending = Step::None;
+    bool m_timerFired = false;
+    bool m_toolEnded = false;
+    bool m_toolOk = false;
+    QString m_toolError;
+};
+
+} // namespace zelmor

@@ -1,0 +1,404 @@
+#include "team_data_layout.h"
+#include "team_table.h"
+#include "working_copy.h"
+#include "working_copy_fixture.h"
+
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using zelmor::OpenDialogRequest;
+using zelmor::TeamTable;
+using zelmor::WorkingCopy;
+using zelmor::test::readWholeFile;
+using zelmor::test::WorkingCopyBuilder;
+
+namespace {
+
+// Stand-ins for the compression tool. Each is a shell script: the unpack call is "NAME -d", the
+// pack call "NAME". The identity tool "packs" by copying, so the game file of these tests holds
+// the working copy's bytes as they are.
+const char *const kCopyUnpack = "cp -- \"$1\" \"$1.unzlib\"";
+const char *const kCopyPack = "cp -- \"$1\" \"$1.zlib\"";
+
+} // namespace
+
+class TestWorkingCopy : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void openDialogAndNames();
+    void cancelledOrMissingPickChangesNothing();
+    void missingToolIsReportedAtOnce();
+    void openLoadsAndSaveCopiesBackWithTheRealTool();
+    void failedUnpackLoadsNothing_data();
+    void failedUnpackLoadsNothing();
+    void failedPackLeavesGameFileUnchanged_data();
+    void failedPackLeavesGameFileUnchanged();
+    void readOnlyGameFileIsNotReplaced();
+    void slowToolIsReadOnlyAfterItEnds();
+    void busyRefusesEverything();
+    void closingDuringCopyBackDropsIt();
+    void secondOpenKeepsTheFirstWorkingCopy();
+
+private:
+    QString writeTool(const QString &pack, const QString &unpack = kCopyUnpack);
+    QString writeGameFile(const QByteArray &bytes, const QString &folder = QString());
+    static WorkingCopy::FilePicker picker(const QString &path);
+    static void waitUntilIdle(const WorkingCopy &copy);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QByteArray m_teams;
+};
+
+void TestWorkingCopy::init()
+{
+    // A space in the folder shows any argument that goes through a shell or gets split.
+    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zelmor game XXXXXX");
+    QVERIFY(m_dir->isValid());
+    m_teams = WorkingCopyBuilder().bytes();
+}
+
+QString TestWorkingCopy::writeTool(const QString &pack, const QString &unpack)
+{
+    const QString path = m_dir->filePath("tools/zlib2.dll");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write the fake tool");
+    file.write(QStringLiteral("#!/bin/sh\nif [ \"$2\" = \"-d\" ]; then\n%1\nelse\n%2\nfi\n")
+                   .arg(unpack, pack)
+                   .toUtf8());
+    file.close();
+    file.setPermissions(file.permissions() | QFile::ExeOwner);
+    return path;
+}
+
+QString TestWorkingCopy::writeGameFile(const QByteArray &bytes, const QString &folder)
+{
+    const QString dir = folder.isEmpty() ? m_dir->filePath("game") : folder;
+    QDir().mkpath(dir);
+    const QString path = dir + "/unnamed_1165.bin";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write the game file");
+    return path;
+}
+
+WorkingCopy::FilePicker TestWorkingCopy::picker(const QString &path)
+{
+    return [path](const OpenDialogRequest &) { return path; };
+}
+
+void TestWorkingCopy::waitUntilIdle(const WorkingCopy &copy)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!copy.isBusy(), 20000);
+}
+
+void TestWorkingCopy::openDialogAndNames()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kCopyPack));
+    OpenDialogRequest request = copy.openDialogRequest();
+    QCOMPARE(request.title, QStringLiteral("Select unnamed_1165.bin"));
+    QCOMPARE(request.filter, QStringLiteral("unnamed_1165.bin (unnamed_1165.bin)"));
+    QCOMPARE(request.initialPath, QStringLiteral("unnamed_1165.bin"));
+    QCOMPARE(copy.satOtvori().objectName(), QStringLiteral("sat_otvori"));
+    QCOMPARE(copy.sat().interval(), 100);
+    QVERIFY(copy.sat().isSingleShot() && copy.satOtvori().isSingleShot());
+
+    const QString game = writeGameFile(m_teams);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QCOMPARE(copy.fileName(), game);
+    QCOMPARE(copy.fileTitle(), QStringLiteral("unnamed_1165.bin"));
+    QCOMPARE(copy.workingCopyPath(), game + ".unzlib");
+    QCOMPARE(copy.compressedResultPath(), game + ".unzlib.zlib");
+    waitUntilIdle(copy);
+    QCOMPARE(copy.openDialogRequest().initialPath, game);
+}
+
+void TestWorkingCopy::cancelledOrMissingPickChangesNothing()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kCopyPack));
+    QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
+    QString error;
+    QVERIFY(copy.open(picker(QString()), &error));
+    QVERIFY(!copy.open(picker(m_dir->filePath("game/unnamed_1165.bin")), &error));
+    QVERIFY2(error.contains("does not exist"), qPrintable(error));
+    QVERIFY(!copy.isBusy());
+    QCOMPARE(busy.count(), 0);
+    QCOMPARE(copy.fileName(), QString());
+    QVERIFY(copy.cleanUp(&error)); // nothing to clean is no error
+}
+
+void TestWorkingCopy::missingToolIsReportedAtOnce()
+{
+    TeamTable table;
+    const QString tool = m_dir->filePath("nowhere/zlib2.dll");
+    WorkingCopy copy(table, tool);
+    QString error;
+    QVERIFY(!copy.open(picker(writeGameFile(m_teams)), &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(tool)), qPrintable(error));
+    QVERIFY(!copy.isBusy());
+    QVERIFY(!table.isLoaded());
+}
+
+void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
+{
+    // Pack the fixture with the tool itself so the game file is a real container.
+    const QString tool = QStringLiteral(ZLIB2_TOOL);
+    const QString folder = m_dir->filePath("game");
+    QDir().mkpath(folder);
+    QVERIFY(WorkingCopyBuilder().writeTo(folder + "/teams"));
+    QProcess pack;
+    pack.setWorkingDirectory(folder);
+    pack.start(tool, {"teams"});
+    QVERIFY(pack.waitForFinished() && pack.exitCode() == 0);
+    const QString game = folder + "/unnamed_1165.bin";
+    QVERIFY(QFile::rename(folder + "/teams.zlib", game));
+    QVERIFY(QFile::remove(folder + "/teams"));
+
+    TeamTable table;
+    WorkingCopy copy(table, tool);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(copy.isBusy());
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(copy.hasLoadedFile());
+    QCOMPARE(table.count(), 325);
+    QCOMPARE(table.entry(324).name, QStringLiteral("Team 324"));
+
+    // Rename team 7 as Save does, then let the tool pack it and the copy-back replace the file.
+    QVERIFY2(zelmor::layout::writeTeamNames(copy.workingCopyPath(), 7, "Renamed", "RN", &error),
+             qPrintable(error));
+    table.setIndeks(7);
+    QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(copied.count(), 1);
+    QCOMPARE(failed.count(), 0);
+    QVERIFY(!QFile::exists(game + ".unzlib.zlib"));
+    QCOMPARE(table.selectedTeam(), 7);
+    QCOMPARE(table.fields().nazivtima, QStringLiteral("Renamed"));
+    QCOMPARE(table.fields().nazivtimaSkraceno, QStringLiteral("RN7"));
+
+    // The new game file unpacks to the fixture with exactly the renamed bytes changed.
+    QByteArray expected = WorkingCopyBuilder().bytes();
+    expected.replace(zelmor::layout::nameOffset(7), 68, QByteArray("Renamed") + QByteArray(61, 0));
+    expected.replace(zelmor::layout::shortNameOffset(7), 2, "RN");
+    const QString check = m_dir->filePath("check");
+    QDir().mkpath(check);
+    QVERIFY(QFile::copy(game, check + "/unnamed_1165.bin"));
+    QProcess unpack;
+    unpack.setWorkingDirectory(check);
+    unpack.start(tool, {"unnamed_1165.bin", "-d"});
+    QVERIFY(unpack.waitForFinished() && unpack.exitCode() == 0);
+    QCOMPARE(readWholeFile(check + "/unnamed_1165.bin.unzlib"), expected);
+
+    QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"unnamed_1165.bin"});
+}
+
+void TestWorkingCopy::failedUnpackLoadsNothing_data()
+{
+    QTest::addColumn<QString>("unpack");
+    QTest::addColumn<QString>("errorPart");
+    QTest::newRow("exit 1") << "echo 'not a container' >&2; exit 1"
+                            << "exit code 1";
+    QTest::newRow("killed") << "kill -9 $$"
+                            << "stopped abnormally";
+    // The stale copy left beside the game file must not pass for this run's output.
+    QTest::newRow("no output") << "exit 0"
+                               << "without writing";
+}
+
+void TestWorkingCopy::failedUnpackLoadsNothing()
+{
+    QFETCH(QString, unpack);
+    QFETCH(QString, errorPart);
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kCopyPack, unpack));
+    const QString game = writeGameFile(m_teams);
+    QVERIFY(WorkingCopyBuilder().writeTo(game + ".unzlib"));
+
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(failed.wait(20000));
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains(errorPart), qPrintable(message));
+    QVERIFY2(message.contains("unnamed_1165.bin"), qPrintable(message));
+    QCOMPARE(loaded.count(), 0);
+    QVERIFY(!table.isLoaded());
+    QVERIFY(!copy.hasLoadedFile());
+    QVERIFY(!copy.startCopyBack(&error));
+    QCOMPARE(readWholeFile(game), m_teams);
+}
+
+void TestWorkingCopy::failedPackLeavesGameFileUnchanged_data()
+{
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QString>("errorPart");
+    QTest::newRow("exit 1") << "echo 'cannot write' >&2; exit 1"
+                            << "cannot write";
+    QTest::newRow("killed") << "kill -9 $$"
+                            << "stopped abnormally";
+    QTest::newRow("no output") << "exit 0"
+                               << "without writing";
+}
+
+void TestWorkingCopy::failedPackLeavesGameFileUnchanged()
+{
+    QFETCH(QString, pack);
+    QFETCH(QString, errorPart);
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(pack));
+    const QString game = writeGameFile(m_teams);
+    // A stale result from an earlier run must never be copied over the game file.
+    QVERIFY(WorkingCopyBuilder().name(0, "Stale").writeTo(game + ".unzlib.zlib"));
+
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(failed.wait(20000));
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains(errorPart), qPrintable(message));
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(readWholeFile(game), m_teams);
+    // The edits are still in the working copy, and a later save can still succeed.
+    QVERIFY(copy.hasLoadedFile());
+    QCOMPARE(zelmor::layout::readName(readWholeFile(copy.workingCopyPath()), 0), "Edited");
+}
+
+void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kCopyPack));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(QFile::setPermissions(game, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QVERIFY(zelmor::layout::writeSlot(copy.workingCopyPath(), 1, 200, &error));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(failed.wait(20000));
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains("read-only") && message.contains(QDir::toNativeSeparators(game)),
+             qPrintable(message));
+    QCOMPARE(readWholeFile(game), m_teams);
+
+    // Once writable again, the same edits go through.
+    QVERIFY(QFile::setPermissions(game, QFile::ReadOwner | QFile::WriteOwner));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(zelmor::layout::readSlot(readWholeFile(game), 1), quint8(200));
+    QCOMPARE(QFile::permissions(game) & QFile::WriteOwner, QFile::WriteOwner);
+}
+
+void TestWorkingCopy::slowToolIsReadOnlyAfterItEnds()
+{
+    // The tool first leaves a truncated output, then the real one well after the 100 ms timer:
+    // reading when the timer fires would load the truncated file and fail.
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kCopyPack, "head -c 100 \"$1\" > \"$1.unzlib\"; sleep 1; " +
+                                                     QString(kCopyUnpack)));
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QString error;
+    QVERIFY2(copy.open(picker(writeGameFile(m_teams)), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(table.count(), 325);
+}
+
+void TestWorkingCopy::busyRefusesEverything()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool("sleep 1; " + QString(kCopyPack)));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QCOMPARE(busy.count(), 1);
+    QVERIFY(!copy.load(&error));
+    QVERIFY(!copy.startCopyBack(&error));
+    bool asked = false;
+    QVERIFY(!copy.open(
+        [&asked](const OpenDialogRequest &) {
+            asked = true;
+            return QString();
+        },
+        &error));
+    QVERIFY(!asked);
+    waitUntilIdle(copy);
+    QCOMPARE(busy.count(), 2);
+    QVERIFY(copy.hasLoadedFile());
+    QVERIFY2(copy.load(&error), qPrintable(error));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(copy.isBusy());
+    QVERIFY(!copy.startCopyBack(&error));
+    QVERIFY2(error.contains("still at work"), qPrintable(error));
+    waitUntilIdle(copy);
+}
+
+void TestWorkingCopy::closingDuringCopyBackDropsIt()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool("sleep 1; " + QString(kCopyPack)));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+
+    QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    QTest::qWait(300); // any timer or process event that was still queued
+    QCOMPARE(copied.count(), 0);
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(readWholeFile(game), m_teams);
+    QCOMPARE(QDir(QFileInfo(game).absolutePath()).entryList(QDir::Files),
+             QStringList{"unnamed_1165.bin"});
+}
+
+void TestWorkingCopy::secondOpenKeepsTheFirstWorkingCopy()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kCopyPack));
+    const QString first = writeGameFile(m_teams, m_dir->filePath("first"));
+    const QString second =
+        writeGameFile(WorkingCopyBuilder().name(4, "Second").bytes(), m_dir->filePath("second"));
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QString error;
+    QVERIFY2(copy.open(picker(first), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    table.setIndeks(4);
+    QVERIFY2(copy.open(picker(second), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(copy.fileName(), second);
+    QCOMPARE(table.fields().nazivtima, QStringLiteral("Second"));
+
+    QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    QVERIFY(QFile::exists(first + ".unzlib"));
+    QVERIFY(!QFile::exists(second + ".unzlib"));
+}
+
+QTEST_GUILESS_MAIN(TestWorkingCopy)
+#include "tst_working_copy.moc"
