@@ -26,6 +26,8 @@ WorkingCopy::WorkingCopy(TeamTable &table, const QString &toolPath, QObject *par
     for (QTimer *timer : {&m_satOtvori, &m_sat}) {
         timer->setSingleShot(true);
         timer->setInterval(kFollowUpDelayMs);
+        // A coarse timer may fire a few milliseconds early; the delay is meant as a floor.
+        timer->setTimerType(Qt::PreciseTimer);
         connect(timer, &QTimer::timeout, this, &WorkingCopy::onTimer);
     }
     connect(&m_tool, &CompressionTool::finished, this, &WorkingCopy::onToolFinished);

@@ -1,0 +1,112 @@
+// Open-to-loaded and save-to-reloaded with the real compression tool, as the user waits for
+// them: from the click until the table holds the teams again. The 100 ms follow-up timers are
+// part of what is measured.
+#include "team_data_layout.h"
+#include "team_table.h"
+#include "working_copy.h"
+#include "working_copy_fixture.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+const QString kTool = QStringLiteral(ZLIB2_TOOL);
+
+// A real game file: the fixture packed by the tool.
+QString packedGameFile(const QTemporaryDir &dir)
+{
+    if (!zelmor::test::WorkingCopyBuilder().writeTo(dir.filePath("teams")))
+        return {};
+    QProcess pack;
+    pack.setWorkingDirectory(dir.path());
+    pack.start(kTool, {"teams"});
+    if (!pack.waitForFinished() || pack.exitCode() != 0)
+        return {};
+    const QString game = dir.filePath("unnamed_1165.bin");
+    return QFile::rename(dir.filePath("teams.zlib"), game) ? game : QString();
+}
+
+// Runs the event loop until the working copy reports a load or a failure.
+bool waitForLoad(zelmor::WorkingCopy &copy)
+{
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&copy, &zelmor::WorkingCopy::loaded, &loop, [&] {
+        ok = true;
+        loop.quit();
+    });
+    QObject::connect(&copy, &zelmor::WorkingCopy::failed, &loop, [&] { loop.quit(); });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ok;
+}
+
+void openToLoaded(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString game = packedGameFile(dir);
+    zelmor::TeamTable table;
+    zelmor::WorkingCopy copy(table, kTool);
+    QString error;
+    for (auto _ : state) {
+        if (!copy.open([&](const zelmor::OpenDialogRequest &) { return game; }, &error) ||
+            !waitForLoad(copy)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+    }
+    copy.cleanUp(&error);
+}
+
+void saveToReloaded(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString game = packedGameFile(dir);
+    zelmor::TeamTable table;
+    zelmor::WorkingCopy copy(table, kTool);
+    QString error;
+    if (!copy.open([&](const zelmor::OpenDialogRequest &) { return game; }, &error) ||
+        !waitForLoad(copy)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        const QString name = QStringLiteral("Renamed %1").arg(++round);
+        if (!zelmor::layout::writeTeamNames(copy.workingCopyPath(), 5, name, "RN", &error) ||
+            !copy.startCopyBack(&error) || !waitForLoad(copy)) {
+            state.SkipWithError("save failed");
+            break;
+        }
+    }
+    copy.cleanUp(&error);
+}
+
+} // namespace
+
+BENCHMARK(openToLoaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(saveToReloaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
