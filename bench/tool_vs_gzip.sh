@@ -6,7 +6,9 @@
 # Usage: bench/tool_vs_gzip.sh PATH/TO/zlib2.dll [RUNS]
 # Build the tool without sanitizers first, e.g.
 #   cmake -S . -B build-bench -DZELMOR_TESTS=OFF && cmake --build build-bench --target zlib2
-# Uses hyperfine when installed (apt-get install hyperfine), otherwise a timing loop.
+# Times with hyperfine when installed (apt-get install hyperfine); otherwise with a date loop,
+# whose few milliseconds of shell overhead per run pull the small file's ratios towards 1.
+# Peak memory needs GNU time (apt-get install time).
 set -euo pipefail
 
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
@@ -15,12 +17,15 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
 fi
 tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 runs="${2:-}"
-for needed in gzip awk /usr/bin/time; do
+for needed in gzip awk; do
     command -v "$needed" >/dev/null || { echo "$0: $needed is missing; install it" >&2; exit 2; }
 done
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# A copy inside the work folder keeps the command lines free of spaces and quoting.
+cp "$tool" "$work/zlib2.dll"
+tool=./zlib2.dll
 cd "$work"
 
 # Text-like: lines of words from a small vocabulary with numbers (gzip -9 keeps ~23 %).
@@ -83,6 +88,10 @@ time_ms() { # RUNS COMMAND-STRING (no shell metacharacters)
 }
 
 peak_kb() { # COMMAND-STRING
+    if [ ! -x /usr/bin/time ]; then
+        echo "n/a"
+        return
+    fi
     # shellcheck disable=SC2086
     /usr/bin/time -f '%M' -o "$work/rss" $1 >/dev/null 2>&1
     cat "$work/rss"
@@ -115,7 +124,7 @@ for name in small large; do
     printf '%-8s %-10s %12s %12s %7s %14s %14s\n' "$name" decompress "$tool_d" "$gzip_d" \
         "$(ratio "$tool_d" "$gzip_d")" "$(peak_kb "$tool $name.bin.zlib -d")" \
         "$(peak_kb "gzip -d -k -f gz/$name.bin.gz")"
-    echo "         ($name.bin: $size bytes; tool output $(stat -c %s "$name.bin.zlib"), gzip output $(stat -c %s "$name.bin.gz"); $n runs each; RSS limit for large is 3x = $((3 * size / 1024)) KB)"
+    echo "         ($name.bin: $size bytes, 3x = $((3 * size / 1024)) KB; tool output $(stat -c %s "$name.bin.zlib"), gzip output $(stat -c %s "$name.bin.gz"); $n runs each)"
 done
 echo
 echo "timer: $(command -v hyperfine >/dev/null && hyperfine --version || echo 'date +%s%N loop'); cores: $(nproc)"

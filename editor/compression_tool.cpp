@@ -14,6 +14,8 @@ QString native(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
+constexpr int kTerminateWaitMs = 1000;
+
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
@@ -88,8 +90,12 @@ void CompressionTool::abandon(int msecs)
         return;
     m_process->disconnect(this);
     if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(msecs)) {
-        m_process->kill();
-        m_process->waitForFinished(-1);
+        // Asked politely first, the tool removes its half-written temporary file.
+        m_process->terminate();
+        if (!m_process->waitForFinished(kTerminateWaitMs)) {
+            m_process->kill();
+            m_process->waitForFinished(-1);
+        }
     }
     m_process->deleteLater();
     m_process = nullptr;

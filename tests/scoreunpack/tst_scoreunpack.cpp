@@ -1,0 +1,223 @@
+// Runs copies of ScoreUnpack from a temporary "program folder" with a temporary current folder,
+// next to either a fake zlib2.dll that records its runs or the real one.
+
+#include "wesys_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A fake tool: records who it is, its working folder and its arguments, then holds until the test
+// creates the release file (at most 20 s), so the test can see ScoreUnpack end while it runs.
+const char kFakeTool[] = R"sh(#!/bin/sh
+record="%1/run.$$"
+{
+    echo "copy=%2"
+    echo "cwd=$(pwd -P)"
+    echo "argc=$#"
+    for argument in "$@"; do echo "arg=$argument"; done
+} > "$record.tmp"
+mv "$record.tmp" "$record.started"
+tries=0
+while [ ! -e "%1/release" ] && [ $tries -lt 400 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+done
+: > "$record.ended"
+)sh";
+
+QStringList recordsEndingWith(const QString &folder, const QString &suffix)
+{
+    return QDir(folder).entryList({"run.*" + suffix}, QDir::Files, QDir::Name);
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+} // namespace
+
+class TestScoreUnpack : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void startsToolAndEndsWithoutWaiting();
+    void startsToolOncePerRun();
+    void findsTool_data();
+    void findsTool();
+    void reportsMissingTool();
+    void reportsToolThatCannotStart();
+    void unpacksWithRealTool();
+
+private:
+    // Puts a fake tool labelled `label` into `folder`.
+    void addFakeTool(const QString &folder, const QString &label);
+    // Runs the copy of ScoreUnpack in the current folder; false when it did not end by itself.
+    bool runScoreUnpack(int *exitCode, QByteArray *errors);
+    QString canonical(const QString &path) const { return QFileInfo(path).canonicalFilePath(); }
+
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString m_programFolder;
+    QString m_currentFolder;
+    QString m_records;
+};
+
+void TestScoreUnpack::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_root->isValid());
+    m_programFolder = m_root->filePath("program");
+    m_currentFolder = m_root->filePath("current");
+    m_records = m_root->filePath("records");
+    for (const QString &folder : {m_programFolder, m_currentFolder, m_records})
+        QVERIFY(QDir().mkpath(folder));
+    QVERIFY(QFile::copy(QStringLiteral(SCOREUNPACK_PROGRAM), m_programFolder + "/ScoreUnpack"));
+}
+
+void TestScoreUnpack::addFakeTool(const QString &folder, const QString &label)
+{
+    const QString path = folder + "/zlib2.dll";
+    QVERIFY(writeFile(path, QString::fromLatin1(kFakeTool).arg(m_records, label).toUtf8()));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+bool TestScoreUnpack::runScoreUnpack(int *exitCode, QByteArray *errors)
+{
+    QProcess process;
+    process.setProgram(m_programFolder + "/ScoreUnpack");
+    process.setWorkingDirectory(m_currentFolder);
+    process.start();
+    // The fake tool holds for up to 20 s, so ending within 10 s means ScoreUnpack did not wait.
+    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
+        return false;
+    *exitCode = process.exitCode();
+    *errors = process.readAllStandardError();
+    return true;
+}
+
+void TestScoreUnpack::startsToolAndEndsWithoutWaiting()
+{
+    addFakeTool(m_programFolder, "program");
+    int exitCode = -1;
+    QByteArray errors;
+    QVERIFY(runScoreUnpack(&exitCode, &errors));
+    QCOMPARE(errors, QByteArray());
+    QCOMPARE(exitCode, 0);
+    QCOMPARE(recordsEndingWith(m_records, ".ended"), QStringList());
+
+    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".started").size(), 1, 10000);
+    const QString record = m_records + "/" + recordsEndingWith(m_records, ".started").first();
+    const QByteArray expected = "copy=program\ncwd=" + canonical(m_currentFolder).toUtf8() +
+                                "\nargc=2\narg=scoreboard.bin\narg=-d\n";
+    QCOMPARE(readFile(record), expected);
+
+    QVERIFY(writeFile(m_records + "/release", QByteArray()));
+    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), 1, 10000);
+}
+
+void TestScoreUnpack::startsToolOncePerRun()
+{
+    addFakeTool(m_programFolder, "program");
+    QVERIFY(writeFile(m_records + "/release", QByteArray()));
+    for (int run = 1; run <= 2; ++run) {
+        int exitCode = -1;
+        QByteArray errors;
+        QVERIFY(runScoreUnpack(&exitCode, &errors));
+        QCOMPARE(exitCode, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), run, 10000);
+    }
+    QCOMPARE(recordsEndingWith(m_records, ".started").size(), 2);
+}
+
+void TestScoreUnpack::findsTool_data()
+{
+    QTest::addColumn<bool>("inProgramFolder");
+    QTest::addColumn<bool>("inCurrentFolder");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("program folder only") << true << false << "program";
+    QTest::newRow("current folder only") << false << true << "current";
+    QTest::newRow("both: program folder wins") << true << true << "program";
+}
+
+void TestScoreUnpack::findsTool()
+{
+    QFETCH(bool, inProgramFolder);
+    QFETCH(bool, inCurrentFolder);
+    QFETCH(QString, expected);
+    if (inProgramFolder)
+        addFakeTool(m_programFolder, "program");
+    if (inCurrentFolder)
+        addFakeTool(m_currentFolder, "current");
+    QVERIFY(writeFile(m_records + "/release", QByteArray()));
+
+    int exitCode = -1;
+    QByteArray errors;
+    QVERIFY(runScoreUnpack(&exitCode, &errors));
+    QCOMPARE(exitCode, 0);
+    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), 1, 10000);
+    const QString record = m_records + "/" + recordsEndingWith(m_records, ".started").first();
+    QVERIFY(readFile(record).startsWith("copy=" + expected.toUtf8() + "\n"));
+}
+
+void TestScoreUnpack::reportsMissingTool()
+{
+    int exitCode = -1;
+    QByteArray errors;
+    QVERIFY(runScoreUnpack(&exitCode, &errors));
+    QVERIFY(exitCode != 0);
+    QCOMPARE(errors.count('\n'), 1);
+    for (const QString &folder : {m_programFolder, m_currentFolder}) {
+        const QByteArray looked = (canonical(folder) + "/zlib2.dll").toUtf8();
+        QVERIFY2(errors.contains(looked), errors.constData());
+    }
+}
+
+// A zlib2.dll that exists but may not be executed is reported, with its path.
+void TestScoreUnpack::reportsToolThatCannotStart()
+{
+    const QString tool = m_programFolder + "/zlib2.dll";
+    QVERIFY(writeFile(tool, "not a program"));
+    QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner));
+
+    int exitCode = -1;
+    QByteArray errors;
+    QVERIFY(runScoreUnpack(&exitCode, &errors));
+    QVERIFY(exitCode != 0);
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY2(errors.contains(canonical(tool).toUtf8()), errors.constData());
+}
+
+void TestScoreUnpack::unpacksWithRealTool()
+{
+    QVERIFY(QFile::copy(QStringLiteral(ZLIB2_TOOL), m_programFolder + "/zlib2.dll"));
+    const QByteArray data = wesys_fixture::mixedData(100000, 8);
+    QVERIFY(writeFile(m_currentFolder + "/scoreboard.bin", wesys_fixture::container(data)));
+
+    int exitCode = -1;
+    QByteArray errors;
+    QVERIFY(runScoreUnpack(&exitCode, &errors));
+    QCOMPARE(errors, QByteArray());
+    QCOMPARE(exitCode, 0);
+    // The tool renames its output into place only once complete, so existing means finished.
+    const QString output = m_currentFolder + "/scoreboard.bin.unzlib";
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(output), 30000);
+    QVERIFY(readFile(output) == data);
+}
+
+QTEST_GUILESS_MAIN(TestScoreUnpack)
+#include "tst_scoreunpack.moc"

@@ -1,0 +1,297 @@
+// Runs the built zlib2.dll as a process, the way the editor and ScoreUnpack use it.
+
+#include "wesys_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace wesys_fixture;
+
+namespace {
+
+struct Run
+{
+    int exitCode = -1;
+    QByteArray errors;
+};
+
+Run runTool(const QString &folder, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(ZLIB2_TOOL));
+    process.setArguments(arguments);
+    process.setWorkingDirectory(folder);
+    process.start();
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
+    return {process.exitCode(), process.readAllStandardError()};
+}
+
+bool writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// Everything in a folder, hidden files included, so a left-over temporary file shows.
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+} // namespace
+
+class TestZlib2 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void roundTrip_data();
+    void roundTrip();
+    void replacesEarlierOutput();
+    void decodesIndependentContainer_data();
+    void decodesIndependentContainer();
+    void rejectsBadInput_data();
+    void rejectsBadInput();
+    void rejectsWrongUsage_data();
+    void rejectsWrongUsage();
+};
+
+void TestZlib2::initTestCase()
+{
+    // Output permissions are checked against this mask.
+    ::umask(022);
+    QVERIFY2(QFileInfo(QStringLiteral(ZLIB2_TOOL)).isExecutable(), ZLIB2_TOOL);
+}
+
+void TestZlib2::roundTrip_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("data");
+    QTest::newRow("empty file") << "empty.bin" << QByteArray();
+    QTest::newRow("one byte") << "one.bin" << QByteArray("\x5a");
+    QTest::newRow("60 KB, name with a space") << "score board.bin" << mixedData(60 * 1024);
+    QTest::newRow("1 MiB + 1 byte, in a subfolder")
+        << "sub/team.bin" << mixedData((1 << 20) + 1, 2);
+    QTest::newRow("10 MB") << "big.bin" << mixedData(10 * 1024 * 1024, 3);
+}
+
+// Compresses with the tool, checks the container against zlib itself, then decompresses it back.
+void TestZlib2::roundTrip()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, data);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(QFileInfo(name).path()));
+    QVERIFY(writeFile(dir.filePath(name), data));
+
+    const Run compressed = runTool(dir.path(), {name});
+    QCOMPARE(compressed.errors, QByteArray());
+    QCOMPARE(compressed.exitCode, 0);
+    const QByteArray container = readFile(dir.filePath(name + ".zlib"));
+    QVERIFY(container.size() >= 16 + 2);
+    const QByteArray stream = container.mid(16);
+    QCOMPARE(container.left(16), header(quint32(stream.size()), quint32(data.size())));
+    // 78 DA: a standard zlib header that marks the highest compression level.
+    QCOMPARE(stream.left(2), QByteArray("\x78\xda"));
+    QVERIFY(inflateStream(stream, data.size()) == data);
+    QCOMPARE(QFileInfo(dir.filePath(name + ".zlib")).permissions() & 0x7777,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                 QFile::ReadGroup | QFile::ReadOther);
+
+    const Run decompressed = runTool(dir.path(), {name + ".zlib", "-d"});
+    QCOMPARE(decompressed.errors, QByteArray());
+    QCOMPARE(decompressed.exitCode, 0);
+    QVERIFY(readFile(dir.filePath(name + ".zlib.unzlib")) == data);
+
+    const QString file = QFileInfo(name).fileName();
+    QCOMPARE(entries(QFileInfo(dir.filePath(name)).path()),
+             QStringList({file, file + ".zlib", file + ".zlib.unzlib"}));
+}
+
+// An earlier output, longer than the new one, is replaced completely in both directions.
+void TestZlib2::replacesEarlierOutput()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray data = mixedData(5000);
+    const QByteArray stale = mixedData(200000, 9);
+    QVERIFY(writeFile(dir.filePath("team.bin"), data));
+    QVERIFY(writeFile(dir.filePath("team.bin.zlib"), stale));
+    QVERIFY(writeFile(dir.filePath("team.bin.zlib.unzlib"), stale));
+
+    QCOMPARE(runTool(dir.path(), {"team.bin"}).exitCode, 0);
+    const QByteArray container = readFile(dir.filePath("team.bin.zlib"));
+    QVERIFY(inflateStream(container.mid(16), data.size()) == data);
+    QCOMPARE(runTool(dir.path(), {"team.bin.zlib", "-d"}).exitCode, 0);
+    QVERIFY(readFile(dir.filePath("team.bin.zlib.unzlib")) == data);
+    QCOMPARE(entries(dir.path()),
+             QStringList({"team.bin", "team.bin.zlib", "team.bin.zlib.unzlib"}));
+}
+
+void TestZlib2::decodesIndependentContainer_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QByteArray>("container");
+    const QByteArray data = mixedData(60 * 1024, 4);
+    QTest::newRow("little-endian") << data << container(data, Order::Little);
+    QTest::newRow("big-endian") << data << container(data, Order::Big);
+    QTest::newRow("big-endian, empty") << QByteArray() << container(QByteArray(), Order::Big);
+}
+
+void TestZlib2::decodesIndependentContainer()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QByteArray, container);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("scoreboard.bin"), container));
+
+    const Run run = runTool(dir.path(), {"scoreboard.bin", "-d"});
+    QCOMPARE(run.errors, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY(readFile(dir.filePath("scoreboard.bin.unzlib")) == data);
+}
+
+void TestZlib2::rejectsBadInput_data()
+{
+    QTest::addColumn<bool>("decompress");
+    // Null: no file at all. Empty: a folder of that name.
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("fault");
+    QTest::addColumn<bool>("withEarlierOutput");
+
+    // Larger than the tool's 256 KiB output buffer, so late faults come after data was written.
+    const QByteArray raw = mixedData(600000, 5);
+    const QByteArray stream = zlibStream(raw);
+    const auto streamSize = quint32(stream.size());
+    const auto rawSize = quint32(raw.size());
+    const QByteArray good = header(streamSize, rawSize) + stream;
+    const QByteArray yielded = "decompresses to " + QByteArray::number(rawSize) + " bytes";
+
+    QByteArray wrongMagic = good;
+    wrongMagic[3] = 'X';
+    QByteArray corrupt = good;
+    for (int i = 0; i < 64; ++i)
+        corrupt[16 + stream.size() * 3 / 4 + i] = char(0xff);
+    QByteArray badChecksum = good;
+    badChecksum[badChecksum.size() - 1] = char(badChecksum.back() ^ 0x01);
+
+    struct Case
+    {
+        const char *name;
+        bool decompress;
+        QByteArray input;
+        QByteArray fault;
+    };
+    const Case cases[] = {
+        {"missing file", true, QByteArray(), "No such file"},
+        {"missing file, compressing", false, QByteArray(), "No such file"},
+        {"folder, compressing", false, QByteArray(""), "is a folder"},
+        {"shorter than a header", true, good.left(10), "too short"},
+        {"wrong magic", true, wrongMagic, "not a WESYS container"},
+        {"stream shorter than declared", true, good.left(good.size() - 10), "cut short"},
+        {"stream longer than declared", true, good + QByteArray(10, 'x'),
+         "10 bytes more than the declared"},
+        {"zlib data ends before the declared length", true,
+         header(streamSize + 10, rawSize) + stream + QByteArray(10, '\0'), "ends 10 bytes before"},
+        {"zlib data runs past the declared length", true,
+         header(streamSize - 10, rawSize) + stream.left(stream.size() - 10), "does not end within"},
+        {"corrupt stream", true, corrupt, "corrupt zlib stream"},
+        {"wrong checksum", true, badChecksum, "corrupt zlib stream"},
+        {"declared decompressed length too small", true, header(streamSize, rawSize - 1) + stream,
+         "more than the"},
+        {"declared decompressed length too large", true, header(streamSize, rawSize + 1) + stream,
+         yielded},
+        {"huge declared decompressed length", true, header(streamSize, 0xffffffffu) + stream,
+         "1 GiB"},
+        {"1 GiB declared, little yielded", true, header(streamSize, 1u << 30) + stream, yielded},
+        {"huge declared stream length", true, header(0xfffffff0u, rawSize) + stream, "cut short"},
+    };
+    for (const Case &c : cases) {
+        QTest::newRow(c.name) << c.decompress << c.input << c.fault << false;
+        QTest::addRow("%s, earlier output kept", c.name)
+            << c.decompress << c.input << c.fault << true;
+    }
+}
+
+// Each fault: exit 1, one line naming the file and the fault, no output, no temporary file, and
+// an earlier output left exactly as it was.
+void TestZlib2::rejectsBadInput()
+{
+    QFETCH(bool, decompress);
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, fault);
+    QFETCH(bool, withEarlierOutput);
+    const QString name = QStringLiteral("bad input.bin");
+    const QString output = name + (decompress ? ".unzlib" : ".zlib");
+    const QByteArray earlier = mixedData(3000, 6);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList expected;
+    if (!input.isNull()) {
+        if (input.isEmpty())
+            QVERIFY(QDir(dir.path()).mkdir(name));
+        else
+            QVERIFY(writeFile(dir.filePath(name), input));
+        expected << name;
+    }
+    if (withEarlierOutput) {
+        QVERIFY(writeFile(dir.filePath(output), earlier));
+        expected << output;
+    }
+    expected.sort();
+
+    const Run run = runTool(dir.path(), decompress ? QStringList{name, "-d"} : QStringList{name});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errors.count('\n'), 1);
+    QVERIFY2(run.errors.endsWith('\n'), run.errors.constData());
+    QVERIFY2(run.errors.contains("'" + name.toUtf8() + "'"), run.errors.constData());
+    QVERIFY2(run.errors.contains(fault), run.errors.constData());
+    QCOMPARE(entries(dir.path()), expected);
+    if (withEarlierOutput)
+        QVERIFY(readFile(dir.filePath(output)) == earlier);
+}
+
+void TestZlib2::rejectsWrongUsage_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no arguments") << QStringList();
+    QTest::newRow("too many") << QStringList{"team.bin", "-d", "-d"};
+    QTest::newRow("second argument not -d") << QStringList{"team.bin", "-x"};
+    QTest::newRow("second argument without dash") << QStringList{"team.bin", "d"};
+    QTest::newRow("-d first") << QStringList{"-d", "team.bin"};
+}
+
+// Wrong usage exits 2 with a usage line and touches nothing, even though the named file exists.
+void TestZlib2::rejectsWrongUsage()
+{
+    QFETCH(QStringList, arguments);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath("team.bin"), container(mixedData(100))));
+
+    const Run run = runTool(dir.path(), arguments);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.errors.startsWith("usage: zlib2.dll NAME [-d]"), run.errors.constData());
+    QCOMPARE(run.errors.count('\n'), 1);
+    QCOMPARE(entries(dir.path()), QStringList{"team.bin"});
+}
+
+QTEST_GUILESS_MAIN(TestZlib2)
+#include "tst_zlib2.moc"

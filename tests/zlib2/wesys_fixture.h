@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <random>
+#include <stdexcept>
+
+// Test data and containers built independently of the tool, with zlib's own compress2 and a
+// header written by hand.
+namespace wesys_fixture {
+
+// Deterministic data like the game's: the first half text-like lines, the rest random bytes.
+inline QByteArray mixedData(qsizetype size, unsigned seed = 1)
+{
+    static const char *const words[] = {"player", "team",  "goal",   "keeper", "striker", "cup",
+                                        "score",  "match", "season", "rating", "speed",   "club"};
+    std::mt19937 random(seed);
+    QByteArray data;
+    data.reserve(size);
+    while (data.size() < size / 2) {
+        data += words[random() % std::size(words)];
+        data += (random() % 8 == 0) ? '\n' : ' ';
+    }
+    data.truncate(size / 2);
+    while (data.size() < size)
+        data += char(random() & 0xff);
+    return data;
+}
+
+// A plain zlib stream (RFC 1950) of raw.
+inline QByteArray zlibStream(const QByteArray &raw)
+{
+    uLongf length = compressBound(uLong(raw.size()));
+    QByteArray stream(qsizetype(length), '\0');
+    if (compress2(reinterpret_cast<Bytef *>(stream.data()), &length,
+                  reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()),
+                  Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("compress2 failed");
+    stream.truncate(qsizetype(length));
+    return stream;
+}
+
+// Inflates a plain zlib stream whose decompressed size is known; an empty array on any fault.
+inline QByteArray inflateStream(const QByteArray &stream, qsizetype rawSize)
+{
+    QByteArray raw(rawSize + 1, '\0');
+    uLongf length = uLongf(raw.size());
+    if (uncompress(reinterpret_cast<Bytef *>(raw.data()), &length,
+                   reinterpret_cast<const Bytef *>(stream.constData()),
+                   uLong(stream.size())) != Z_OK ||
+        length != uLongf(rawSize))
+        return QByteArray("<inflate failed>");
+    raw.truncate(qsizetype(length));
+    return raw;
+}
+
+enum class Order { Little, Big };
+
+// The 16-byte header with the given fields, in either byte order.
+inline QByteArray header(quint32 streamLength, quint32 rawLength, Order order = Order::Little)
+{
+    QByteArray out = order == Order::Little ? QByteArray("\x00\x10\x01WESYS", 8)
+                                            : QByteArray("\x00\x01\x01WESYS", 8);
+    char field[4];
+    if (order == Order::Little)
+        qToLittleEndian(streamLength, field);
+    else
+        qToBigEndian(streamLength, field);
+    out.append(field, 4);
+    if (order == Order::Little)
+        qToLittleEndian(rawLength, field);
+    else
+        qToBigEndian(rawLength, field);
+    out.append(field, 4);
+    return out;
+}
+
+// A correct container of raw.
+inline QByteArray container(const QByteArray &raw, Order order = Order::Little)
+{
+    const QByteArray stream = zlibStream(raw);
+    return header(quint32(stream.size()), quint32(raw.size()), order) + stream;
+}
+
+} // namespace wesys_fixture

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace zlib2 {
+
+// A fault around a file (missing, unreadable, unwritable). what() is a whole sentence naming the
+// file and saying what the user can do.
+class FileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The path in quotes, with control characters escaped so a message always stays on one line.
+std::string quoted(const std::string &path);
+
+// A regular file opened for reading.
+class InputFile
+{
+public:
+    // Throws FileError when the file is missing, unreadable or not a regular file.
+    explicit InputFile(std::string path);
+    ~InputFile();
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+
+    // The size when the file was opened.
+    std::uint64_t size() const { return m_size; }
+
+    // Reads up to `size` bytes; fewer only at the end of the file. Throws FileError on a read
+    // error.
+    std::size_t read(void *data, std::size_t size);
+
+private:
+    std::string m_path;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+};
+
+// Writes a file so that it appears complete or not at all: the data goes to a temporary file in
+// the target's folder, which replaces the target only in commit(). Until then the target is
+// untouched; the temporary file is removed when the object dies uncommitted or the process is
+// ended by SIGINT, SIGTERM or SIGHUP. One instance at a time per process.
+class OutputFile
+{
+public:
+    // Throws FileError when no file can be created in the target's folder.
+    explicit OutputFile(std::string path);
+    ~OutputFile();
+    OutputFile(const OutputFile &) = delete;
+    OutputFile &operator=(const OutputFile &) = delete;
+
+    // Throws FileError when the data cannot be written (e.g. the disk is full).
+    void write(const void *data, std::size_t size);
+
+    // Closes the temporary file and renames it over the target. Throws FileError on failure,
+    // leaving the target as it was.
+    void commit();
+
+private:
+    std::string m_path;
+    std::string m_tempPath;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
+} // namespace zlib2
