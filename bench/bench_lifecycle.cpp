@@ -46,20 +46,26 @@ bool waitForLoad(zelmor::WorkingCopy &copy)
     return ok;
 }
 
+bool openAndLoad(zelmor::WorkingCopy &copy, const QString &game)
+{
+    QString error;
+    return copy.open([&](const zelmor::OpenDialogRequest &) { return game; }, &error) &&
+           waitForLoad(copy);
+}
+
 void openToLoaded(benchmark::State &state)
 {
     QTemporaryDir dir;
     const QString game = packedGameFile(dir);
     zelmor::TeamTable table;
     zelmor::WorkingCopy copy(table, kTool);
-    QString error;
     for (auto _ : state) {
-        if (!copy.open([&](const zelmor::OpenDialogRequest &) { return game; }, &error) ||
-            !waitForLoad(copy)) {
+        if (!openAndLoad(copy, game)) {
             state.SkipWithError("open failed");
             break;
         }
     }
+    QString error;
     copy.cleanUp(&error);
 }
 
@@ -69,12 +75,11 @@ void saveToReloaded(benchmark::State &state)
     const QString game = packedGameFile(dir);
     zelmor::TeamTable table;
     zelmor::WorkingCopy copy(table, kTool);
-    QString error;
-    if (!copy.open([&](const zelmor::OpenDialogRequest &) { return game; }, &error) ||
-        !waitForLoad(copy)) {
+    if (!openAndLoad(copy, game)) {
         state.SkipWithError("open failed");
         return;
     }
+    QString error;
     int round = 0;
     for (auto _ : state) {
         const QString name = QStringLiteral("Renamed %1").arg(++round);

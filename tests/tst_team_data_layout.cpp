@@ -1,11 +1,12 @@
 #include "team_data_layout.h"
+#include "test_files.h"
 #include "working_copy_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace zelmor::layout;
-using zelmor::test::readWholeFile;
+using zelmor::test::readFile;
 using zelmor::test::WorkingCopyBuilder;
 
 namespace {
@@ -203,7 +204,7 @@ void TestTeamDataLayout::writes()
     QByteArray expected = builder.bytes();
     for (const Change &change : changes)
         expected.replace(change.offset, change.bytes.size(), change.bytes);
-    QCOMPARE(readWholeFile(path), expected);
+    QCOMPARE(readFile(path), expected);
 }
 
 void TestTeamDataLayout::everyByteRoundTrips()
@@ -228,7 +229,7 @@ void TestTeamDataLayout::everyByteRoundTrips()
         QVERIFY2(writeName(path, team, name, &error), qPrintable(error));
         QVERIFY2(writeShortName(path, team, name.left(3), &error), qPrintable(error));
     }
-    const QByteArray data = readWholeFile(path);
+    const QByteArray data = readFile(path);
     for (int team = 0; team * kMaxNameLength < all.size(); ++team) {
         QCOMPARE(zelmor::layout::readName(data, team),
                  text.mid(team * kMaxNameLength, kMaxNameLength));
@@ -303,7 +304,7 @@ void TestTeamDataLayout::writeFailsWithoutTouchingTheFile()
     QVERIFY(!ok);
     QVERIFY2(error.contains(errorPart), qPrintable(error));
     if (fileSize >= 0)
-        QCOMPARE(readWholeFile(path), before);
+        QCOMPARE(readFile(path), before);
     else
         QVERIFY(!QFile::exists(path));
 }

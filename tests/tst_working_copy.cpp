@@ -1,5 +1,6 @@
 #include "team_data_layout.h"
 #include "team_table.h"
+#include "test_files.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
 
@@ -11,7 +12,7 @@
 using zelmor::OpenDialogRequest;
 using zelmor::TeamTable;
 using zelmor::WorkingCopy;
-using zelmor::test::readWholeFile;
+using zelmor::test::readFile;
 using zelmor::test::WorkingCopyBuilder;
 
 namespace {
@@ -201,7 +202,7 @@ void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
     unpack.setWorkingDirectory(check);
     unpack.start(tool, {"unnamed_1165.bin", "-d"});
     QVERIFY(unpack.waitForFinished() && unpack.exitCode() == 0);
-    QCOMPARE(readWholeFile(check + "/unnamed_1165.bin.unzlib"), expected);
+    QCOMPARE(readFile(check + "/unnamed_1165.bin.unzlib"), expected);
 
     QVERIFY2(copy.cleanUp(&error), qPrintable(error));
     QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{"unnamed_1165.bin"});
@@ -241,7 +242,7 @@ void TestWorkingCopy::failedUnpackLoadsNothing()
     QVERIFY(!table.isLoaded());
     QVERIFY(!copy.hasLoadedFile());
     QVERIFY(!copy.startCopyBack(&error));
-    QCOMPARE(readWholeFile(game), m_teams);
+    QCOMPARE(readFile(game), m_teams);
 }
 
 void TestWorkingCopy::failedPackLeavesGameFileUnchanged_data()
@@ -277,10 +278,10 @@ void TestWorkingCopy::failedPackLeavesGameFileUnchanged()
     const QString message = failed.at(0).at(0).toString();
     QVERIFY2(message.contains(errorPart), qPrintable(message));
     QCOMPARE(loaded.count(), 1);
-    QCOMPARE(readWholeFile(game), m_teams);
+    QCOMPARE(readFile(game), m_teams);
     // The edits are still in the working copy, and a later save can still succeed.
     QVERIFY(copy.hasLoadedFile());
-    QCOMPARE(zelmor::layout::readName(readWholeFile(copy.workingCopyPath()), 0), "Edited");
+    QCOMPARE(zelmor::layout::readName(readFile(copy.workingCopyPath()), 0), "Edited");
 }
 
 void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
@@ -300,13 +301,13 @@ void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
     const QString message = failed.at(0).at(0).toString();
     QVERIFY2(message.contains("read-only") && message.contains(QDir::toNativeSeparators(game)),
              qPrintable(message));
-    QCOMPARE(readWholeFile(game), m_teams);
+    QCOMPARE(readFile(game), m_teams);
 
     // Once writable again, the same edits go through.
     QVERIFY(QFile::setPermissions(game, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
-    QCOMPARE(zelmor::layout::readSlot(readWholeFile(game), 1), quint8(200));
+    QCOMPARE(zelmor::layout::readSlot(readFile(game), 1), quint8(200));
     QCOMPARE(QFile::permissions(game) & QFile::WriteOwner, QFile::WriteOwner);
 }
 
@@ -373,7 +374,7 @@ void TestWorkingCopy::closingDuringCopyBackDropsIt()
     QTest::qWait(300); // any timer or process event that was still queued
     QCOMPARE(copied.count(), 0);
     QCOMPARE(loaded.count(), 1);
-    QCOMPARE(readWholeFile(game), m_teams);
+    QCOMPARE(readFile(game), m_teams);
     QCOMPARE(QDir(QFileInfo(game).absolutePath()).entryList(QDir::Files),
              QStringList{"unnamed_1165.bin"});
 }

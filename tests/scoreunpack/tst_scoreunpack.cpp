@@ -1,6 +1,7 @@
 // Runs copies of ScoreUnpack from a temporary "program folder" with a temporary current folder,
 // next to either a fake zlib2.dll that records its runs or the real one.
 
+#include "test_files.h"
 #include "wesys_fixture.h"
 
 #include <QDir>
@@ -9,6 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+using zelmor::test::readFile;
+using zelmor::test::writeFile;
 
 namespace {
 
@@ -34,18 +38,6 @@ done
 QStringList recordsEndingWith(const QString &folder, const QString &suffix)
 {
     return QDir(folder).entryList({"run.*" + suffix}, QDir::Files, QDir::Name);
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 } // namespace

@@ -1,8 +1,7 @@
 #include "working_copy_fixture.h"
 
 #include "team_data_layout.h"
-
-#include <QFile>
+#include "test_files.h"
 
 namespace zelmor::test {
 
@@ -69,15 +68,7 @@ WorkingCopyBuilder &WorkingCopyBuilder::slot(int team, quint8 value)
 
 bool WorkingCopyBuilder::writeTo(const QString &path) const
 {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(m_bytes) == m_bytes.size();
-}
-
-QByteArray readWholeFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return writeFile(path, m_bytes);
 }
 
 } // namespace zelmor::test

@@ -39,6 +39,4 @@ private:
     QByteArray m_bytes;
 };
 
-QByteArray readWholeFile(const QString &path);
-
 } // namespace zelmor::test

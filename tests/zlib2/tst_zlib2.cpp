@@ -1,5 +1,6 @@
 // Runs the built zlib2.dll as a process, the way the editor and ScoreUnpack use it.
 
+#include "test_files.h"
 #include "wesys_fixture.h"
 
 #include <QDir>
@@ -12,6 +13,8 @@
 #include <sys/stat.h>
 
 using namespace wesys_fixture;
+using zelmor::test::readFile;
+using zelmor::test::writeFile;
 
 namespace {
 
@@ -31,18 +34,6 @@ Run runTool(const QString &folder, const QStringList &arguments)
     if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardError()};
-}
-
-bool writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // Everything in a folder, hidden files included, so a left-over temporary file shows.
