@@ -1,20 +1,21 @@
 #include "compression_tool.h"
 
+#include "shown_path.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 
 namespace zelmor {
 
 namespace {
 
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
-
 constexpr int kTerminateWaitMs = 1000;
+constexpr int kKillWaitMs = 1000;
+// The tool reports a fault in one line; a message keeps no more than this of what it printed.
+constexpr qsizetype kErrorTailBytes = 500;
 
 QString quoted(const QString &text)
 {
@@ -50,14 +51,14 @@ bool CompressionTool::start(const QStringList &arguments, const QString &working
     if (!program.isFile() || !program.isExecutable()) {
         *error = QStringLiteral("The compression tool %1 was not found or cannot be run. Put %2 "
                                 "in the editor's folder and try again.")
-                     .arg(native(m_programPath), kProgramName);
+                     .arg(shownPath(m_programPath), kProgramName);
         return false;
     }
     if (QFile::exists(expectedOutput) && !QFile::remove(expectedOutput)) {
         *error = QStringLiteral("The old file %1 cannot be removed, so the compression tool's new "
                                 "output could not be told apart from it. Remove it and try "
                                 "again.")
-                     .arg(native(expectedOutput));
+                     .arg(shownPath(expectedOutput));
         return false;
     }
 
@@ -68,14 +69,20 @@ bool CompressionTool::start(const QStringList &arguments, const QString &working
     }
     m_process = new QProcess(this);
     m_expectedOutput = expectedOutput;
+    m_errorTail.clear();
+    m_ended = false;
     m_process->setProgram(m_programPath);
     m_process->setArguments(arguments);
     m_process->setWorkingDirectory(workingFolder);
     // The tool's output is only read for the message of a failed run.
     m_process->setStandardOutputFile(QProcess::nullDevice());
+    connect(m_process, &QProcess::readyReadStandardError, this,
+            &CompressionTool::collectErrorOutput);
     connect(m_process, &QProcess::finished, this, &CompressionTool::onFinished);
     connect(m_process, &QProcess::errorOccurred, this, &CompressionTool::onErrorOccurred);
+    m_starting = true;
     m_process->start();
+    m_starting = false;
     return true;
 }
 
@@ -89,43 +96,67 @@ void CompressionTool::abandon(int msecs)
     if (!m_process)
         return;
     m_process->disconnect(this);
-    if (m_process->state() != QProcess::NotRunning && !m_process->waitForFinished(msecs)) {
+    bool ended = m_process->state() == QProcess::NotRunning || m_process->waitForFinished(msecs);
+    if (!ended) {
         // Asked politely first, the tool removes its half-written temporary file.
         m_process->terminate();
-        if (!m_process->waitForFinished(kTerminateWaitMs)) {
-            m_process->kill();
-            m_process->waitForFinished(-1);
-        }
+        ended = m_process->waitForFinished(kTerminateWaitMs);
     }
-    m_process->deleteLater();
+    if (!ended) {
+        m_process->kill();
+        ended = m_process->waitForFinished(kKillWaitMs);
+    }
+    if (ended) {
+        m_process->deleteLater();
+    } else {
+        // A process that even SIGKILL does not end within a second (stuck in the kernel) is left
+        // to the system: QProcess's destructor would wait for it again, without a bound.
+        m_process->setParent(nullptr);
+    }
     m_process = nullptr;
+}
+
+void CompressionTool::collectErrorOutput()
+{
+    // Read as it comes and keep only the tail, so a tool that floods its error output cannot
+    // take the editor's memory with it.
+    m_errorTail += m_process->readAllStandardError();
+    if (m_errorTail.size() > kErrorTailBytes)
+        m_errorTail = m_errorTail.right(kErrorTailBytes);
+}
+
+void CompressionTool::emitFinished(bool ok, const QString &error)
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    emit finished(ok, error);
 }
 
 void CompressionTool::onFinished(int exitCode, QProcess::ExitStatus status)
 {
-    // The tool reports a fault in one line; keep the message short whatever it prints.
-    const QString details =
-        QString::fromLocal8Bit(m_process->readAllStandardError().right(500)).trimmed();
+    collectErrorOutput();
+    const QString details = QString::fromLocal8Bit(m_errorTail).trimmed();
     const QString said =
         details.isEmpty() ? QString() : QStringLiteral("\n\nThe tool said: ") + details;
     if (status != QProcess::NormalExit) {
-        emit finished(false, QStringLiteral("The compression tool stopped abnormally while "
-                                            "running %1.")
-                                     .arg(commandLine()) +
-                                 said);
+        emitFinished(false, QStringLiteral("The compression tool stopped abnormally while "
+                                           "running %1.")
+                                    .arg(commandLine()) +
+                                said);
     } else if (exitCode != 0) {
-        emit finished(false, QStringLiteral("The compression tool failed with exit code %1 while "
-                                            "running %2.")
-                                     .arg(exitCode)
-                                     .arg(commandLine()) +
-                                 said);
+        emitFinished(false, QStringLiteral("The compression tool failed with exit code %1 while "
+                                           "running %2.")
+                                    .arg(exitCode)
+                                    .arg(commandLine()) +
+                                said);
     } else if (!QFileInfo::exists(m_expectedOutput)) {
-        emit finished(false, QStringLiteral("The compression tool ended without writing %1 "
-                                            "while running %2.")
-                                     .arg(native(m_expectedOutput), commandLine()) +
-                                 said);
+        emitFinished(false, QStringLiteral("The compression tool ended without writing %1 "
+                                           "while running %2.")
+                                    .arg(shownPath(m_expectedOutput), commandLine()) +
+                                said);
     } else {
-        emit finished(true, QString());
+        emitFinished(true, QString());
     }
 }
 
@@ -134,17 +165,31 @@ void CompressionTool::onErrorOccurred(QProcess::ProcessError processError)
     // A crash or a non-zero exit also ends in finished(); only a failed start does not.
     if (processError != QProcess::FailedToStart)
         return;
-    emit finished(false, QStringLiteral("The compression tool could not be started (%1): %2")
-                             .arg(commandLine(), m_process->errorString()));
+    const QString message = QStringLiteral("The compression tool could not be started (%1): %2")
+                                .arg(commandLine(), m_process->errorString());
+    if (!m_starting) {
+        emitFinished(false, message);
+        return;
+    }
+    // QProcess may report a failed start from inside start(); the caller must see start()
+    // return before the end of the run arrives.
+    QPointer<QProcess> process = m_process;
+    QMetaObject::invokeMethod(
+        this,
+        [this, process, message] {
+            if (process && process == m_process)
+                emitFinished(false, message);
+        },
+        Qt::QueuedConnection);
 }
 
 QString CompressionTool::commandLine() const
 {
-    QStringList parts{quoted(native(m_programPath))};
+    QStringList parts{quoted(shownPath(m_programPath))};
     for (const QString &argument : m_process->arguments())
         parts.append(quoted(argument));
     return parts.join(QLatin1Char(' ')) + QStringLiteral(" in ") +
-           native(m_process->workingDirectory());
+           shownPath(m_process->workingDirectory());
 }
 
 } // namespace zelmor

@@ -30,18 +30,21 @@ public:
 
     // Starts the tool with arguments in workingFolder. False, with *error naming the tool, when
     // a run is under way, the tool is missing, or the stale output cannot be removed; finished()
-    // follows every start that returned true, exactly once.
+    // follows every start that returned true, exactly once, and never from inside start().
     bool start(const QStringList &arguments, const QString &workingFolder,
                const QString &expectedOutput, QString *error);
     bool isRunning() const;
 
-    // Gives a running tool up to msecs to end, then kills it. No finished() follows.
+    // Gives a running tool up to msecs to end, then ends it; every wait is bounded, and a
+    // process that cannot be ended is left behind rather than waited for. No finished() follows.
     void abandon(int msecs);
 
 signals:
     void finished(bool ok, const QString &error);
 
 private:
+    void collectErrorOutput();
+    void emitFinished(bool ok, const QString &error);
     void onFinished(int exitCode, QProcess::ExitStatus status);
     void onErrorOccurred(QProcess::ProcessError processError);
     QString commandLine() const;
@@ -49,6 +52,9 @@ private:
     QString m_programPath;
     QProcess *m_process = nullptr;
     QString m_expectedOutput;
+    QByteArray m_errorTail;
+    bool m_starting = false;
+    bool m_ended = false;
 };
 
 } // namespace zelmor

@@ -1,9 +1,8 @@
 #include "team_data_layout.h"
+#include "shown_path.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cstring>
 #include <vector>
@@ -12,18 +11,37 @@ namespace zelmor::layout {
 
 namespace {
 
-const char *const kCodePage = "windows-1252";
+// Windows-1252 is Latin-1 except for 0x80..0x9F. A fixed table rather than the platform's
+// converters: a Qt built without ICU has no Windows-1252 codec, and every name would load empty.
+// The five bytes that Windows-1252 leaves undefined map to the C1 controls of the same value, so
+// every byte a file holds reads and writes back unchanged.
+constexpr char16_t kHighControls[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+char16_t codePointOf(quint8 byte)
+{
+    return (byte >= 0x80 && byte <= 0x9F) ? kHighControls[byte - 0x80] : char16_t(byte);
+}
+
+// The byte for a UTF-16 unit, or -1 when Windows-1252 cannot hold it (surrogates included).
+int byteOf(char16_t unit)
+{
+    if (unit < 0x80 || (unit >= 0xA0 && unit <= 0xFF))
+        return unit;
+    for (int i = 0; i < 32; ++i) {
+        if (kHighControls[i] == unit)
+            return 0x80 + i;
+    }
+    return -1;
+}
 
 struct Patch
 {
     qint32 offset;
     QByteArray bytes;
 };
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 QString teamIndexError(int team)
 {
@@ -39,7 +57,7 @@ bool applyPatches(const QString &path, const std::vector<Patch> &patches, QStrin
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
         *error = QStringLiteral("Cannot open the working copy %1 for writing: %2")
-                     .arg(native(path), file.errorString());
+                     .arg(shownPath(path), file.errorString());
         return false;
     }
     qint64 needed = 0;
@@ -48,7 +66,7 @@ bool applyPatches(const QString &path, const std::vector<Patch> &patches, QStrin
     if (file.size() < needed) {
         *error = QStringLiteral("The working copy %1 holds only %2 bytes, too few for team data "
                                 "ending at byte %3. Open the game file again.")
-                     .arg(native(path))
+                     .arg(shownPath(path))
                      .arg(file.size())
                      .arg(needed);
         return false;
@@ -56,13 +74,13 @@ bool applyPatches(const QString &path, const std::vector<Patch> &patches, QStrin
     for (const Patch &patch : patches) {
         if (!file.seek(patch.offset) || file.write(patch.bytes) != patch.bytes.size()) {
             *error = QStringLiteral("Writing to the working copy %1 failed: %2")
-                         .arg(native(path), file.errorString());
+                         .arg(shownPath(path), file.errorString());
             return false;
         }
     }
     if (!file.flush()) {
         *error = QStringLiteral("Writing to the working copy %1 failed: %2")
-                     .arg(native(path), file.errorString());
+                     .arg(shownPath(path), file.errorString());
         return false;
     }
     file.close();
@@ -111,26 +129,21 @@ QString decodeText(const char *bytes, qsizetype size)
     const void *zero = std::memchr(bytes, 0, size_t(size));
     if (zero)
         size = static_cast<const char *>(zero) - bytes;
-    // Setting up a converter costs far more than decoding a name; a load decodes 650 of them.
-    thread_local QStringDecoder decoder(kCodePage, QStringConverter::Flag::Stateless);
-    return decoder.decode(QByteArrayView(bytes, size));
+    QString text(size, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (qsizetype i = 0; i < size; ++i)
+        out[i] = QChar(codePointOf(static_cast<quint8>(bytes[i])));
+    return text;
 }
 
 bool encodeText(const QString &text, QByteArray *bytes, QString *error)
 {
-    QStringEncoder encoder(kCodePage, QStringConverter::Flag::Stateless);
-    QByteArray encoded = encoder.encode(text);
-    if (!encoder.hasError() && encoded.size() == text.size()) {
-        *bytes = encoded;
-        return true;
-    }
-    // Find the culprit one code point at a time so the message can name it.
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype width = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-        const QString character = text.mid(i, width);
-        QStringEncoder single(kCodePage, QStringConverter::Flag::Stateless);
-        const QByteArray one = single.encode(character);
-        if (single.hasError() || one.size() != 1) {
+    QByteArray encoded(text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const int byte = byteOf(text.at(i).unicode());
+        if (byte < 0) {
+            const qsizetype width = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+            const QString character = text.mid(i, width);
             const QString code =
                 QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, '0');
             *error = QStringLiteral("The character \"%1\" (U+%2) cannot be stored in the game "
@@ -139,10 +152,10 @@ bool encodeText(const QString &text, QByteArray *bytes, QString *error)
                          .arg(character, code);
             return false;
         }
-        i += width;
+        encoded[i] = char(byte);
     }
-    *error = QStringLiteral("The text \"%1\" cannot be stored as Windows-1252.").arg(text);
-    return false;
+    *bytes = encoded;
+    return true;
 }
 
 QString readName(const QByteArray &data, int team)

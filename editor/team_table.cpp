@@ -1,8 +1,8 @@
 #include "team_table.h"
 
+#include "shown_path.h"
 #include "team_data_layout.h"
 
-#include <QDir>
 #include <QFile>
 
 namespace zelmor {
@@ -17,7 +17,7 @@ bool DetailFields::operator==(const DetailFields &other) const
 bool TeamTable::load(const QString &workingCopyPath, QString *error)
 {
     clear();
-    const QString shown = QDir::toNativeSeparators(workingCopyPath);
+    const QString shown = shownPath(workingCopyPath);
     QFile file(workingCopyPath);
     if (!file.exists()) {
         *error = QStringLiteral("The unpacked game data %1 does not exist. The compression tool "
@@ -57,7 +57,6 @@ void TeamTable::clear()
     m_entries.clear();
     m_selectedTeam = -1;
     m_chooserEntry = -1;
-    m_chosenNameEntry = -1;
     m_fields = DetailFields();
 }
 
@@ -102,7 +101,6 @@ void TeamTable::chooseEntry(int entry)
     if (!isTeam(entry))
         return;
     m_chooserEntry = entry;
-    m_chosenNameEntry = entry;
     m_fields.labelslot = kDefaultSlotOf + m_entries.at(entry).name;
     m_fields.brojbannera = kBannerNumber + QString::number(entry);
 }
@@ -112,14 +110,13 @@ void TeamTable::editChooserText(int reportedEntry)
     if (!isTeam(reportedEntry))
         reportedEntry = -1;
     m_chooserEntry = reportedEntry;
-    m_chosenNameEntry = reportedEntry;
     m_fields.labelslot = chosenName();
     m_fields.brojbannera = QString::number(reportedEntry);
 }
 
 QString TeamTable::chosenName() const
 {
-    return isTeam(m_chosenNameEntry) ? m_entries.at(m_chosenNameEntry).name : QString();
+    return isTeam(m_chooserEntry) ? m_entries.at(m_chooserEntry).name : QString();
 }
 
 } // namespace zelmor

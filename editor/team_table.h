@@ -1,10 +1,13 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
 namespace zelmor {
+
+inline const QString kDefaultSlotOf = QStringLiteral("This is the default slot of: ");
+inline const QString kBannerNumber = QStringLiteral("Banner number: ");
 
 // One team as read from the working copy. Entry i of the table is team record i.
 struct TeamEntry
@@ -23,7 +26,7 @@ struct DetailFields
     QString nazivtimaSkraceno; // short name
     QString bannerDefault;     // the selected team's own slot
     QString labelslot;
-    QString brojbannera = QStringLiteral("Banner number: ");
+    QString brojbannera = kBannerNumber;
 
     bool operator==(const DetailFields &other) const;
 };
@@ -34,9 +37,6 @@ struct DetailFields
 class TeamTable
 {
 public:
-    static inline const QString kDefaultSlotOf = QStringLiteral("This is the default slot of: ");
-    static inline const QString kBannerNumber = QStringLiteral("Banner number: ");
-
     // Reads the 325 teams from the working copy at path and selects team indeks(). The file is
     // only read. A missing or unreadable file, or one too short to hold the team tables, leaves
     // the table empty with nothing selected and the fields as at start, and says why in *error.
@@ -67,11 +67,10 @@ public:
 
     // Selection of the team list and of the lists that follow it; -1 when none.
     int selectedTeam() const { return m_selectedTeam; }
-    // Selection of the new-slot chooser; -1 when none.
+    // Selection of the new-slot chooser, and with it of the hidden name list that the labels
+    // read; -1 when none.
     int chooserEntry() const { return m_chooserEntry; }
-    // Selection of the hidden name list that the chooser moves; -1 when none.
-    int chosenNameEntry() const { return m_chosenNameEntry; }
-    // Text of that hidden list: the chosen team's name, empty when none.
+    // Text of that hidden name list: the chosen team's name, empty when none.
     QString chosenName() const;
 
     const DetailFields &fields() const { return m_fields; }
@@ -79,11 +78,10 @@ public:
 private:
     bool isTeam(int team) const { return team >= 0 && team < count(); }
 
-    QVector<TeamEntry> m_entries;
+    QList<TeamEntry> m_entries;
     int m_indeks = 0;
     int m_selectedTeam = -1;
     int m_chooserEntry = -1;
-    int m_chosenNameEntry = -1;
     DetailFields m_fields;
 };
 

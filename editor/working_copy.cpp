@@ -1,5 +1,7 @@
 #include "working_copy.h"
 
+#include "packed_check.h"
+#include "shown_path.h"
 #include "team_table.h"
 
 #include <QDir>
@@ -10,11 +12,6 @@
 namespace zelmor {
 
 namespace {
-
-QString native(const QString &path)
-{
-    return QDir::toNativeSeparators(path);
-}
 
 } // namespace
 
@@ -47,7 +44,16 @@ QString WorkingCopy::compressedResultPath() const
 
 bool WorkingCopy::hasLoadedFile() const
 {
-    return m_loaded && m_table.isLoaded();
+    return !isBusy() && !m_closed && m_table.isLoaded();
+}
+
+QString WorkingCopy::refusal(const QString &then) const
+{
+    if (m_closed)
+        return QStringLiteral("The editor is closing; nothing more can be done with the game "
+                              "file.");
+    return QStringLiteral("The compression tool is still at work. Wait until it has finished%1.")
+        .arg(then);
 }
 
 OpenDialogRequest WorkingCopy::openDialogRequest() const
@@ -60,8 +66,7 @@ OpenDialogRequest WorkingCopy::openDialogRequest() const
 bool WorkingCopy::open(const FilePicker &pick, QString *error)
 {
     if (m_closed || isBusy()) {
-        *error = QStringLiteral("The compression tool is still at work. Wait until it has "
-                                "finished, then open the file.");
+        *error = refusal(QStringLiteral(", then open the file"));
         return false;
     }
     const QString picked = pick(openDialogRequest());
@@ -70,12 +75,11 @@ bool WorkingCopy::open(const FilePicker &pick, QString *error)
     const QFileInfo info(picked);
     if (!info.isFile()) {
         *error = QStringLiteral("The file %1 does not exist. Choose the game's %2.")
-                     .arg(native(picked), kGameFileName);
+                     .arg(shownPath(picked), kGameFileName);
         return false;
     }
     m_fileName = info.absoluteFilePath();
     m_fileTitle = info.fileName();
-    m_loaded = false;
     if (!startRun(Step::Load, {m_fileTitle, QStringLiteral("-d")}, workingCopyPath(), error)) {
         // The table's teams belong to the previous file, whose working copy is no longer ours.
         m_table.clear();
@@ -87,22 +91,20 @@ bool WorkingCopy::open(const FilePicker &pick, QString *error)
 bool WorkingCopy::load(QString *error)
 {
     if (m_closed || isBusy()) {
-        *error = QStringLiteral("The compression tool is still at work. Wait until it has "
-                                "finished.");
+        *error = refusal(QString());
         return false;
     }
     if (m_fileName.isEmpty()) {
         *error = QStringLiteral("No game file is open. Open %1 first.").arg(kGameFileName);
         return false;
     }
-    return loadTable(error);
+    return m_table.load(workingCopyPath(), error);
 }
 
 bool WorkingCopy::startCopyBack(QString *error)
 {
     if (m_closed || isBusy()) {
-        *error = QStringLiteral("The compression tool is still at work. Wait until it has "
-                                "finished, then save again.");
+        *error = refusal(QStringLiteral(", then save again"));
         return false;
     }
     if (!hasLoadedFile()) {
@@ -127,7 +129,7 @@ bool WorkingCopy::cleanUp(QString *error)
     QStringList undeleted;
     for (const QString &path : {workingCopyPath(), compressedResultPath()}) {
         if (QFile::exists(path) && !QFile::remove(path))
-            undeleted.append(native(path));
+            undeleted.append(shownPath(path));
     }
     if (!undeleted.isEmpty()) {
         *error = QStringLiteral("%1 could not be deleted; you can delete it by hand.")
@@ -140,13 +142,17 @@ bool WorkingCopy::cleanUp(QString *error)
 bool WorkingCopy::startRun(Step step, const QStringList &arguments, const QString &output,
                            QString *error)
 {
-    if (!m_tool.start(arguments, folder(), output, error))
-        return false;
+    // The run's state is in place before the tool starts, so whenever its end arrives it finds
+    // the step it belongs to.
     m_pending = step;
     m_timerFired = false;
     m_toolEnded = false;
     m_toolOk = false;
     m_toolError.clear();
+    if (!m_tool.start(arguments, folder(), output, error)) {
+        m_pending = Step::None;
+        return false;
+    }
     (step == Step::Load ? m_satOtvori : m_sat).start();
     emit busyChanged(true);
     return true;
@@ -168,17 +174,25 @@ void WorkingCopy::onTimer()
 
 void WorkingCopy::runFollowUpWhenReady()
 {
-    if (m_pending == Step::None || !m_timerFired || !m_toolEnded)
+    if (m_pending == Step::None || m_followUpRunning || !m_timerFired || !m_toolEnded)
         return;
-    const Step step = m_pending;
-    finishStep();
+    // Busy until the step is over: nothing may start a new run between copy-back and load.
+    m_followUpRunning = true;
+    m_satOtvori.stop();
+    m_sat.stop();
+    runFollowUp(m_pending);
+    m_followUpRunning = false;
+    m_pending = Step::None;
+    emit busyChanged(false);
+}
 
+void WorkingCopy::runFollowUp(Step step)
+{
     QString error;
     if (!m_toolOk) {
-        if (step == Step::Load) {
+        // After a failed unpack the table would show teams of a file that is no longer open.
+        if (step == Step::Load)
             m_table.clear();
-            m_loaded = false;
-        }
         emit failed(m_toolError);
         return;
     }
@@ -189,7 +203,7 @@ void WorkingCopy::runFollowUpWhenReady()
         }
         emit copiedBack();
     }
-    if (loadTable(&error))
+    if (m_table.load(workingCopyPath(), &error))
         emit loaded();
     else
         emit failed(error);
@@ -203,23 +217,44 @@ bool WorkingCopy::copyBack(QString *error)
                                              "again.");
     const QString failure = QStringLiteral("The game file %1 could not be replaced: %2.");
 
+    // The tool may have exited cleanly and still left something broken; only a result that
+    // unpacks to exactly the working copy may take the game file's place.
+    QFile workingCopy(workingCopyPath());
+    if (!workingCopy.open(QIODevice::ReadOnly)) {
+        *error = failure.arg(shownPath(m_fileName),
+                             QStringLiteral("the working copy %1 cannot be read (%2)")
+                                 .arg(shownPath(workingCopyPath()), workingCopy.errorString())) +
+                 QStringLiteral(" The game file is unchanged; open it again.");
+        return false;
+    }
+    const QByteArray unpacked = workingCopy.readAll();
+    workingCopy.close();
+    QString mismatch;
+    if (!checkPackedResult(result, unpacked, &mismatch)) {
+        *error =
+            failure.arg(shownPath(m_fileName), QStringLiteral("the compression tool's result %1 %2")
+                                                   .arg(shownPath(result), mismatch)) +
+            unchanged;
+        return false;
+    }
+
     if (QFile::exists(m_fileName) && !(QFile::permissions(m_fileName) & QFile::WriteOwner)) {
-        *error = failure.arg(native(m_fileName), QStringLiteral("it is read-only")) + unchanged;
+        *error = failure.arg(shownPath(m_fileName), QStringLiteral("it is read-only")) + unchanged;
         return false;
     }
     QFile source(result);
     if (!source.open(QIODevice::ReadOnly)) {
-        *error =
-            failure.arg(native(m_fileName), QStringLiteral("the packed file %1 cannot be read (%2)")
-                                                .arg(native(result), source.errorString())) +
-            unchanged;
+        *error = failure.arg(shownPath(m_fileName),
+                             QStringLiteral("the packed file %1 cannot be read (%2)")
+                                 .arg(shownPath(result), source.errorString())) +
+                 unchanged;
         return false;
     }
     // QSaveFile writes beside the game file and renames over it only on commit(), so the game
     // file is always either the old one or the new one.
     QSaveFile target(m_fileName);
     if (!target.open(QIODevice::WriteOnly)) {
-        *error = failure.arg(native(m_fileName), target.errorString()) + unchanged;
+        *error = failure.arg(shownPath(m_fileName), target.errorString()) + unchanged;
         return false;
     }
     while (!source.atEnd()) {
@@ -227,32 +262,18 @@ bool WorkingCopy::copyBack(QString *error)
         if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
             const QString why = chunk.isEmpty() ? source.errorString() : target.errorString();
             target.cancelWriting();
-            *error = failure.arg(native(m_fileName), why) + unchanged;
+            *error = failure.arg(shownPath(m_fileName), why) + unchanged;
             return false;
         }
     }
     if (!target.commit()) {
-        *error = failure.arg(native(m_fileName), target.errorString()) + unchanged;
+        *error = failure.arg(shownPath(m_fileName), target.errorString()) + unchanged;
         return false;
     }
     source.close();
     // A result left behind is harmless: it is deleted before the tool's next run.
     QFile::remove(result);
     return true;
-}
-
-void WorkingCopy::finishStep()
-{
-    m_pending = Step::None;
-    m_satOtvori.stop();
-    m_sat.stop();
-    emit busyChanged(false);
-}
-
-bool WorkingCopy::loadTable(QString *error)
-{
-    m_loaded = m_table.load(workingCopyPath(), error);
-    return m_loaded;
 }
 
 QString WorkingCopy::folder() const

@@ -53,8 +53,10 @@ public:
     QString workingCopyPath() const;
     QString compressedResultPath() const;
 
+    // From the start of a tool run until its follow-up step is over.
     bool isBusy() const { return m_pending != Step::None; }
-    // True from a successful load until the next open or a failed step.
+    // True when the table holds the open file's teams and its working copy may be edited: after
+    // a successful load, while no run is pending and before the clean-up.
     bool hasLoadedFile() const;
 
     OpenDialogRequest openDialogRequest() const;
@@ -77,8 +79,9 @@ public:
     // No working copy means nothing to do. False with *error when a file cannot be deleted.
     bool cleanUp(QString *error);
 
-    QTimer &satOtvori() { return m_satOtvori; }
-    QTimer &sat() { return m_sat; }
+    // The two follow-up timers, to look at; only this object starts and stops them.
+    const QTimer &satOtvori() const { return m_satOtvori; }
+    const QTimer &sat() const { return m_sat; }
 
 signals:
     // The table was loaded from the working copy (after open, or after a copy-back).
@@ -87,6 +90,8 @@ signals:
     void copiedBack();
     // A follow-up step failed; nothing was loaded or copied.
     void failed(const QString &error);
+    // True when a run starts; false once its follow-up step (with copiedBack(), loaded() or
+    // failed()) is over, never before.
     void busyChanged(bool busy);
 
 private:
@@ -96,9 +101,9 @@ private:
     void onToolFinished(bool ok, const QString &error);
     void onTimer();
     void runFollowUpWhenReady();
+    void runFollowUp(Step step);
     bool copyBack(QString *error);
-    void finishStep();
-    bool loadTable(QString *error);
+    QString refusal(const QString &then) const;
     QString folder() const;
 
     TeamTable &m_table;
@@ -107,10 +112,10 @@ private:
     QTimer m_sat;
     QString m_fileName;
     QString m_fileTitle;
-    bool m_loaded = false;
     bool m_closed = false;
 
     Step m_pending = Step::None;
+    bool m_followUpRunning = false;
     bool m_timerFired = false;
     bool m_toolEnded = false;
     bool m_toolOk = false;

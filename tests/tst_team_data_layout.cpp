@@ -2,6 +2,7 @@
 #include "test_files.h"
 #include "working_copy_fixture.h"
 
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -216,6 +217,21 @@ void TestTeamDataLayout::everyByteRoundTrips()
         all.append(char(byte));
     const QString text = decodeText(all.constData(), all.size());
     QCOMPARE(text.size(), 255);
+    // The letters that differ from Latin-1, and a few that do not.
+    const QList<QPair<int, char16_t>> known = {
+        {0x41, u'A'},      {0x80, u'\u20AC'}, {0x8A, u'\u0160'}, {0x9F, u'\u0178'},
+        {0x81, u'\u0081'}, {0xE9, u'\u00E9'}, {0xFF, u'\u00FF'}};
+    for (const auto &[byte, unit] : known)
+        QCOMPARE(text.at(byte - 1).unicode(), unit);
+    // Where the platform has a Windows-1252 codec, it must agree byte for byte.
+    QStringDecoder platform("windows-1252", QStringConverter::Flag::Stateless);
+    if (platform.isValid()) {
+        const QString expected = platform.decode(all);
+        for (int byte = 1; byte <= 255; ++byte) {
+            if (expected.at(byte - 1) != QChar(0xFFFD))
+                QCOMPARE(text.at(byte - 1), expected.at(byte - 1));
+        }
+    }
     QByteArray back;
     QString error;
     QVERIFY2(encodeText(text, &back, &error), qPrintable(error));

@@ -140,7 +140,7 @@ void TestTeamTable::loadSelectsIndeks()
     QVERIFY2(table.load(path, &error), qPrintable(error));
     QCOMPARE(table.selectedTeam(), 5);
     QCOMPARE(table.chooserEntry(), 5);
-    QCOMPARE(table.chosenNameEntry(), 5);
+    QCOMPARE(table.chosenName(), QStringLiteral("Team 5"));
     QCOMPARE(table.entry(table.selectedTeam()).nameOffset, 930);
     QCOMPARE(table.fields(), fieldsOf("Team 5", "005", slotText(5),
                                       "This is the default slot of: Team 5", "Banner number: 5"));
@@ -253,7 +253,8 @@ void TestTeamTable::selectionCascade()
     }
     QCOMPARE(table.selectedTeam(), selected);
     QCOMPARE(table.chooserEntry(), chooser);
-    QCOMPARE(table.chosenNameEntry(), chosenName);
+    QCOMPARE(table.chosenName(),
+             chosenName < 0 ? QString() : WorkingCopyBuilder::defaultName(chosenName));
     QCOMPARE(table.fields(), fields);
 }
 

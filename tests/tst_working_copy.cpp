@@ -1,13 +1,20 @@
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
+#include "wesys_fixture.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using zelmor::OpenDialogRequest;
 using zelmor::TeamTable;
@@ -18,10 +25,25 @@ using zelmor::test::WorkingCopyBuilder;
 namespace {
 
 // Stand-ins for the compression tool. Each is a shell script: the unpack call is "NAME -d", the
-// pack call "NAME". The identity tool "packs" by copying, so the game file of these tests holds
-// the working copy's bytes as they are.
-const char *const kCopyUnpack = "cp -- \"$1\" \"$1.unzlib\"";
-const char *const kCopyPack = "cp -- \"$1\" \"$1.zlib\"";
+// pack call "NAME". REAL stands for the real tool, so a script can fail around a real run.
+const char *const kRealUnpack = "exec \"$REAL\" \"$@\"";
+const char *const kRealPack = "exec \"$REAL\" \"$@\"";
+
+// What the game file unpacks to, or "<not a container>".
+QByteArray unpackedGameFile(const QString &path)
+{
+    const QByteArray packed = readFile(path);
+    if (packed.size() < 16)
+        return "<not a container>";
+    const quint32 rawLength = qFromLittleEndian<quint32>(packed.constData() + 12);
+    return wesys_fixture::inflateStream(packed.mid(16), rawLength);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
 
 } // namespace
 
@@ -32,6 +54,13 @@ class TestWorkingCopy : public QObject
 private slots:
     void init();
     void openDialogAndNames();
+    void toolGetsBareNamesInTheGameFolder();
+    void followUpWaitsForTheTimer();
+    void signalsArriveInOrderAndBusyLastsToTheEnd();
+    void toolThatCannotStartEndsTheRun();
+    void floodedErrorOutputKeepsOnlyItsTail();
+    void badPackedResultNeverReplacesTheGameFile_data();
+    void badPackedResultNeverReplacesTheGameFile();
     void cancelledOrMissingPickChangesNothing();
     void missingToolIsReportedAtOnce();
     void openLoadsAndSaveCopiesBackWithTheRealTool();
@@ -46,21 +75,23 @@ private slots:
     void secondOpenKeepsTheFirstWorkingCopy();
 
 private:
-    QString writeTool(const QString &pack, const QString &unpack = kCopyUnpack);
+    QString writeTool(const QString &pack, const QString &unpack = kRealUnpack);
     QString writeGameFile(const QByteArray &bytes, const QString &folder = QString());
     static WorkingCopy::FilePicker picker(const QString &path);
     static void waitUntilIdle(const WorkingCopy &copy);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_teams;
+    QByteArray m_game;
 };
 
 void TestWorkingCopy::init()
 {
     // A space in the folder shows any argument that goes through a shell or gets split.
-    m_dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/zelmor game XXXXXX");
+    m_dir = zelmor::test::makeScratchDir("zelmor game XXXXXX");
     QVERIFY(m_dir->isValid());
     m_teams = WorkingCopyBuilder().bytes();
+    m_game = wesys_fixture::container(m_teams);
 }
 
 QString TestWorkingCopy::writeTool(const QString &pack, const QString &unpack)
@@ -70,21 +101,22 @@ QString TestWorkingCopy::writeTool(const QString &pack, const QString &unpack)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         qFatal("cannot write the fake tool");
-    file.write(QStringLiteral("#!/bin/sh\nif [ \"$2\" = \"-d\" ]; then\n%1\nelse\n%2\nfi\n")
-                   .arg(unpack, pack)
+    file.write(QStringLiteral("#!/bin/sh\nREAL='%1'\nif [ \"$2\" = \"-d\" ]; then\n%2\nelse\n%3\n"
+                              "fi\n")
+                   .arg(QStringLiteral(ZLIB2_TOOL), unpack, pack)
                    .toUtf8());
     file.close();
     file.setPermissions(file.permissions() | QFile::ExeOwner);
     return path;
 }
 
+// Writes the game file: bytes packed into a container.
 QString TestWorkingCopy::writeGameFile(const QByteArray &bytes, const QString &folder)
 {
     const QString dir = folder.isEmpty() ? m_dir->filePath("game") : folder;
     QDir().mkpath(dir);
     const QString path = dir + "/unnamed_1165.bin";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+    if (!zelmor::test::writeFile(path, wesys_fixture::container(bytes)))
         qFatal("cannot write the game file");
     return path;
 }
@@ -102,12 +134,13 @@ void TestWorkingCopy::waitUntilIdle(const WorkingCopy &copy)
 void TestWorkingCopy::openDialogAndNames()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kCopyPack));
+    WorkingCopy copy(table, writeTool(kRealPack));
     OpenDialogRequest request = copy.openDialogRequest();
     QCOMPARE(request.title, QStringLiteral("Select unnamed_1165.bin"));
     QCOMPARE(request.filter, QStringLiteral("unnamed_1165.bin (unnamed_1165.bin)"));
     QCOMPARE(request.initialPath, QStringLiteral("unnamed_1165.bin"));
     QCOMPARE(copy.satOtvori().objectName(), QStringLiteral("sat_otvori"));
+    QCOMPARE(copy.sat().objectName(), QStringLiteral("sat"));
     QCOMPARE(copy.sat().interval(), 100);
     QVERIFY(copy.sat().isSingleShot() && copy.satOtvori().isSingleShot());
 
@@ -122,10 +155,183 @@ void TestWorkingCopy::openDialogAndNames()
     QCOMPARE(copy.openDialogRequest().initialPath, game);
 }
 
+void TestWorkingCopy::toolGetsBareNamesInTheGameFolder()
+{
+    // The tool is told bare names and runs in the game file's folder; it records what it got.
+    const QString record = "{ pwd -P; printf '%s\\n' \"$@\"; } >> runs; exec \"$REAL\" \"$@\"";
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(record, record));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    const QString folder = QFileInfo(QFileInfo(game).absolutePath()).canonicalFilePath();
+    QCOMPARE(
+        QString::fromUtf8(readFile(folder + "/runs")).split('\n'),
+        QStringList({folder, "unnamed_1165.bin", "-d", folder, "unnamed_1165.bin.unzlib", ""}));
+}
+
+void TestWorkingCopy::followUpWaitsForTheTimer()
+{
+    // Even a tool that ends at once is followed up no earlier than the timer's 100 ms.
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kRealPack));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
+    clock.restart();
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestWorkingCopy::signalsArriveInOrderAndBusyLastsToTheEnd()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kRealPack));
+    const QString game = writeGameFile(m_teams);
+    QStringList events;
+    connect(&copy, &WorkingCopy::busyChanged, this,
+            [&events](bool busy) { events << (busy ? "busy" : "idle"); });
+    connect(&copy, &WorkingCopy::copiedBack, this, [&] {
+        events << "copiedBack";
+        QVERIFY(copy.isBusy());
+    });
+    connect(&copy, &WorkingCopy::loaded, this, [&] {
+        events << "loaded";
+        // A handler of the step's signals cannot start a new run in the middle of the step.
+        QString refused;
+        QVERIFY(copy.isBusy());
+        QVERIFY(!copy.startCopyBack(&refused));
+    });
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(events, QStringList({"busy", "loaded", "idle"}), 20000);
+    QVERIFY(copy.hasLoadedFile());
+    events.clear();
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QTRY_COMPARE_WITH_TIMEOUT(events, QStringList({"busy", "copiedBack", "loaded", "idle"}), 20000);
+}
+
+void TestWorkingCopy::toolThatCannotStartEndsTheRun()
+{
+    // With no file descriptors left, QProcess fails to start from inside start() itself.
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kRealPack));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
+
+    rlimit saved = {};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit low = saved;
+    low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    QList<int> held;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        held.append(fd);
+    QString error;
+    const bool started = copy.open(picker(game), &error);
+    for (int fd : held)
+        ::close(fd);
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    if (started) {
+        QVERIFY(failed.wait(20000));
+        error = failed.at(0).at(0).toString();
+        QTRY_VERIFY_WITH_TIMEOUT(!copy.isBusy(), 20000);
+        QCOMPARE(busy.count(), 2);
+    }
+    QVERIFY2(error.contains("could not be started"), qPrintable(error));
+    QVERIFY(!copy.isBusy());
+    // The editor goes on: the next open works.
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+}
+
+void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
+{
+    // 150 MB on the error output: only the tail may be kept, in memory as in the message.
+    TeamTable table;
+    WorkingCopy copy(table, writeTool("yes 'noise noise noise' | head -c 150000000 >&2; "
+                                      "echo 'the last words' >&2; exit 3"));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    rusage before = {};
+    ::getrusage(RUSAGE_SELF, &before);
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(failed.wait(60000));
+    rusage after = {};
+    ::getrusage(RUSAGE_SELF, &after);
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.endsWith("the last words") && message.size() < 1500, qPrintable(message));
+    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+    QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
+    QCOMPARE(readFile(game), m_game);
+}
+
+void TestWorkingCopy::badPackedResultNeverReplacesTheGameFile_data()
+{
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QString>("errorPart");
+    QTest::newRow("empty") << ": > \"$1.zlib\""
+                           << "too short";
+    QTest::newRow("not a container") << "yes garbage | head -c 5000 > \"$1.zlib\""
+                                     << "does not start like a packed game file";
+    QTest::newRow("cut short") << "\"$REAL\" \"$1\" && head -c 300 \"$1.zlib\" > t && "
+                                  "mv t \"$1.zlib\""
+                               << "packed data";
+    QTest::newRow("other length") << "head -c 1000 \"$1\" > t && \"$REAL\" t && mv t.zlib "
+                                     "\"$1.zlib\""
+                                  << "declares 1000 unpacked bytes";
+    QTest::newRow("other bytes") << "tr 'T' 'X' < \"$1\" > t && \"$REAL\" t && mv t.zlib "
+                                    "\"$1.zlib\""
+                                 << "does not unpack to the working copy";
+}
+
+void TestWorkingCopy::badPackedResultNeverReplacesTheGameFile()
+{
+    // The tool says it succeeded, but what it left must not take the game file's place.
+    QFETCH(QString, pack);
+    QFETCH(QString, errorPart);
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(pack));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(failed.wait(20000));
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains(errorPart) && message.contains(QDir::toNativeSeparators(game)),
+             qPrintable(message));
+    QCOMPARE(copied.count(), 0);
+    QCOMPARE(readFile(game), m_game);
+    QVERIFY(copy.hasLoadedFile());
+    QCOMPARE(zelmor::layout::readName(readFile(copy.workingCopyPath()), 0), "Edited");
+}
+
 void TestWorkingCopy::cancelledOrMissingPickChangesNothing()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kCopyPack));
+    WorkingCopy copy(table, writeTool(kRealPack));
     QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
     QString error;
     QVERIFY(copy.open(picker(QString()), &error));
@@ -182,9 +388,12 @@ void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
              qPrintable(error));
     table.setIndeks(7);
     QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
+    const ino_t before = inodeOf(game);
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
     QCOMPARE(copied.count(), 1);
+    // Replaced by a rename, never rewritten in place: a reader sees the old file or the new.
+    QVERIFY(inodeOf(game) != before);
     QCOMPARE(failed.count(), 0);
     QVERIFY(!QFile::exists(game + ".unzlib.zlib"));
     QCOMPARE(table.selectedTeam(), 7);
@@ -226,7 +435,7 @@ void TestWorkingCopy::failedUnpackLoadsNothing()
     QFETCH(QString, unpack);
     QFETCH(QString, errorPart);
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kCopyPack, unpack));
+    WorkingCopy copy(table, writeTool(kRealPack, unpack));
     const QString game = writeGameFile(m_teams);
     QVERIFY(WorkingCopyBuilder().writeTo(game + ".unzlib"));
 
@@ -242,7 +451,7 @@ void TestWorkingCopy::failedUnpackLoadsNothing()
     QVERIFY(!table.isLoaded());
     QVERIFY(!copy.hasLoadedFile());
     QVERIFY(!copy.startCopyBack(&error));
-    QCOMPARE(readFile(game), m_teams);
+    QCOMPARE(readFile(game), m_game);
 }
 
 void TestWorkingCopy::failedPackLeavesGameFileUnchanged_data()
@@ -251,6 +460,9 @@ void TestWorkingCopy::failedPackLeavesGameFileUnchanged_data()
     QTest::addColumn<QString>("errorPart");
     QTest::newRow("exit 1") << "echo 'cannot write' >&2; exit 1"
                             << "cannot write";
+    // A good result does not make up for a run that says it failed.
+    QTest::newRow("exit 1 after a good result") << "\"$REAL\" \"$@\"; exit 1"
+                                                << "exit code 1";
     QTest::newRow("killed") << "kill -9 $$"
                             << "stopped abnormally";
     QTest::newRow("no output") << "exit 0"
@@ -278,7 +490,7 @@ void TestWorkingCopy::failedPackLeavesGameFileUnchanged()
     const QString message = failed.at(0).at(0).toString();
     QVERIFY2(message.contains(errorPart), qPrintable(message));
     QCOMPARE(loaded.count(), 1);
-    QCOMPARE(readFile(game), m_teams);
+    QCOMPARE(readFile(game), m_game);
     // The edits are still in the working copy, and a later save can still succeed.
     QVERIFY(copy.hasLoadedFile());
     QCOMPARE(zelmor::layout::readName(readFile(copy.workingCopyPath()), 0), "Edited");
@@ -287,7 +499,7 @@ void TestWorkingCopy::failedPackLeavesGameFileUnchanged()
 void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kCopyPack));
+    WorkingCopy copy(table, writeTool(kRealPack));
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
@@ -301,13 +513,13 @@ void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
     const QString message = failed.at(0).at(0).toString();
     QVERIFY2(message.contains("read-only") && message.contains(QDir::toNativeSeparators(game)),
              qPrintable(message));
-    QCOMPARE(readFile(game), m_teams);
+    QCOMPARE(readFile(game), m_game);
 
     // Once writable again, the same edits go through.
     QVERIFY(QFile::setPermissions(game, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
-    QCOMPARE(zelmor::layout::readSlot(readFile(game), 1), quint8(200));
+    QCOMPARE(zelmor::layout::readSlot(unpackedGameFile(game), 1), quint8(200));
     QCOMPARE(QFile::permissions(game) & QFile::WriteOwner, QFile::WriteOwner);
 }
 
@@ -316,8 +528,8 @@ void TestWorkingCopy::slowToolIsReadOnlyAfterItEnds()
     // The tool first leaves a truncated output, then the real one well after the 100 ms timer:
     // reading when the timer fires would load the truncated file and fail.
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kCopyPack, "head -c 100 \"$1\" > \"$1.unzlib\"; sleep 1; " +
-                                                     QString(kCopyUnpack)));
+    WorkingCopy copy(table, writeTool(kRealPack, "head -c 100 \"$1\" > \"$1.unzlib\"; sleep 1; " +
+                                                     QString(kRealUnpack)));
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QString error;
@@ -330,7 +542,7 @@ void TestWorkingCopy::slowToolIsReadOnlyAfterItEnds()
 void TestWorkingCopy::busyRefusesEverything()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool("sleep 1; " + QString(kCopyPack)));
+    WorkingCopy copy(table, writeTool("sleep 1; " + QString(kRealPack)));
     const QString game = writeGameFile(m_teams);
     QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
     QString error;
@@ -360,7 +572,7 @@ void TestWorkingCopy::busyRefusesEverything()
 void TestWorkingCopy::closingDuringCopyBackDropsIt()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool("sleep 1; " + QString(kCopyPack)));
+    WorkingCopy copy(table, writeTool("sleep 1; " + QString(kRealPack)));
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
@@ -371,10 +583,12 @@ void TestWorkingCopy::closingDuringCopyBackDropsIt()
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
 
     QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    QVERIFY(!copy.open(picker(game), &error));
+    QVERIFY2(error.contains("closing"), qPrintable(error));
     QTest::qWait(300); // any timer or process event that was still queued
     QCOMPARE(copied.count(), 0);
     QCOMPARE(loaded.count(), 1);
-    QCOMPARE(readFile(game), m_teams);
+    QCOMPARE(readFile(game), m_game);
     QCOMPARE(QDir(QFileInfo(game).absolutePath()).entryList(QDir::Files),
              QStringList{"unnamed_1165.bin"});
 }
@@ -382,7 +596,7 @@ void TestWorkingCopy::closingDuringCopyBackDropsIt()
 void TestWorkingCopy::secondOpenKeepsTheFirstWorkingCopy()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kCopyPack));
+    WorkingCopy copy(table, writeTool(kRealPack));
     const QString first = writeGameFile(m_teams, m_dir->filePath("first"));
     const QString second =
         writeGameFile(WorkingCopyBuilder().name(4, "Second").bytes(), m_dir->filePath("second"));
