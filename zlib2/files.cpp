@@ -64,7 +64,10 @@ std::string quoted(const std::string &path)
 
 InputFile::InputFile(std::string path) : m_path(std::move(path))
 {
-    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer (and some devices wait too), so the
+    // tool would hang before it could tell that the name is no file. Checking the type of what
+    // was opened, rather than a stat of the name beforehand, leaves no moment for a swap.
+    m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0)
         throw FileError("cannot open " + quoted(m_path) + ": " + errorText(errno) +
                         "; check the name, the working folder and the file's permissions");
@@ -80,6 +83,13 @@ InputFile::InputFile(std::string path) : m_path(std::move(path))
         throw FileError(quoted(m_path) +
                         (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file") +
                         "; name a file");
+    }
+    const int flags = ::fcntl(m_fd, F_GETFL);
+    if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        throw FileError("cannot read " + quoted(m_path) + ": " + errorText(error) +
+                        "; check the disk and try again");
     }
     m_size = std::uint64_t(info.st_size);
 }

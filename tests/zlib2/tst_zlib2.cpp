@@ -13,10 +13,17 @@
 #include <sys/stat.h>
 
 using namespace wesys_fixture;
+using zelmor::test::makeScratchDir;
 using zelmor::test::readFile;
 using zelmor::test::writeFile;
 
 namespace {
+
+// What stands at the input's name in rejectsBadInput.
+enum class Entry { Missing, Folder, Fifo, File };
+
+// Long enough for the largest case under sanitizers on a busy machine.
+constexpr int kRunTimeout = 300000;
 
 struct Run
 {
@@ -24,14 +31,15 @@ struct Run
     QByteArray errors;
 };
 
-Run runTool(const QString &folder, const QStringList &arguments)
+// A run that has not ended within timeoutMs counts as failed (exit code -1); the tool is killed.
+Run runTool(const QString &folder, const QStringList &arguments, int timeoutMs = kRunTimeout)
 {
     QProcess process;
     process.setProgram(QStringLiteral(ZLIB2_TOOL));
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
     process.start();
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit)
+    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
         return {};
     return {process.exitCode(), process.readAllStandardError()};
 }
@@ -44,6 +52,8 @@ QStringList entries(const QString &folder)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Entry)
 
 class TestZlib2 : public QObject
 {
@@ -86,52 +96,52 @@ void TestZlib2::roundTrip()
 {
     QFETCH(QString, name);
     QFETCH(QByteArray, data);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(QDir(dir.path()).mkpath(QFileInfo(name).path()));
-    QVERIFY(writeFile(dir.filePath(name), data));
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
+    QVERIFY(QDir(dir->path()).mkpath(QFileInfo(name).path()));
+    QVERIFY(writeFile(dir->filePath(name), data));
 
-    const Run compressed = runTool(dir.path(), {name});
+    const Run compressed = runTool(dir->path(), {name});
     QCOMPARE(compressed.errors, QByteArray());
     QCOMPARE(compressed.exitCode, 0);
-    const QByteArray container = readFile(dir.filePath(name + ".zlib"));
+    const QByteArray container = readFile(dir->filePath(name + ".zlib"));
     QVERIFY(container.size() >= 16 + 2);
     const QByteArray stream = container.mid(16);
     QCOMPARE(container.left(16), header(quint32(stream.size()), quint32(data.size())));
     // 78 DA: a standard zlib header that marks the highest compression level.
     QCOMPARE(stream.left(2), QByteArray("\x78\xda"));
     QVERIFY(inflateStream(stream, data.size()) == data);
-    QCOMPARE(QFileInfo(dir.filePath(name + ".zlib")).permissions() & 0x7777,
+    QCOMPARE(QFileInfo(dir->filePath(name + ".zlib")).permissions() & 0x7777,
              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
                  QFile::ReadGroup | QFile::ReadOther);
 
-    const Run decompressed = runTool(dir.path(), {name + ".zlib", "-d"});
+    const Run decompressed = runTool(dir->path(), {name + ".zlib", "-d"});
     QCOMPARE(decompressed.errors, QByteArray());
     QCOMPARE(decompressed.exitCode, 0);
-    QVERIFY(readFile(dir.filePath(name + ".zlib.unzlib")) == data);
+    QVERIFY(readFile(dir->filePath(name + ".zlib.unzlib")) == data);
 
     const QString file = QFileInfo(name).fileName();
-    QCOMPARE(entries(QFileInfo(dir.filePath(name)).path()),
+    QCOMPARE(entries(QFileInfo(dir->filePath(name)).path()),
              QStringList({file, file + ".zlib", file + ".zlib.unzlib"}));
 }
 
 // An earlier output, longer than the new one, is replaced completely in both directions.
 void TestZlib2::replacesEarlierOutput()
 {
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
     const QByteArray data = mixedData(5000);
     const QByteArray stale = mixedData(200000, 9);
-    QVERIFY(writeFile(dir.filePath("team.bin"), data));
-    QVERIFY(writeFile(dir.filePath("team.bin.zlib"), stale));
-    QVERIFY(writeFile(dir.filePath("team.bin.zlib.unzlib"), stale));
+    QVERIFY(writeFile(dir->filePath("team.bin"), data));
+    QVERIFY(writeFile(dir->filePath("team.bin.zlib"), stale));
+    QVERIFY(writeFile(dir->filePath("team.bin.zlib.unzlib"), stale));
 
-    QCOMPARE(runTool(dir.path(), {"team.bin"}).exitCode, 0);
-    const QByteArray container = readFile(dir.filePath("team.bin.zlib"));
+    QCOMPARE(runTool(dir->path(), {"team.bin"}).exitCode, 0);
+    const QByteArray container = readFile(dir->filePath("team.bin.zlib"));
     QVERIFY(inflateStream(container.mid(16), data.size()) == data);
-    QCOMPARE(runTool(dir.path(), {"team.bin.zlib", "-d"}).exitCode, 0);
-    QVERIFY(readFile(dir.filePath("team.bin.zlib.unzlib")) == data);
-    QCOMPARE(entries(dir.path()),
+    QCOMPARE(runTool(dir->path(), {"team.bin.zlib", "-d"}).exitCode, 0);
+    QVERIFY(readFile(dir->filePath("team.bin.zlib.unzlib")) == data);
+    QCOMPARE(entries(dir->path()),
              QStringList({"team.bin", "team.bin.zlib", "team.bin.zlib.unzlib"}));
 }
 
@@ -149,20 +159,21 @@ void TestZlib2::decodesIndependentContainer()
 {
     QFETCH(QByteArray, data);
     QFETCH(QByteArray, container);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeFile(dir.filePath("scoreboard.bin"), container));
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
+    QVERIFY(writeFile(dir->filePath("scoreboard.bin"), container));
 
-    const Run run = runTool(dir.path(), {"scoreboard.bin", "-d"});
+    const Run run = runTool(dir->path(), {"scoreboard.bin", "-d"});
     QCOMPARE(run.errors, QByteArray());
     QCOMPARE(run.exitCode, 0);
-    QVERIFY(readFile(dir.filePath("scoreboard.bin.unzlib")) == data);
+    QVERIFY(readFile(dir->filePath("scoreboard.bin.unzlib")) == data);
 }
 
 void TestZlib2::rejectsBadInput_data()
 {
     QTest::addColumn<bool>("decompress");
-    // Null: no file at all. Empty: a folder of that name.
+    QTest::addColumn<Entry>("entry");
+    // The file's bytes when entry is Entry::File.
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<QByteArray>("fault");
     QTest::addColumn<bool>("withEarlierOutput");
@@ -187,37 +198,44 @@ void TestZlib2::rejectsBadInput_data()
     {
         const char *name;
         bool decompress;
+        Entry entry;
         QByteArray input;
         QByteArray fault;
     };
     const Case cases[] = {
-        {"missing file", true, QByteArray(), "No such file"},
-        {"missing file, compressing", false, QByteArray(), "No such file"},
-        {"folder, compressing", false, QByteArray(""), "is a folder"},
-        {"shorter than a header", true, good.left(10), "too short"},
-        {"wrong magic", true, wrongMagic, "not a WESYS container"},
-        {"stream shorter than declared", true, good.left(good.size() - 10), "cut short"},
-        {"stream longer than declared", true, good + QByteArray(10, 'x'),
+        {"missing file", true, Entry::Missing, {}, "No such file"},
+        {"missing file, compressing", false, Entry::Missing, {}, "No such file"},
+        {"folder, compressing", false, Entry::Folder, {}, "is a folder"},
+        // Opening a FIFO for reading waits for a writer: the tool must refuse it without waiting.
+        {"FIFO", true, Entry::Fifo, {}, "is not a regular file"},
+        {"FIFO, compressing", false, Entry::Fifo, {}, "is not a regular file"},
+        {"shorter than a header", true, Entry::File, good.left(10), "too short"},
+        {"wrong magic", true, Entry::File, wrongMagic, "not a WESYS container"},
+        {"stream shorter than declared", true, Entry::File, good.left(good.size() - 10),
+         "cut short"},
+        {"stream longer than declared", true, Entry::File, good + QByteArray(10, 'x'),
          "10 bytes more than the declared"},
-        {"zlib data ends before the declared length", true,
+        {"zlib data ends before the declared length", true, Entry::File,
          header(streamSize + 10, rawSize) + stream + QByteArray(10, '\0'), "ends 10 bytes before"},
-        {"zlib data runs past the declared length", true,
+        {"zlib data runs past the declared length", true, Entry::File,
          header(streamSize - 10, rawSize) + stream.left(stream.size() - 10), "does not end within"},
-        {"corrupt stream", true, corrupt, "corrupt zlib stream"},
-        {"wrong checksum", true, badChecksum, "corrupt zlib stream"},
-        {"declared decompressed length too small", true, header(streamSize, rawSize - 1) + stream,
-         "more than the"},
-        {"declared decompressed length too large", true, header(streamSize, rawSize + 1) + stream,
+        {"corrupt stream", true, Entry::File, corrupt, "corrupt zlib stream"},
+        {"wrong checksum", true, Entry::File, badChecksum, "corrupt zlib stream"},
+        {"declared decompressed length too small", true, Entry::File,
+         header(streamSize, rawSize - 1) + stream, "more than the"},
+        {"declared decompressed length too large", true, Entry::File,
+         header(streamSize, rawSize + 1) + stream, yielded},
+        {"huge declared decompressed length", true, Entry::File,
+         header(streamSize, 0xffffffffu) + stream, "1 GiB"},
+        {"1 GiB declared, little yielded", true, Entry::File, header(streamSize, 1u << 30) + stream,
          yielded},
-        {"huge declared decompressed length", true, header(streamSize, 0xffffffffu) + stream,
-         "1 GiB"},
-        {"1 GiB declared, little yielded", true, header(streamSize, 1u << 30) + stream, yielded},
-        {"huge declared stream length", true, header(0xfffffff0u, rawSize) + stream, "cut short"},
+        {"huge declared stream length", true, Entry::File, header(0xfffffff0u, rawSize) + stream,
+         "cut short"},
     };
     for (const Case &c : cases) {
-        QTest::newRow(c.name) << c.decompress << c.input << c.fault << false;
+        QTest::newRow(c.name) << c.decompress << c.entry << c.input << c.fault << false;
         QTest::addRow("%s, earlier output kept", c.name)
-            << c.decompress << c.input << c.fault << true;
+            << c.decompress << c.entry << c.input << c.fault << true;
     }
 }
 
@@ -226,37 +244,48 @@ void TestZlib2::rejectsBadInput_data()
 void TestZlib2::rejectsBadInput()
 {
     QFETCH(bool, decompress);
+    QFETCH(Entry, entry);
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, fault);
     QFETCH(bool, withEarlierOutput);
     const QString name = QStringLiteral("bad input.bin");
     const QString output = name + (decompress ? ".unzlib" : ".zlib");
     const QByteArray earlier = mixedData(3000, 6);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
     QStringList expected;
-    if (!input.isNull()) {
-        if (input.isEmpty())
-            QVERIFY(QDir(dir.path()).mkdir(name));
-        else
-            QVERIFY(writeFile(dir.filePath(name), input));
-        expected << name;
+    switch (entry) {
+    case Entry::Missing:
+        break;
+    case Entry::Folder:
+        QVERIFY(QDir(dir->path()).mkdir(name));
+        break;
+    case Entry::Fifo:
+        QVERIFY(::mkfifo(QFile::encodeName(dir->filePath(name)).constData(), 0600) == 0);
+        break;
+    case Entry::File:
+        QVERIFY(writeFile(dir->filePath(name), input));
+        break;
     }
+    if (entry != Entry::Missing)
+        expected << name;
     if (withEarlierOutput) {
-        QVERIFY(writeFile(dir.filePath(output), earlier));
+        QVERIFY(writeFile(dir->filePath(output), earlier));
         expected << output;
     }
     expected.sort();
 
-    const Run run = runTool(dir.path(), decompress ? QStringList{name, "-d"} : QStringList{name});
+    // A fault is found at once; the short bound turns a tool that hangs into a failure here.
+    const Run run =
+        runTool(dir->path(), decompress ? QStringList{name, "-d"} : QStringList{name}, 30000);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errors.count('\n'), 1);
     QVERIFY2(run.errors.endsWith('\n'), run.errors.constData());
     QVERIFY2(run.errors.contains("'" + name.toUtf8() + "'"), run.errors.constData());
     QVERIFY2(run.errors.contains(fault), run.errors.constData());
-    QCOMPARE(entries(dir.path()), expected);
+    QCOMPARE(entries(dir->path()), expected);
     if (withEarlierOutput)
-        QVERIFY(readFile(dir.filePath(output)) == earlier);
+        QVERIFY(readFile(dir->filePath(output)) == earlier);
 }
 
 void TestZlib2::rejectsWrongUsage_data()
@@ -273,15 +302,15 @@ void TestZlib2::rejectsWrongUsage_data()
 void TestZlib2::rejectsWrongUsage()
 {
     QFETCH(QStringList, arguments);
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    QVERIFY(writeFile(dir.filePath("team.bin"), container(mixedData(100))));
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
+    QVERIFY(writeFile(dir->filePath("team.bin"), container(mixedData(100))));
 
-    const Run run = runTool(dir.path(), arguments);
+    const Run run = runTool(dir->path(), arguments);
     QCOMPARE(run.exitCode, 2);
     QVERIFY2(run.errors.startsWith("usage: zlib2.dll NAME [-d]"), run.errors.constData());
     QCOMPARE(run.errors.count('\n'), 1);
-    QCOMPARE(entries(dir.path()), QStringList{"team.bin"});
+    QCOMPARE(entries(dir->path()), QStringList{"team.bin"});
 }
 
 QTEST_GUILESS_MAIN(TestZlib2)
