@@ -1,4 +1,4 @@
-// Runs copies of ScoreUnpack from a temporary "program folder" with a temporary current folder,
+// Runs copies of ScoreUnpack from a scratch "program folder" with a scratch current folder,
 // next to either a fake zlib2.dll that records its runs or the real one.
 
 #include "test_files.h"
@@ -11,6 +11,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+using zelmor::test::makeScratchDir;
 using zelmor::test::readFile;
 using zelmor::test::writeFile;
 
@@ -49,6 +54,7 @@ class TestScoreUnpack : public QObject
 private slots:
     void init();
     void startsToolAndEndsWithoutWaiting();
+    void callerReadingOutputIsNotHeldUp();
     void startsToolOncePerRun();
     void findsTool_data();
     void findsTool();
@@ -71,7 +77,7 @@ private:
 
 void TestScoreUnpack::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
+    m_root = makeScratchDir();
     QVERIFY(m_root->isValid());
     m_programFolder = m_root->filePath("program");
     m_currentFolder = m_root->filePath("current");
@@ -120,6 +126,41 @@ void TestScoreUnpack::startsToolAndEndsWithoutWaiting()
 
     QVERIFY(writeFile(m_records + "/release", QByteArray()));
     QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), 1, 10000);
+}
+
+// A caller that reads ScoreUnpack's output to its end (a pipeline, a command substitution) sees
+// that end when ScoreUnpack ends, even though the tool still runs: the tool must not inherit it.
+void TestScoreUnpack::callerReadingOutputIsNotHeldUp()
+{
+    addFakeTool(m_programFolder, "program");
+    int output[2];
+    QCOMPARE(::pipe2(output, O_CLOEXEC), 0);
+    const int writeEnd = output[1];
+    QProcess process;
+    process.setProgram(m_programFolder + "/ScoreUnpack");
+    process.setWorkingDirectory(m_currentFolder);
+    process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
+    process.start();
+    ::close(writeEnd);
+    const bool ended = process.waitForFinished(10000);
+    // Only once the tool runs could it hold the pipe.
+    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".started").size(), 1, 10000);
+
+    pollfd readEnd = {output[0], POLLIN, 0};
+    const int ready = ::poll(&readEnd, 1, 10000);
+    char byte = 0;
+    const ssize_t got = ready == 1 ? ::read(output[0], &byte, 1) : -1;
+    const QStringList endedBeforeRelease = recordsEndingWith(m_records, ".ended");
+    ::close(output[0]);
+    QVERIFY(writeFile(m_records + "/release", QByteArray()));
+    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), 1, 10000);
+
+    QVERIFY(ended);
+    QCOMPARE(process.exitCode(), 0);
+    // The end of the output came while the tool was still holding for its release.
+    QCOMPARE(ready, 1);
+    QCOMPARE(got, ssize_t(0));
+    QCOMPARE(endedBeforeRelease, QStringList());
 }
 
 void TestScoreUnpack::startsToolOncePerRun()
