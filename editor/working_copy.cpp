@@ -47,6 +47,19 @@ bool WorkingCopy::hasLoadedFile() const
     return !isBusy() && !m_closed && m_table.isLoaded();
 }
 
+bool WorkingCopy::checkEditable(const QString &action, QString *error) const
+{
+    if (m_closed || isBusy()) {
+        *error = refusal(QStringLiteral(", then %1 again").arg(action));
+        return false;
+    }
+    if (!m_table.isLoaded()) {
+        *error = QStringLiteral("No game file is loaded. Open %1 first.").arg(kGameFileName);
+        return false;
+    }
+    return true;
+}
+
 QString WorkingCopy::refusal(const QString &then) const
 {
     if (m_closed)
@@ -103,14 +116,8 @@ bool WorkingCopy::load(QString *error)
 
 bool WorkingCopy::startCopyBack(QString *error)
 {
-    if (m_closed || isBusy()) {
-        *error = refusal(QStringLiteral(", then save again"));
+    if (!checkEditable(QStringLiteral("save"), error))
         return false;
-    }
-    if (!hasLoadedFile()) {
-        *error = QStringLiteral("No game file is loaded. Open %1 first.").arg(kGameFileName);
-        return false;
-    }
     return startRun(Step::CopyBack, {m_fileTitle + kWorkingCopySuffix}, compressedResultPath(),
                     error);
 }

@@ -58,6 +58,9 @@ public:
     // True when the table holds the open file's teams and its working copy may be edited: after
     // a successful load, while no run is pending and before the clean-up.
     bool hasLoadedFile() const;
+    // hasLoadedFile(), or false with *error saying why the working copy cannot be edited now
+    // and what to do before trying to `action` ("save", "relink") again.
+    bool checkEditable(const QString &action, QString *error) const;
 
     OpenDialogRequest openDialogRequest() const;
 

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+namespace zelmor {
+
+class TeamTable;
+class WorkingCopy;
+
+// The two buttons that change the game data: Save writes the selected team's name and short
+// name into the working copy and has the working copy packed back over the game file (the
+// copy-back and reload follow); Relink writes one banner slot byte into the working copy only,
+// for the next Save to carry into the game file.
+namespace edits {
+
+// Reads the new-slot chooser's text as a number: blanks anywhere are skipped, "." is the decimal
+// point whatever the locale, reading stops at the first character that cannot continue the
+// number, and an empty or non-numeric text reads as 0. An exponent ("1e2") and the radix
+// prefixes "&H" (hexadecimal) and "&O" (octal) are read too. The value is rounded to the nearest
+// whole number, halves to the even neighbour. False, with *error naming the text, when the
+// result is not a slot (0 to 255).
+bool readSlotNumber(const QString &text, quint8 *slot, QString *error);
+
+// Writes name and short name of the selected team (both checked before either is written),
+// starts the packing, and makes the selected team the one the reload selects. False with *error
+// when no file is loaded, the tool is busy, a text cannot be stored, or the tool cannot start.
+bool save(WorkingCopy &copy, TeamTable &table, const QString &name, const QString &shortName,
+          QString *error);
+
+// Gives the selected team the slot read from chooserText. Nothing else changes, on screen or
+// in the table; *slot tells what was written.
+bool relink(const WorkingCopy &copy, const TeamTable &table, const QString &chooserText,
+            quint8 *slot, QString *error);
+
+} // namespace edits
+} // namespace zelmor
