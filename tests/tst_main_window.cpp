@@ -1,0 +1,553 @@
+// The real window, driven through its widgets with the real compression tool (or a script around
+// it) in a scratch folder. Bytes are checked by unpacking the game file.
+
+#include "main_window.h"
+#include "team_data_layout.h"
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QtEndian>
+
+using zelmor::MainWindow;
+using zelmor::OpenDialogRequest;
+using zelmor::test::readFile;
+using zelmor::test::WorkingCopyBuilder;
+namespace layout = zelmor::layout;
+
+namespace {
+
+QByteArray unpackedGameFile(const QString &path)
+{
+    const QByteArray packed = readFile(path);
+    if (packed.size() < 16)
+        return "<not a container>";
+    return wesys_fixture::inflateStream(packed.mid(16),
+                                        qFromLittleEndian<quint32>(packed.constData() + 12));
+}
+
+// The bytes a Save of the default fixture's team writes: name, zeros to record byte 67, short.
+void expectSave(QByteArray &bytes, int team, const QByteArray &name, const QByteArray &shortName)
+{
+    bytes.replace(layout::nameOffset(team), 68, name + QByteArray(68 - name.size(), '\0'));
+    bytes.replace(layout::shortNameOffset(team), shortName.size(), shortName);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void controlsTextsAndPlaces_data();
+    void controlsTextsAndPlaces();
+    void windowMenuAndStatusBar();
+    void openDialogIsAskedAsExpected();
+    void renameAsAUserDoes();
+    void relinkThenSave();
+    void chooserCascade();
+    void typedChooserTexts_data();
+    void typedChooserTexts();
+    void buttonsFollowTheState();
+    void failingToolIsReportedAndTheEditorGoesOn();
+    void focusOrder();
+    void closingDuringAPendingSave();
+
+private:
+    void makeWindow(const QString &tool = QString(ZLIB2_TOOL));
+    void openAndWait();
+    void waitUntilIdle();
+    QString writeTool(const QString &pack);
+    void selectTeamByKeys(int team);
+    template <typename T> T *child(const char *name) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_game;
+    QByteArray m_teams;
+    QList<OpenDialogRequest> m_requests;
+    QStringList m_reports;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+template <typename T> T *TestMainWindow::child(const char *name) const
+{
+    T *widget = m_window->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+void TestMainWindow::init()
+{
+    m_dir = zelmor::test::makeScratchDir("window game XXXXXX");
+    QVERIFY(m_dir->isValid());
+    QDir().mkpath(m_dir->filePath("game"));
+    m_game = m_dir->filePath("game/unnamed_1165.bin");
+    m_teams = WorkingCopyBuilder().bytes();
+    QVERIFY(zelmor::test::writeFile(m_game, wesys_fixture::container(m_teams)));
+    m_requests.clear();
+    m_reports.clear();
+}
+
+void TestMainWindow::cleanup()
+{
+    if (m_window)
+        m_window->close();
+    m_window.reset();
+}
+
+void TestMainWindow::makeWindow(const QString &tool)
+{
+    m_window = std::make_unique<MainWindow>(
+        tool,
+        [this](const OpenDialogRequest &request) {
+            m_requests.append(request);
+            return m_game;
+        },
+        [this](const QString &message) { m_reports.append(message); });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+QString TestMainWindow::writeTool(const QString &pack)
+{
+    const QString path = m_dir->filePath("tools/zlib2.dll");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString script =
+        QStringLiteral("#!/bin/sh\nREAL='%1'\nif [ \"$2\" = \"-d\" ]; then\nexec \"$REAL\" \"$@\"\n"
+                       "else\n%2\nfi\n")
+            .arg(QStringLiteral(ZLIB2_TOOL), pack);
+    if (!zelmor::test::writeFile(path, script.toUtf8()))
+        qFatal("cannot write the fake tool");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+void TestMainWindow::waitUntilIdle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+}
+
+void TestMainWindow::openAndWait()
+{
+    child<QAction>("mnuOpen")->trigger();
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QVERIFY(m_window->workingCopy().hasLoadedFile());
+}
+
+void TestMainWindow::selectTeamByKeys(int team)
+{
+    auto *list = child<QListWidget>("List1");
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < team; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(list->currentRow(), team);
+}
+
+void TestMainWindow::controlsTextsAndPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("place"); // in pixels, relative to the client area or the frame
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("List1") << "List1" << QRect(8, 5, 289, 537) << "";
+    QTest::newRow("Label3") << "Label3" << QRect(314, 66, 83, 20) << "Team Name:";
+    QTest::newRow("nazivtima") << "nazivtima" << QRect(379, 61, 154, 22) << "";
+    QTest::newRow("Label4") << "Label4" << QRect(320, 89, 83, 20) << "Short:";
+    QTest::newRow("nazivtima_skraceno") << "nazivtima_skraceno" << QRect(379, 87, 154, 22) << "";
+    QTest::newRow("TabStrip1") << "TabStrip1" << QRect(304, 115, 388, 372) << "";
+    QTest::newRow("frame_banner") << "frame_banner" << QRect(310, 140, 374, 339) << "";
+    QTest::newRow("Command7") << "Command7" << QRect(585, 504, 105, 40) << "SAVE";
+    QTest::newRow("puni") << "puni" << QRect(3, 551, 553, 17) << "";
+    QTest::newRow("Label5") << "Label5" << QRect(15, 32, 90, 21) << "Default slot:";
+    QTest::newRow("banner_default") << "banner_default" << QRect(13, 52, 95, 19) << "";
+    QTest::newRow("Label6") << "Label6" << QRect(15, 80, 90, 21) << "New slot:";
+    QTest::newRow("banner_novo") << "banner_novo" << QRect(13, 96, 117, 21) << "";
+    QTest::newRow("brojbannera") << "brojbannera" << QRect(136, 99, 134, 22) << "Banner number: ";
+    QTest::newRow("labelslot") << "labelslot" << QRect(12, 130, 352, 20) << "";
+    QTest::newRow("cmdbanner") << "cmdbanner" << QRect(13, 162, 67, 25) << "RELINK";
+}
+
+void TestMainWindow::controlsTextsAndPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, place);
+    QFETCH(QString, text);
+    makeWindow();
+    QWidget *widget = m_window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->geometry(), place);
+    QVERIFY(widget->isVisible());
+    if (auto *label = qobject_cast<QLabel *>(widget))
+        QCOMPARE(label->text(), text);
+    else if (auto *button = qobject_cast<QPushButton *>(widget))
+        QCOMPARE(button->text(), text);
+    else if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        QCOMPARE(edit->text(), text);
+}
+
+void TestMainWindow::windowMenuAndStatusBar()
+{
+    makeWindow();
+    QCOMPARE(m_window->objectName(), QStringLiteral("banner"));
+    QVERIFY(m_window->windowTitle().startsWith("Zelmor Studio 2009 v1.0 - "));
+    QVERIFY(m_window->windowTitle().endsWith(" - PES 2009"));
+    QWidget *client = m_window->centralWidget();
+    QCOMPARE(client->size(), QSize(701, 571));
+
+    auto *file = child<QMenu>("mnuFile");
+    auto *open = child<QAction>("mnuOpen");
+    QCOMPARE(file->title(), QStringLiteral("File"));
+    QCOMPARE(open->text(), QStringLiteral("Open"));
+    QVERIFY(open->shortcut().isEmpty());
+    QCOMPARE(m_window->menuBar()->actions().size(), 1);
+    QVERIFY(!m_window->menuBar()->isNativeMenuBar());
+
+    auto *tabs = child<QTabWidget>("TabStrip1");
+    QCOMPARE(tabs->count(), 3);
+    const QStringList captions{"Basic Options", "Banner Relink", "Chant Relink"};
+    const QStringList tips{"Zelmor", "Zelmor2", ""};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(tabs->tabText(i), captions.at(i));
+        QCOMPARE(tabs->tabToolTip(i), tips.at(i));
+    }
+    // The frame lies over the tab strip and stays whichever tab is chosen.
+    auto *frame = child<QFrame>("frame_banner");
+    tabs->setCurrentIndex(2);
+    QVERIFY(frame->isVisible());
+    QCOMPARE(client->childAt(frame->geometry().center()), frame);
+
+    QCOMPARE(child<QLineEdit>("nazivtima")->maxLength(), 64);
+    QCOMPARE(child<QLineEdit>("nazivtima_skraceno")->maxLength(), 3);
+    auto *progress = child<QProgressBar>("puni");
+    QCOMPARE(progress->value(), 0);
+    QCOMPARE(progress->minimum(), 0);
+    QVERIFY(!progress->isTextVisible());
+    auto *chooser = child<QComboBox>("banner_novo");
+    QVERIFY(chooser->isEditable());
+    QCOMPARE(chooser->insertPolicy(), QComboBox::NoInsert);
+    QVERIFY(!chooser->completer());
+
+    // Every caption fits the room it has at the window's font.
+    const QFontMetrics metrics(m_window->font());
+    for (const MainWindow::CaptionRoom &room : MainWindow::captionRooms())
+        QVERIFY2(metrics.horizontalAdvance(room.caption) <= room.width, qPrintable(room.caption));
+
+    // Three credit panels of 96 pixels; the bar is docked at the client area's bottom and follows
+    // it, while everything else keeps its place.
+    auto *bar = child<QStatusBar>("statusbar");
+    QCOMPARE(bar->geometry(), QRect(0, 546, 701, 25));
+    int panels = 0;
+    for (QLabel *panel : bar->findChildren<QLabel *>()) {
+        if (panel->objectName().isEmpty()) {
+            QCOMPARE(panel->width(), 96);
+            QVERIFY(!panel->text().isEmpty());
+            ++panels;
+        }
+    }
+    QCOMPARE(panels, 3);
+    m_window->resize(m_window->width() + 100, m_window->height() + 80);
+    QTRY_COMPARE(bar->geometry(), QRect(0, client->height() - 25, client->width(), 25));
+    QCOMPARE(client->height(), 651);
+    QCOMPARE(progress->geometry(), QRect(3, 551, 553, 17));
+    QCOMPARE(child<QPushButton>("Command7")->geometry(), QRect(585, 504, 105, 40));
+}
+
+void TestMainWindow::openDialogIsAskedAsExpected()
+{
+    makeWindow();
+    openAndWait();
+    openAndWait();
+    QCOMPARE(m_requests.size(), 2);
+    QCOMPARE(m_requests.at(0).title, QStringLiteral("Select unnamed_1165.bin"));
+    QCOMPARE(m_requests.at(0).filter, QStringLiteral("unnamed_1165.bin (unnamed_1165.bin)"));
+    QCOMPARE(m_requests.at(0).initialPath, QStringLiteral("unnamed_1165.bin"));
+    QCOMPARE(m_requests.at(1).initialPath, m_game);
+
+    // The team list was filled and the progress bar is back at its start.
+    auto *list = child<QListWidget>("List1");
+    QCOMPARE(list->count(), 325);
+    QCOMPARE(list->item(324)->text(), QStringLiteral("Team 324"));
+    QCOMPARE(child<QComboBox>("banner_novo")->count(), 325);
+    QCOMPARE(child<QProgressBar>("puni")->maximum(), 325);
+    QCOMPARE(child<QProgressBar>("puni")->value(), 0);
+}
+
+void TestMainWindow::renameAsAUserDoes()
+{
+    makeWindow();
+    openAndWait();
+    selectTeamByKeys(5);
+    auto *name = child<QLineEdit>("nazivtima");
+    auto *shortName = child<QLineEdit>("nazivtima_skraceno");
+    QCOMPARE(name->text(), QStringLiteral("Team 5"));
+    QCOMPARE(shortName->text(), QStringLiteral("005"));
+
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("\u00C9toile Rouge"));
+    shortName->setFocus();
+    shortName->selectAll();
+    QTest::keyClicks(shortName, QStringLiteral("ETRX")); // the box keeps three
+    QCOMPARE(shortName->text(), QStringLiteral("ETR"));
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QVERIFY(m_window->workingCopy().isBusy());
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    QByteArray expected = m_teams;
+    expectSave(expected, 5, "\xC9toile Rouge", "ETR");
+    QCOMPARE(unpackedGameFile(m_game), expected);
+    // Reloaded, with the saved team selected again.
+    auto *list = child<QListWidget>("List1");
+    QCOMPARE(list->currentRow(), 5);
+    QCOMPARE(list->item(5)->text(), QStringLiteral("\u00C9toile Rouge"));
+    QCOMPARE(name->text(), QStringLiteral("\u00C9toile Rouge"));
+    QCOMPARE(shortName->text(), QStringLiteral("ETR"));
+    QCOMPARE(m_window->table().indeks(), 5);
+    QVERIFY(child<QPushButton>("Command7")->isEnabled());
+}
+
+void TestMainWindow::relinkThenSave()
+{
+    makeWindow();
+    openAndWait();
+    selectTeamByKeys(3);
+    auto *chooser = child<QComboBox>("banner_novo");
+    chooser->setFocus();
+    for (int i = 3; i < 7; ++i)
+        QTest::keyClick(chooser, Qt::Key_Down);
+    QCOMPARE(chooser->currentText(), QString::number(WorkingCopyBuilder::defaultSlot(7)));
+    QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    // Only the working copy changed; the screen keeps what the last load read.
+    QByteArray expected = m_teams;
+    expected[layout::slotOffset(3)] = char(WorkingCopyBuilder::defaultSlot(7));
+    QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), expected);
+    QCOMPARE(readFile(m_game), wesys_fixture::container(m_teams));
+    QCOMPARE(child<QLineEdit>("banner_default")->text(),
+             QString::number(WorkingCopyBuilder::defaultSlot(3)));
+
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    expectSave(expected, 3, "Team 3", "003");
+    QCOMPARE(unpackedGameFile(m_game), expected);
+    QCOMPARE(child<QLineEdit>("banner_default")->text(),
+             QString::number(WorkingCopyBuilder::defaultSlot(7)));
+}
+
+void TestMainWindow::chooserCascade()
+{
+    makeWindow();
+    openAndWait();
+    selectTeamByKeys(3);
+    auto *chooser = child<QComboBox>("banner_novo");
+    auto *labelslot = child<QLabel>("labelslot");
+    auto *number = child<QLabel>("brojbannera");
+    auto *name = child<QLineEdit>("nazivtima");
+    QCOMPARE(labelslot->text(), QStringLiteral("This is the default slot of: Team 3"));
+    QCOMPARE(number->text(), QStringLiteral("Banner number: 3"));
+
+    // Entry 7 picked from the open list.
+    chooser->showPopup();
+    QAbstractItemView *view = chooser->view();
+    QTRY_VERIFY(view->isVisible());
+    const QModelIndex seventh = view->model()->index(7, 0);
+    view->scrollTo(seventh);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(seventh).center());
+    QTRY_VERIFY(!view->isVisible());
+    QCOMPARE(labelslot->text(), QStringLiteral("This is the default slot of: Team 7"));
+    QCOMPARE(number->text(), QStringLiteral("Banner number: 7"));
+    QCOMPARE(name->text(), QStringLiteral("Team 3"));
+
+    // Typing with the list closed: no entry is reported, whatever the text matches, even when
+    // the edit ends with Enter or the focus leaves.
+    chooser->lineEdit()->selectAll();
+    QTest::keyClicks(chooser->lineEdit(), "12"); // team 4's slot
+    QCOMPARE(labelslot->text(), QString());
+    QCOMPARE(number->text(), QStringLiteral("-1"));
+    QTest::keyClick(chooser->lineEdit(), Qt::Key_Return);
+    name->setFocus();
+    QCOMPARE(labelslot->text(), QString());
+    QCOMPARE(number->text(), QStringLiteral("-1"));
+    QCOMPARE(chooser->currentText(), QStringLiteral("12"));
+
+    // Picking the entry that was current before the typing brings its text back.
+    chooser->setFocus();
+    QTest::keyClick(chooser, Qt::Key_Up);
+    QTest::keyClick(chooser, Qt::Key_Down);
+    QCOMPARE(number->text(), QStringLiteral("Banner number: %1").arg(chooser->currentIndex()));
+    QCOMPARE(chooser->currentText(), chooser->itemText(chooser->currentIndex()));
+
+    // Another team's selection discards unsaved edits and realigns everything.
+    name->setText("Unsaved");
+    selectTeamByKeys(8);
+    selectTeamByKeys(3);
+    QCOMPARE(name->text(), QStringLiteral("Team 3"));
+    QCOMPARE(chooser->currentIndex(), 3);
+    QCOMPARE(labelslot->text(), QStringLiteral("This is the default slot of: Team 3"));
+}
+
+void TestMainWindow::typedChooserTexts_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("slot"); // -1: refused
+    QTest::newRow("12") << "12" << 12;
+    QTest::newRow("12.5") << "12.5" << 12;
+    QTest::newRow("13.5") << "13.5" << 14;
+    QTest::newRow("blanks") << " 1 2" << 12;
+    QTest::newRow("letters") << "abc" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("hexadecimal") << "&H10" << 16;
+    QTest::newRow("exponent") << "1e2" << 100;
+    QTest::newRow("too large") << "255.5" << -1;
+    QTest::newRow("negative") << "-1" << -1;
+}
+
+void TestMainWindow::typedChooserTexts()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, slot);
+    makeWindow();
+    openAndWait();
+    selectTeamByKeys(3);
+    auto *edit = child<QComboBox>("banner_novo")->lineEdit();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, typed);
+    QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+
+    QByteArray expected = m_teams;
+    if (slot >= 0) {
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+        expected[layout::slotOffset(3)] = char(slot);
+    } else {
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY2(m_reports.at(0).contains('"' + typed + '"'), qPrintable(m_reports.at(0)));
+    }
+    QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), expected);
+}
+
+void TestMainWindow::buttonsFollowTheState()
+{
+    makeWindow(writeTool("sleep 1; exec \"$REAL\" \"$@\""));
+    auto *save = child<QPushButton>("Command7");
+    auto *relink = child<QPushButton>("cmdbanner");
+    auto *open = child<QAction>("mnuOpen");
+    QVERIFY(!save->isEnabled() && !relink->isEnabled());
+    QVERIFY(open->isEnabled());
+
+    openAndWait();
+    QVERIFY(save->isEnabled() && relink->isEnabled() && open->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    QVERIFY(m_window->workingCopy().isBusy());
+    QVERIFY(!save->isEnabled() && !relink->isEnabled() && !open->isEnabled());
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QVERIFY(save->isEnabled() && relink->isEnabled() && open->isEnabled());
+}
+
+void TestMainWindow::failingToolIsReportedAndTheEditorGoesOn()
+{
+    const QString tool = writeTool("echo 'disk trouble' >&2; exit 1");
+    makeWindow(tool);
+    openAndWait();
+    selectTeamByKeys(2);
+    child<QLineEdit>("nazivtima")->setText("Renamed");
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    waitUntilIdle();
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).contains("disk trouble") &&
+                 m_reports.at(0).contains(QDir::toNativeSeparators(tool)),
+             qPrintable(m_reports.at(0)));
+    QCOMPARE(readFile(m_game), wesys_fixture::container(m_teams));
+
+    // Once the tool works again, the same Save goes through.
+    writeTool("exec \"$REAL\" \"$@\"");
+    m_reports.clear();
+    QVERIFY(child<QPushButton>("Command7")->isEnabled());
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QByteArray expected = m_teams;
+    expectSave(expected, 2, "Renamed", "002");
+    QCOMPARE(unpackedGameFile(m_game), expected);
+
+    // A missing game file is reported at Open, naming it.
+    QVERIFY(QFile::remove(m_game));
+    child<QAction>("mnuOpen")->trigger();
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).contains(QDir::toNativeSeparators(m_game)),
+             qPrintable(m_reports.at(0)));
+}
+
+void TestMainWindow::focusOrder()
+{
+    makeWindow();
+    openAndWait();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    const QStringList order{"List1",     "Command7",       "TabStrip1",   "nazivtima_skraceno",
+                            "nazivtima", "banner_default", "banner_novo", "cmdbanner"};
+    // The widget that holds the focus for a control of the list (a tab strip's bar, a combo's
+    // line edit) counts as the control.
+    const auto focused = [this]() -> QString {
+        for (QWidget *widget = QApplication::focusWidget(); widget;
+             widget = widget->parentWidget()) {
+            const QString name = widget->objectName();
+            if (!name.isEmpty() && !name.startsWith("qt_") && widget != m_window.get())
+                return name;
+        }
+        return QString();
+    };
+    child<QListWidget>("List1")->setFocus();
+    QCOMPARE(focused(), order.first());
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(focused(), order.at(i));
+    }
+    for (int i = order.size() - 2; i >= 0; --i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(focused(), order.at(i));
+    }
+}
+
+void TestMainWindow::closingDuringAPendingSave()
+{
+    makeWindow(writeTool("sleep 1; exec \"$REAL\" \"$@\""));
+    openAndWait();
+    child<QLineEdit>("nazivtima")->setText("Never saved");
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    QVERIFY(m_window->workingCopy().isBusy());
+    m_window->close();
+    QTest::qWait(300); // anything still queued
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QCOMPARE(readFile(m_game), wesys_fixture::container(m_teams));
+    QCOMPARE(QDir(QFileInfo(m_game).absolutePath()).entryList(QDir::Files),
+             QStringList{"unnamed_1165.bin"});
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_main_window.moc"
