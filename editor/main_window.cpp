@@ -132,7 +132,6 @@ void MainWindow::buildControls(QWidget *client)
 {
     m_list = place(new QListWidget(client), "List1", twips(120, 75, 4335, 8055));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setUniformItemSizes(true);
 
     label(client, "Label3", QStringLiteral("Team Name:"), twips(4710, 990, 1245, 300));
     m_name = place(new QLineEdit(client), "nazivtima", twips(5685, 915, 2310, 330));
@@ -310,8 +309,13 @@ void MainWindow::showLoadedTable()
     m_chooser->clear();
     if (m_table.isLoaded()) {
         m_progress->setMaximum(m_table.count());
+        // A row as high as the font cuts off the accents of capitals such as "\u00C9".
+        const QFontMetrics metrics(m_list->font());
+        const int rowHeight = metrics.height() + 4;
         for (int team = 0; team < m_table.count(); ++team) {
-            m_list->addItem(m_table.entry(team).name);
+            const QString &name = m_table.entry(team).name;
+            auto *item = new QListWidgetItem(name, m_list);
+            item->setSizeHint(QSize(metrics.horizontalAdvance(name) + 8, rowHeight));
             m_progress->setValue(team + 1);
         }
         m_chooser->addItems(m_table.slotTexts());
