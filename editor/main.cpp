@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "termination_signals.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,6 +11,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
 
     zelmor::MainWindow window;
+    // Asked to end from outside, the editor closes as if its window were closed: the working copy
+    // is deleted and the game file's lock released. A warning box that is up closes too.
+    const zelmor::TerminationSignals endOnSignal([] { QApplication::closeAllWindows(); });
     window.show();
     // A game file named on the command line (as a desktop's "Open with" passes it) is opened
     // once the window is up.

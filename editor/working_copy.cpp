@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSaveFile>
 
 namespace zelmor {
@@ -29,6 +30,8 @@ WorkingCopy::WorkingCopy(TeamTable &table, const QString &toolPath, QObject *par
     }
     connect(&m_tool, &CompressionTool::finished, this, &WorkingCopy::onToolFinished);
 }
+
+WorkingCopy::~WorkingCopy() = default;
 
 QString WorkingCopy::workingCopyPath() const
 {
@@ -91,7 +94,10 @@ bool WorkingCopy::open(const FilePicker &pick, QString *error)
                      .arg(shownPath(picked), kGameFileName);
         return false;
     }
-    m_fileName = info.absoluteFilePath();
+    const QString fileName = info.absoluteFilePath();
+    if (fileName != m_fileName && !takeLock(fileName, error))
+        return false;
+    m_fileName = fileName;
     m_fileTitle = info.fileName();
     if (!startRun(Step::Load, {m_fileTitle, QStringLiteral("-d")}, workingCopyPath(), error)) {
         // The table's teams belong to the previous file, whose working copy is no longer ours.
@@ -138,12 +144,42 @@ bool WorkingCopy::cleanUp(QString *error)
         if (QFile::exists(path) && !QFile::remove(path))
             undeleted.append(shownPath(path));
     }
+    // Released only now: until the working copy is gone, another editor must not start on it.
+    m_lock.reset();
     if (!undeleted.isEmpty()) {
         *error = QStringLiteral("%1 could not be deleted; you can delete it by hand.")
                      .arg(undeleted.join(QStringLiteral(" and ")));
         return false;
     }
     return true;
+}
+
+bool WorkingCopy::takeLock(const QString &fileName, QString *error)
+{
+    auto lock = std::make_unique<QLockFile>(fileName + kLockSuffix);
+    // Held for as long as the file is open, however long that is; a lock whose editor has ended
+    // (a crash) is recognised by its process and taken over.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m_lock = std::move(lock);
+        return true;
+    }
+    if (lock->error() == QLockFile::LockFailedError) {
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        lock->getLockInfo(&pid, &host, &application);
+        *error = QStringLiteral("The game file %1 is open in another editor (process %2 on %3). "
+                                "Close it there, then open it here; nothing was changed.")
+                     .arg(shownPath(fileName))
+                     .arg(pid)
+                     .arg(host.isEmpty() ? QStringLiteral("this computer") : host);
+    } else {
+        *error = QStringLiteral("The game file %1 cannot be opened: the lock file %2 cannot be "
+                                "written beside it. Check that its folder is writable.")
+                     .arg(shownPath(fileName), shownPath(fileName + kLockSuffix));
+    }
+    return false;
 }
 
 bool WorkingCopy::startRun(Step step, const QStringList &arguments, const QString &output,
@@ -245,7 +281,15 @@ bool WorkingCopy::copyBack(QString *error)
         return false;
     }
 
-    if (QFile::exists(m_fileName) && !(QFile::permissions(m_fileName) & QFile::WriteOwner)) {
+    if (!QFileInfo::exists(m_fileName)) {
+        // Moved or deleted while it was open: writing a new file there is not what anyone asked.
+        *error = failure.arg(shownPath(m_fileName),
+                             QStringLiteral("it no longer exists (moved or deleted?)")) +
+                 QStringLiteral(" Your edits are still in the working copy; put the game file "
+                                "back and save again.");
+        return false;
+    }
+    if (!(QFile::permissions(m_fileName) & QFile::WriteOwner)) {
         *error = failure.arg(shownPath(m_fileName), QStringLiteral("it is read-only")) + unchanged;
         return false;
     }

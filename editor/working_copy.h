@@ -7,6 +7,9 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
+
+class QLockFile;
 
 namespace zelmor {
 
@@ -36,6 +39,8 @@ public:
     static inline const QString kGameFileName = QStringLiteral("unnamed_1165.bin");
     static inline const QString kWorkingCopySuffix = QStringLiteral(".unzlib");
     static inline const QString kCompressedSuffix = QStringLiteral(".zlib");
+    // Beside the game file while an editor has it open, so that a second editor keeps off it.
+    static inline const QString kLockSuffix = QStringLiteral(".lock");
     static constexpr int kFollowUpDelayMs = 100;
     // How long closing waits for a running tool before ending it.
     static constexpr int kCloseWaitMs = 5000;
@@ -45,6 +50,7 @@ public:
     // table: what load fills. toolPath: the compression tool (empty: beside the program).
     explicit WorkingCopy(TeamTable &table, const QString &toolPath = QString(),
                          QObject *parent = nullptr);
+    ~WorkingCopy() override;
 
     // Full and bare name of the open game file; empty before the first open.
     QString fileName() const { return m_fileName; }
@@ -66,7 +72,8 @@ public:
 
     // Asks pick for a game file and has the tool unpack it; the load follows. A cancelled pick
     // (empty name) changes nothing and returns true. False with *error when busy, when the file
-    // does not exist, or when the tool cannot be started; the table is then emptied if the
+    // does not exist, when another editor has it open (its lock file beside it), or when the
+    // tool cannot be started; the table is then emptied if the
     // names had changed, since its teams belong to no open file any more.
     bool open(const FilePicker &pick, QString *error);
 
@@ -79,7 +86,8 @@ public:
 
     // Ends the session: a running tool gets a bounded wait, then is ended; a pending follow-up
     // is dropped (the game file is never replaced after this); the working copy is deleted.
-    // No working copy means nothing to do. False with *error when a file cannot be deleted.
+    // No working copy means nothing to do. The game file's lock is released. False with *error
+    // when a file cannot be deleted.
     bool cleanUp(QString *error);
 
     // The two follow-up timers, to look at; only this object starts and stops them.
@@ -100,6 +108,7 @@ signals:
 private:
     enum class Step { None, Load, CopyBack };
 
+    bool takeLock(const QString &fileName, QString *error);
     bool startRun(Step step, const QStringList &arguments, const QString &output, QString *error);
     void onToolFinished(bool ok, const QString &error);
     void onTimer();
@@ -110,6 +119,7 @@ private:
     QString folder() const;
 
     TeamTable &m_table;
+    std::unique_ptr<QLockFile> m_lock;
     CompressionTool m_tool;
     QTimer m_satOtvori;
     QTimer m_sat;

@@ -59,6 +59,8 @@ private slots:
     void signalsArriveInOrderAndBusyLastsToTheEnd();
     void toolThatCannotStartEndsTheRun();
     void floodedErrorOutputKeepsOnlyItsTail();
+    void twoEditorsOnOneFile();
+    void gameFileGoneBeforeCopyBack();
     void badPackedResultNeverReplacesTheGameFile_data();
     void badPackedResultNeverReplacesTheGameFile();
     void cancelledOrMissingPickChangesNothing();
@@ -228,6 +230,11 @@ void TestWorkingCopy::toolThatCannotStartEndsTheRun()
     WorkingCopy copy(table, writeTool(kRealPack));
     const QString game = writeGameFile(m_teams);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QString error;
+    // Opened once first: its lock file, held open, is in place before the descriptors run out.
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
     QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
 
     rlimit saved = {};
@@ -238,7 +245,6 @@ void TestWorkingCopy::toolThatCannotStartEndsTheRun()
     QList<int> held;
     for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         held.append(fd);
-    QString error;
     const bool started = copy.open(picker(game), &error);
     for (int fd : held)
         ::close(fd);
@@ -253,7 +259,6 @@ void TestWorkingCopy::toolThatCannotStartEndsTheRun()
     QVERIFY2(error.contains("could not be started"), qPrintable(error));
     QVERIFY(!copy.isBusy());
     // The editor goes on: the next open works.
-    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
 }
@@ -281,6 +286,66 @@ void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
     const long grownKiB = after.ru_maxrss - before.ru_maxrss;
     QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     QCOMPARE(readFile(game), m_game);
+}
+
+void TestWorkingCopy::twoEditorsOnOneFile()
+{
+    TeamTable firstTable;
+    WorkingCopy first(firstTable, writeTool(kRealPack));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy firstLoaded(&first, &WorkingCopy::loaded);
+    QString error;
+    QVERIFY2(first.open(picker(game), &error), qPrintable(error));
+    QVERIFY(firstLoaded.wait(20000));
+    QVERIFY(zelmor::layout::writeName(first.workingCopyPath(), 0, "Unsaved", &error));
+    const QByteArray edited = readFile(first.workingCopyPath());
+
+    // The second editor is told, and neither its unpack nor anything else touches the files.
+    TeamTable secondTable;
+    WorkingCopy second(secondTable, writeTool(kRealPack));
+    QSignalSpy secondBusy(&second, &WorkingCopy::busyChanged);
+    QVERIFY(!second.open(picker(game), &error));
+    QVERIFY2(error.contains("open in another editor") &&
+                 error.contains(QDir::toNativeSeparators(game)),
+             qPrintable(error));
+    QCOMPARE(secondBusy.count(), 0);
+    QCOMPARE(second.fileName(), QString());
+    QTest::qWait(200);
+    QCOMPARE(readFile(first.workingCopyPath()), edited);
+    QCOMPARE(readFile(game), m_game);
+
+    // Once the first has closed, the file is free.
+    QVERIFY2(first.cleanUp(&error), qPrintable(error));
+    QSignalSpy secondLoaded(&second, &WorkingCopy::loaded);
+    QVERIFY2(second.open(picker(game), &error), qPrintable(error));
+    QVERIFY(secondLoaded.wait(20000));
+}
+
+void TestWorkingCopy::gameFileGoneBeforeCopyBack()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kRealPack));
+    const QString game = writeGameFile(m_teams);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QString error;
+    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY(QFile::rename(game, game + ".moved"));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(failed.wait(20000));
+    const QString message = failed.at(0).at(0).toString();
+    QVERIFY2(message.contains("no longer exists") &&
+                 message.contains(QDir::toNativeSeparators(game)),
+             qPrintable(message));
+    QVERIFY(!QFile::exists(game));
+
+    // Put back, the same edits go through.
+    QVERIFY(QFile::rename(game + ".moved", game));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(zelmor::layout::readName(unpackedGameFile(game), 0), QStringLiteral("Edited"));
 }
 
 void TestWorkingCopy::badPackedResultNeverReplacesTheGameFile_data()

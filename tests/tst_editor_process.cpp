@@ -1,0 +1,123 @@
+// ZelmorEdit as a whole program (offscreen): how it ends when asked to from outside, and what a
+// crashed editor leaves for the next one.
+
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy_fixture.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <csignal>
+
+using zelmor::test::readFile;
+
+class TestEditorProcess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void endsLikeClosingTheWindow_data();
+    void endsLikeClosingTheWindow();
+    void crashedEditorsLockIsTakenOver();
+
+private:
+    // Starts the editor on the game file and waits until it has loaded it.
+    bool startEditor(QProcess &editor);
+    QStringList leftBeside() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_game;
+    QByteArray m_packed;
+    std::vector<std::unique_ptr<QProcess>> m_editors;
+};
+
+void TestEditorProcess::init()
+{
+    m_dir = zelmor::test::makeScratchDir("editor process XXXXXX");
+    QVERIFY(m_dir->isValid());
+    m_game = m_dir->filePath("unnamed_1165.bin");
+    m_packed = wesys_fixture::container(zelmor::test::WorkingCopyBuilder().bytes());
+    QVERIFY(zelmor::test::writeFile(m_game, m_packed));
+}
+
+void TestEditorProcess::cleanup()
+{
+    for (const auto &editor : m_editors) {
+        editor->kill();
+        editor->waitForFinished(5000);
+    }
+    m_editors.clear();
+}
+
+bool TestEditorProcess::startEditor(QProcess &editor)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    editor.setProcessEnvironment(environment);
+    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    editor.start(QStringLiteral(ZELMOREDIT_PROGRAM), {m_game});
+    if (!editor.waitForStarted(10000))
+        return false;
+    // Loaded: the working copy is complete (the tool renames it into place whole) and the
+    // follow-up has had its 100 ms.
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(m_game + ".unzlib") && clock.elapsed() < 20000)
+        QTest::qWait(20);
+    QTest::qWait(500);
+    return QFile::exists(m_game + ".unzlib") && editor.state() == QProcess::Running;
+}
+
+QStringList TestEditorProcess::leftBeside() const
+{
+    return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void TestEditorProcess::endsLikeClosingTheWindow_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void TestEditorProcess::endsLikeClosingTheWindow()
+{
+    QFETCH(int, signal);
+    auto &editor = *m_editors.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startEditor(editor));
+    QCOMPARE(leftBeside(),
+             QStringList({"unnamed_1165.bin", "unnamed_1165.bin.lock", "unnamed_1165.bin.unzlib"}));
+
+    QCOMPARE(::kill(pid_t(editor.processId()), signal), 0);
+    QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(leftBeside(), QStringList{"unnamed_1165.bin"});
+    QCOMPARE(readFile(m_game), m_packed);
+}
+
+void TestEditorProcess::crashedEditorsLockIsTakenOver()
+{
+    auto &crashed = *m_editors.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startEditor(crashed));
+    crashed.kill();
+    QVERIFY(crashed.waitForFinished(10000));
+    QVERIFY(QFile::exists(m_game + ".lock"));
+
+    // The next editor recognises the lock of a process that no longer runs and takes over.
+    QVERIFY(QFile::remove(m_game + ".unzlib"));
+    auto &next = *m_editors.emplace_back(std::make_unique<QProcess>());
+    QVERIFY(startEditor(next));
+    QCOMPARE(::kill(pid_t(next.processId()), SIGTERM), 0);
+    QVERIFY(next.waitForFinished(20000));
+    QCOMPARE(next.exitCode(), 0);
+    QCOMPARE(leftBeside(), QStringList{"unnamed_1165.bin"});
+    QCOMPARE(readFile(m_game), m_packed);
+}
+
+QTEST_GUILESS_MAIN(TestEditorProcess)
+#include "tst_editor_process.moc"
