@@ -1,5 +1,6 @@
 #include "working_copy.h"
 
+#include "file_replace.h"
 #include "packed_check.h"
 #include "shown_path.h"
 #include "team_table.h"
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QSaveFile>
 
 namespace zelmor {
 
@@ -58,6 +58,22 @@ bool WorkingCopy::checkEditable(const QString &action, QString *error) const
     }
     if (!m_table.isLoaded()) {
         *error = QStringLiteral("No game file is loaded. Open %1 first.").arg(kGameFileName);
+        return false;
+    }
+    const QFileInfo workingCopy(workingCopyPath());
+    if (!workingCopy.exists()) {
+        *error = QStringLiteral("The working copy %1 is gone (deleted by another program?). "
+                                "Open the game file again; edits not yet saved are lost.")
+                     .arg(shownPath(workingCopyPath()));
+        return false;
+    }
+    if (workingCopy.size() != m_loadedSize) {
+        *error = QStringLiteral("The working copy %1 has changed since it was loaded (%2 bytes, "
+                                "it had %3): another program wrote to it. Open the game file "
+                                "again; edits not yet saved are lost.")
+                     .arg(shownPath(workingCopyPath()))
+                     .arg(workingCopy.size())
+                     .arg(m_loadedSize);
         return false;
     }
     return true;
@@ -117,7 +133,16 @@ bool WorkingCopy::load(QString *error)
         *error = QStringLiteral("No game file is open. Open %1 first.").arg(kGameFileName);
         return false;
     }
-    return m_table.load(workingCopyPath(), error);
+    return loadTable(error);
+}
+
+bool WorkingCopy::loadTable(QString *error)
+{
+    if (!m_table.load(workingCopyPath(), error))
+        return false;
+    // Nothing here changes the working copy's size; a change means another program wrote it.
+    m_loadedSize = QFileInfo(workingCopyPath()).size();
+    return true;
 }
 
 bool WorkingCopy::startCopyBack(QString *error)
@@ -246,7 +271,7 @@ void WorkingCopy::runFollowUp(Step step)
         }
         emit copiedBack();
     }
-    if (m_table.load(workingCopyPath(), &error))
+    if (loadTable(&error))
         emit loaded();
     else
         emit failed(error);
@@ -272,6 +297,13 @@ bool WorkingCopy::copyBack(QString *error)
     }
     const QByteArray unpacked = workingCopy.readAll();
     workingCopy.close();
+    if (unpacked.size() != m_loadedSize) {
+        *error = failure.arg(shownPath(m_fileName),
+                             QStringLiteral("the working copy %1 changed while it was packed")
+                                 .arg(shownPath(workingCopyPath()))) +
+                 QStringLiteral(" The game file is unchanged; open it again.");
+        return false;
+    }
     QString mismatch;
     if (!checkPackedResult(result, unpacked, &mismatch)) {
         *error =
@@ -301,27 +333,13 @@ bool WorkingCopy::copyBack(QString *error)
                  unchanged;
         return false;
     }
-    // QSaveFile writes beside the game file and renames over it only on commit(), so the game
-    // file is always either the old one or the new one.
-    QSaveFile target(m_fileName);
-    if (!target.open(QIODevice::WriteOnly)) {
-        *error = failure.arg(shownPath(m_fileName), target.errorString()) + unchanged;
-        return false;
-    }
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
-            const QString why = chunk.isEmpty() ? source.errorString() : target.errorString();
-            target.cancelWriting();
-            *error = failure.arg(shownPath(m_fileName), why) + unchanged;
-            return false;
-        }
-    }
-    if (!target.commit()) {
-        *error = failure.arg(shownPath(m_fileName), target.errorString()) + unchanged;
-        return false;
-    }
+    const QByteArray packed = source.readAll();
     source.close();
+    QString why;
+    if (!replaceFileWhole(m_fileName, packed, &why)) {
+        *error = failure.arg(shownPath(m_fileName), why) + unchanged;
+        return false;
+    }
     // A result left behind is harmless: it is deleted before the tool's next run.
     QFile::remove(result);
     return true;

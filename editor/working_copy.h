@@ -115,6 +115,7 @@ private:
     void runFollowUpWhenReady();
     void runFollowUp(Step step);
     bool copyBack(QString *error);
+    bool loadTable(QString *error);
     QString refusal(const QString &then) const;
     QString folder() const;
 
@@ -126,6 +127,7 @@ private:
     QString m_fileName;
     QString m_fileTitle;
     bool m_closed = false;
+    qint64 m_loadedSize = -1;
 
     Step m_pending = Step::None;
     bool m_followUpRunning = false;

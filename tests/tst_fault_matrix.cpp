@@ -1,0 +1,304 @@
+// Faults a user can meet, each row checked for the same three things: the game file is what it
+// was, the user is told in words that name the file or the tool, and once the fault is gone the
+// same Save (or Open) goes through. The real window and the real tool, behind a script that
+// injects the fault.
+
+#include "main_window.h"
+#include "team_data_layout.h"
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy_fixture.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QtEndian>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using zelmor::MainWindow;
+using zelmor::OpenDialogRequest;
+using zelmor::test::readFile;
+using zelmor::test::writeFile;
+
+namespace {
+
+enum class Fault {
+    ToolMissing,
+    ToolNotExecutable,
+    ToolExits1,
+    ToolKilled,
+    ToolWritesNothing,
+    ToolWritesGarbage,
+    GameFileReadOnly,
+    GameFileDeleted,
+    WorkingCopyTruncated,
+    WorkingCopyDeleted,
+    FolderReadOnly,
+    DiskFullDuringCopyBack,
+    UnpackFails,
+    GameFileNotAContainer,
+};
+
+enum class Action { Save, Open };
+
+// Which path the user's message must name.
+enum class Names { Tool, GameFile, WorkingCopy };
+
+QByteArray unpackedGameFile(const QString &path)
+{
+    const QByteArray packed = readFile(path);
+    if (packed.size() < 16)
+        return "<not a container>";
+    return wesys_fixture::inflateStream(packed.mid(16),
+                                        qFromLittleEndian<quint32>(packed.constData() + 12));
+}
+
+bool runs(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
+           process.exitCode() == 0;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fault)
+Q_DECLARE_METATYPE(Action)
+Q_DECLARE_METATYPE(Names)
+
+class TestFaultMatrix : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void faults_data();
+    void faults();
+
+private:
+    // Sets the fault up (before the action) or takes it away; false when this machine cannot
+    // produce it.
+    bool inject(Fault fault, bool on);
+    void waitUntilIdle();
+    void clickSave();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_folder;
+    QString m_game;
+    QString m_tool;
+    QByteArray m_teams;
+    QByteArray m_packed;
+    QStringList m_reports;
+    std::unique_ptr<MainWindow> m_window;
+    rlimit m_fileSizeLimit = {};
+};
+
+void TestFaultMatrix::initTestCase()
+{
+    // A file-size limit raises SIGXFSZ; the write's own error is what the editor must handle.
+    std::signal(SIGXFSZ, SIG_IGN);
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &m_fileSizeLimit), 0);
+}
+
+void TestFaultMatrix::faults_data()
+{
+    QTest::addColumn<Fault>("fault");
+    QTest::addColumn<Action>("action");
+    QTest::addColumn<Names>("names");
+    QTest::addColumn<QString>("words");
+
+    QTest::newRow("tool missing") << Fault::ToolMissing << Action::Save << Names::Tool
+                                  << "not found or cannot be run";
+    QTest::newRow("tool not executable")
+        << Fault::ToolNotExecutable << Action::Save << Names::Tool << "cannot be run";
+    QTest::newRow("tool exits 1") << Fault::ToolExits1 << Action::Save << Names::Tool
+                                  << "exit code 1";
+    QTest::newRow("tool killed") << Fault::ToolKilled << Action::Save << Names::Tool
+                                 << "stopped abnormally";
+    QTest::newRow("tool writes nothing")
+        << Fault::ToolWritesNothing << Action::Save << Names::Tool << "without writing";
+    QTest::newRow("tool writes garbage")
+        << Fault::ToolWritesGarbage << Action::Save << Names::GameFile << "could not be replaced";
+    QTest::newRow("game file read-only")
+        << Fault::GameFileReadOnly << Action::Save << Names::GameFile << "read-only";
+    QTest::newRow("game file deleted")
+        << Fault::GameFileDeleted << Action::Save << Names::GameFile << "no longer exists";
+    QTest::newRow("working copy truncated")
+        << Fault::WorkingCopyTruncated << Action::Save << Names::WorkingCopy
+        << "has changed since it was loaded";
+    QTest::newRow("working copy deleted")
+        << Fault::WorkingCopyDeleted << Action::Save << Names::WorkingCopy << "is gone";
+    QTest::newRow("folder read-only")
+        << Fault::FolderReadOnly << Action::Save << Names::Tool << "cannot create";
+    QTest::newRow("disk full during copy-back") << Fault::DiskFullDuringCopyBack << Action::Save
+                                                << Names::GameFile << "could not be replaced";
+    QTest::newRow("unpack fails") << Fault::UnpackFails << Action::Open << Names::Tool
+                                  << "exit code 1";
+    QTest::newRow("game file not a container")
+        << Fault::GameFileNotAContainer << Action::Open << Names::Tool << "not a WESYS container";
+}
+
+bool TestFaultMatrix::inject(Fault fault, bool on)
+{
+    const QString packFault = QFileInfo(m_tool).absolutePath() + "/pack-fault";
+    const QString unpackFault = QFileInfo(m_tool).absolutePath() + "/unpack-fault";
+    const auto setScript = [](const QString &path, bool present, const QByteArray &script) {
+        return present ? writeFile(path, script) : (!QFile::exists(path) || QFile::remove(path));
+    };
+    switch (fault) {
+    case Fault::ToolMissing:
+        return on ? QFile::rename(m_tool, m_tool + ".away")
+                  : QFile::rename(m_tool + ".away", m_tool);
+    case Fault::ToolNotExecutable:
+        return QFile::setPermissions(m_tool,
+                                     on ? QFile::ReadOwner | QFile::WriteOwner
+                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    case Fault::ToolExits1:
+        return setScript(packFault, on, "echo 'no room for the output' >&2; exit 1");
+    case Fault::ToolKilled:
+        return setScript(packFault, on, "kill -9 $$");
+    case Fault::ToolWritesNothing:
+        return setScript(packFault, on, "exit 0");
+    case Fault::ToolWritesGarbage:
+        return setScript(packFault, on, "echo garbage > \"$1.zlib\"; exit 0");
+    case Fault::UnpackFails:
+        return setScript(unpackFault, on, "echo 'cannot unpack' >&2; exit 1");
+    case Fault::GameFileReadOnly:
+        return QFile::setPermissions(m_game,
+                                     on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
+    case Fault::GameFileDeleted:
+        return on ? QFile::rename(m_game, m_game + ".away")
+                  : QFile::rename(m_game + ".away", m_game);
+    case Fault::GameFileNotAContainer:
+        return writeFile(m_game, on ? QByteArray(70000, 'x') : m_packed);
+    case Fault::WorkingCopyTruncated:
+        return on ? QFile::resize(m_game + ".unzlib", 1000) : true;
+    case Fault::WorkingCopyDeleted:
+        return on ? QFile::remove(m_game + ".unzlib") : true;
+    case Fault::FolderReadOnly:
+        // Root may write into a folder without write permission; the immutable flag stops it too.
+        if (::geteuid() == 0)
+            return runs("chattr", {on ? "+i" : "-i", m_folder});
+        return QFile::setPermissions(m_folder,
+                                     on ? QFile::ReadOwner | QFile::ExeOwner
+                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    case Fault::DiskFullDuringCopyBack:
+        return true; // set while the tool runs, see faults()
+    }
+    return false;
+}
+
+void TestFaultMatrix::waitUntilIdle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+}
+
+void TestFaultMatrix::clickSave()
+{
+    QTest::mouseClick(m_window->findChild<QPushButton *>("Command7"), Qt::LeftButton);
+}
+
+void TestFaultMatrix::faults()
+{
+    QFETCH(Fault, fault);
+    QFETCH(Action, action);
+    QFETCH(Names, names);
+    QFETCH(QString, words);
+
+    m_dir = zelmor::test::makeScratchDir("fault matrix XXXXXX");
+    QVERIFY(m_dir->isValid());
+    m_folder = m_dir->filePath("game");
+    QVERIFY(QDir().mkpath(m_folder));
+    m_game = m_folder + "/unnamed_1165.bin";
+    m_teams = zelmor::test::WorkingCopyBuilder().bytes();
+    m_packed = wesys_fixture::container(m_teams);
+    QVERIFY(writeFile(m_game, m_packed));
+    m_tool = m_dir->filePath("tools/zlib2.dll");
+    QVERIFY(QDir().mkpath(QFileInfo(m_tool).absolutePath()));
+    // Before a real run, the script runs pack-fault or unpack-fault beside it, if present.
+    QVERIFY(writeFile(m_tool,
+                      QStringLiteral("#!/bin/sh\nhere=$(dirname \"$0\")\n"
+                                     "if [ \"$2\" = \"-d\" ]; then fault=\"$here/unpack-fault\"; "
+                                     "else fault=\"$here/pack-fault\"; fi\n"
+                                     "if [ -f \"$fault\" ]; then . \"$fault\"; fi\n"
+                                     "exec '%1' \"$@\"\n")
+                          .arg(QStringLiteral(ZLIB2_TOOL))
+                          .toUtf8()));
+    QVERIFY(inject(Fault::ToolNotExecutable, false));
+
+    m_reports.clear();
+    m_window = std::make_unique<MainWindow>(
+        m_tool, [this](const OpenDialogRequest &) { return m_game; },
+        [this](const QString &message) { m_reports.append(message); });
+    m_window->show();
+    auto *open = m_window->findChild<QAction *>("mnuOpen");
+    auto *name = m_window->findChild<QLineEdit *>("nazivtima");
+    const auto openAndEdit = [&] {
+        open->trigger();
+        waitUntilIdle();
+        name->setText("Renamed");
+    };
+    if (action == Action::Save) {
+        openAndEdit();
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    }
+
+    if (!inject(fault, true))
+        QSKIP("this machine cannot produce the fault");
+    const QByteArray before = readFile(m_game);
+    if (action == Action::Save) {
+        clickSave();
+        if (fault == Fault::DiskFullDuringCopyBack) {
+            // The tool has started with the old limit; only the copy-back meets the new one.
+            QVERIFY(m_packed.size() > 512);
+            const rlimit tight = {512, m_fileSizeLimit.rlim_max};
+            QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+        }
+        waitUntilIdle();
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &m_fileSizeLimit), 0);
+    } else {
+        open->trigger();
+        waitUntilIdle();
+    }
+
+    // 1. The game file is what it was (a deleted one stays away).
+    QCOMPARE(readFile(m_game), before);
+    // 2. The user is told, naming the file or the tool.
+    const QString path = names == Names::Tool       ? m_tool
+                         : names == Names::GameFile ? m_game
+                                                    : m_game + ".unzlib";
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).contains(QDir::toNativeSeparators(path)) &&
+                 m_reports.at(0).contains(words),
+             qPrintable(m_reports.at(0)));
+
+    // 3. Once the fault is gone, the editor goes on.
+    QVERIFY(inject(fault, false));
+    m_reports.clear();
+    if (action == Action::Open || fault == Fault::WorkingCopyTruncated ||
+        fault == Fault::WorkingCopyDeleted)
+        openAndEdit();
+    if (action == Action::Save) {
+        clickSave();
+        waitUntilIdle();
+        QByteArray expected = m_teams;
+        expected.replace(zelmor::layout::nameOffset(0), 68,
+                         QByteArray("Renamed") + QByteArray(61, '\0'));
+        QCOMPARE(unpackedGameFile(m_game), expected);
+    } else {
+        QVERIFY(m_window->workingCopy().hasLoadedFile());
+        QCOMPARE(readFile(m_game), m_packed);
+    }
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    m_window->close();
+    m_window.reset();
+}
+
+QTEST_MAIN(TestFaultMatrix)
+#include "tst_fault_matrix.moc"
