@@ -1,0 +1,458 @@
+#include "batch_apply.h"
+
+#include "packed_check.h"
+#include "shown_path.h"
+#include "team_data_layout.h"
+#include "working_copy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+namespace zelmor::batch {
+
+namespace {
+
+constexpr qint64 kCopyChunk = 1 << 20;
+constexpr int kKillWaitMs = 5000;
+// The tool reports a fault in a line or two; a message keeps no more than this of its output.
+constexpr qsizetype kErrorTailBytes = 500;
+
+QString quoted(const QString &text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString commandLine(const QString &toolPath, const QStringList &arguments, const QString &folder)
+{
+    QStringList parts{quoted(shownPath(toolPath))};
+    for (const QString &argument : arguments)
+        parts.append(quoted(argument));
+    return parts.join(QLatin1Char(' ')) + QStringLiteral(" in ") + shownPath(folder);
+}
+
+// Streams source into an open target; false with *error on a read or write fault.
+bool copyInto(QFile &source, QFileDevice &target, QString *error)
+{
+    while (!source.atEnd()) {
+        const QByteArray chunk = source.read(kCopyChunk);
+        if (chunk.isEmpty()) {
+            *error = QStringLiteral("%1 cannot be read (%2)")
+                         .arg(shownPath(source.fileName()), source.errorString());
+            return false;
+        }
+        if (target.write(chunk) != chunk.size()) {
+            *error = QStringLiteral("%1 cannot be written (%2)")
+                         .arg(shownPath(target.fileName()), target.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readWhole(const QString &path, QByteArray *bytes, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1 cannot be read (%2)").arg(shownPath(path), file.errorString());
+        return false;
+    }
+    *bytes = file.readAll();
+    return true;
+}
+
+bool checkGameFile(const QString &gameFile, QString *error)
+{
+    if (QFileInfo(gameFile).isFile())
+        return true;
+    *error = QStringLiteral("The game file %1 does not exist.").arg(shownPath(gameFile));
+    return false;
+}
+
+bool checkSize(const QString &gameFile, const QByteArray &unpacked, QString *error)
+{
+    if (unpacked.size() >= layout::kMinWorkingCopySize)
+        return true;
+    *error = QStringLiteral("The game file %1 unpacks to %2 bytes, too few to hold the team "
+                            "tables (%3 at least). Is it the game's %4?")
+                 .arg(shownPath(gameFile))
+                 .arg(unpacked.size())
+                 .arg(layout::kMinWorkingCopySize)
+                 .arg(WorkingCopy::kGameFileName);
+    return false;
+}
+
+// Writes the fields of one row that differ from what the file holds, with the writer that the
+// editor uses for the same edit.
+bool writeChange(const QString &unpacked, const QByteArray &current, const TeamChange &change,
+                 QString *error)
+{
+    const int team = change.team;
+    const bool name = change.name && *change.name != layout::readName(current, team);
+    const bool shortName =
+        change.shortName && *change.shortName != layout::readShortName(current, team);
+    const bool slot = change.slot && *change.slot != layout::readSlot(current, team);
+    bool ok = true;
+    if (name && shortName)
+        ok = layout::writeTeamNames(unpacked, team, *change.name, *change.shortName, error);
+    else if (name)
+        ok = layout::writeName(unpacked, team, *change.name, error);
+    else if (shortName)
+        ok = layout::writeShortName(unpacked, team, *change.shortName, error);
+    if (ok && slot)
+        ok = layout::writeSlot(unpacked, team, *change.slot, error);
+    return ok;
+}
+
+// What each row altered, read back from the edited bytes, and a note wherever the game file now
+// reads other than the row asked.
+void collectChanges(const QByteArray &before, const QByteArray &after,
+                    const QList<TeamChange> &changes, ApplyReport *report)
+{
+    for (const TeamChange &change : changes) {
+        const int team = change.team;
+        const QString values[][2] = {
+            {layout::readName(before, team), layout::readName(after, team)},
+            {layout::readShortName(before, team), layout::readShortName(after, team)},
+            {QString::number(layout::readSlot(before, team)),
+             QString::number(layout::readSlot(after, team))}};
+        const QString fields[] = {kNameColumn, kShortColumn, kSlotColumn};
+        for (int f = 0; f < 3; ++f) {
+            if (values[f][0] != values[f][1])
+                report->changes.append({team, fields[f], values[f][0], values[f][1]});
+        }
+        if (change.shortName && *change.shortName != values[1][1]) {
+            report->notes.append(
+                QStringLiteral("line %1: team %2's short name reads \"%3\", not \"%4\": a short "
+                               "name of fewer than %5 letters replaces only the first letters "
+                               "of the old one, as a Save in the editor does.")
+                    .arg(change.line)
+                    .arg(team)
+                    .arg(values[1][1], *change.shortName)
+                    .arg(layout::kShortNameLength));
+        }
+    }
+}
+
+bool replaceGameFile(const QString &packed, const QString &gameFile, QString *error)
+{
+    QFile source(packed);
+    if (!source.open(QIODevice::ReadOnly)) {
+        *error =
+            QStringLiteral("%1 cannot be read (%2)").arg(shownPath(packed), source.errorString());
+        return false;
+    }
+    // QSaveFile writes beside the game file and renames over it only on commit(), so the game
+    // file is always either the old one or the new one.
+    QSaveFile target(gameFile);
+    if (!target.open(QIODevice::WriteOnly)) {
+        *error = target.errorString();
+        return false;
+    }
+    if (!copyInto(source, target, error)) {
+        target.cancelWriting();
+        return false;
+    }
+    if (!target.commit()) {
+        *error = target.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Everything of an apply that happens in the private copy, up to the replaced game file.
+bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile, const QList<TeamChange> &changes,
+                      const ApplyOptions &options, ApplyReport *report, QString *error)
+{
+    QByteArray before;
+    if (!copy.unpack(&before, error) || !checkSize(gameFile, before, error))
+        return false;
+    for (const TeamChange &change : changes) {
+        if (!writeChange(copy.unpackedPath(), before, change, error))
+            return false;
+    }
+    QByteArray after;
+    if (!readWhole(copy.unpackedPath(), &after, error))
+        return false;
+    collectChanges(before, after, changes, report);
+    if (after == before || options.dryRun)
+        return true;
+
+    QString packed;
+    if (!copy.pack(&packed, error))
+        return false;
+    // The tool may have exited cleanly and still left something broken; only a result that
+    // unpacks to exactly the edited bytes may take the game file's place.
+    QString mismatch;
+    if (!checkPackedResult(packed, after, &mismatch)) {
+        *error = QStringLiteral("The packed result %1 of the compression tool %2 %3.")
+                     .arg(shownPath(packed), shownPath(copy.toolPath()), mismatch);
+        return false;
+    }
+    QString why;
+    if (!replaceGameFile(packed, gameFile, &why)) {
+        *error = QStringLiteral("The game file %1 could not be replaced: %2.")
+                     .arg(shownPath(gameFile), why);
+        return false;
+    }
+    return true;
+}
+
+QString counted(qsizetype count, const QString &thing)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
+}
+
+} // namespace
+
+bool runTool(const QString &toolPath, const QStringList &arguments, const QString &folder,
+             const QString &expectedOutput, QString *error, int timeoutMs)
+{
+    const QString command = commandLine(toolPath, arguments, folder);
+    const QFileInfo program(toolPath);
+    if (!program.isFile() || !program.isExecutable()) {
+        *error = QStringLiteral("The compression tool %1 was not found or cannot be run. Put %2 "
+                                "beside zelmor-teams and try again.")
+                     .arg(shownPath(toolPath), CompressionTool::kProgramName);
+        return false;
+    }
+    if (QFile::exists(expectedOutput) && !QFile::remove(expectedOutput)) {
+        *error = QStringLiteral("The old file %1 cannot be removed, so the output of %2 could "
+                                "not be told apart from it.")
+                     .arg(shownPath(expectedOutput), command);
+        return false;
+    }
+
+    QProcess process;
+    process.setProgram(toolPath);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForStarted()) {
+        *error = QStringLiteral("The compression tool could not be started (%1): %2")
+                     .arg(command, process.errorString());
+        return false;
+    }
+    if (!process.waitForFinished(timeoutMs) && process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(kKillWaitMs);
+        *error = QStringLiteral("The compression tool did not finish within %1 seconds and was "
+                                "stopped: %2")
+                     .arg(timeoutMs / 1000)
+                     .arg(command);
+        return false;
+    }
+    const QString said =
+        QString::fromLocal8Bit(process.readAllStandardError().right(kErrorTailBytes)).trimmed();
+    const QString tail = said.isEmpty() ? QString() : QStringLiteral("\nThe tool said: ") + said;
+    if (process.exitStatus() != QProcess::NormalExit) {
+        *error = QStringLiteral("The compression tool stopped abnormally while running %1.")
+                     .arg(command) +
+                 tail;
+        return false;
+    }
+    if (process.exitCode() != 0) {
+        *error = QStringLiteral("The compression tool failed with exit code %1 while running %2.")
+                     .arg(process.exitCode())
+                     .arg(command) +
+                 tail;
+        return false;
+    }
+    if (!QFileInfo::exists(expectedOutput)) {
+        *error = QStringLiteral("The compression tool ended without writing %1 while running %2.")
+                     .arg(shownPath(expectedOutput), command) +
+                 tail;
+        return false;
+    }
+    return true;
+}
+
+PrivateCopy::PrivateCopy(const QString &gameFile, const QString &toolPath)
+    : m_gameFile(QFileInfo(gameFile).absoluteFilePath()), m_toolPath(toolPath)
+{
+}
+
+PrivateCopy::~PrivateCopy()
+{
+    QString ignored;
+    cleanUp(&ignored);
+}
+
+QString PrivateCopy::folder() const
+{
+    return QFileInfo(m_gameFile).absolutePath();
+}
+
+QString PrivateCopy::unpackedPath() const
+{
+    return m_copy ? m_copy->fileName() + WorkingCopy::kWorkingCopySuffix : QString();
+}
+
+QString PrivateCopy::packedPath() const
+{
+    return m_copy ? unpackedPath() + WorkingCopy::kCompressedSuffix : QString();
+}
+
+bool PrivateCopy::unpack(QByteArray *bytes, QString *error)
+{
+    // A name of our own, never derived from the game file's: the tool sees a bare name that
+    // cannot look like an option, and GAME_FILE.unzlib stays the editor's.
+    m_copy = std::make_unique<QTemporaryFile>(
+        QDir(folder()).filePath(QStringLiteral("zelmor-teams-XXXXXX.tmp")));
+    if (!m_copy->open()) {
+        *error = QStringLiteral("A private copy of the game file %1 cannot be made in its "
+                                "folder: %2")
+                     .arg(shownPath(m_gameFile), m_copy->errorString());
+        m_copy.reset();
+        return false;
+    }
+    QFile game(m_gameFile);
+    if (!game.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("The game file %1 cannot be read: %2")
+                     .arg(shownPath(m_gameFile), game.errorString());
+        return false;
+    }
+    QString why;
+    if (!copyInto(game, *m_copy, &why) || !m_copy->flush()) {
+        *error = QStringLiteral("A private copy of the game file %1 cannot be made: %2")
+                     .arg(shownPath(m_gameFile), why.isEmpty() ? m_copy->errorString() : why);
+        return false;
+    }
+    m_copy->close();
+    const QString name = QFileInfo(m_copy->fileName()).fileName();
+    return runTool(m_toolPath, {name, QStringLiteral("-d")}, folder(), unpackedPath(), error) &&
+           readWhole(unpackedPath(), bytes, error);
+}
+
+bool PrivateCopy::pack(QString *packedResult, QString *error)
+{
+    const QString name = QFileInfo(unpackedPath()).fileName();
+    if (!runTool(m_toolPath, {name}, folder(), packedPath(), error))
+        return false;
+    *packedResult = packedPath();
+    return true;
+}
+
+bool PrivateCopy::cleanUp(QString *error)
+{
+    if (!m_copy)
+        return true;
+    QStringList left;
+    for (const QString &path : {packedPath(), unpackedPath(), m_copy->fileName()}) {
+        if (QFileInfo::exists(path) && !QFile::remove(path))
+            left.append(shownPath(path));
+    }
+    if (!left.isEmpty()) {
+        *error = QStringLiteral("The private file(s) %1 could not be deleted; delete them by "
+                                "hand.")
+                     .arg(left.join(QStringLiteral(", ")));
+        return false;
+    }
+    m_copy.reset();
+    return true;
+}
+
+bool listTeams(const QString &gameFile, const QString &toolPath, QList<TeamRow> *rows,
+               QString *error)
+{
+    if (!checkGameFile(gameFile, error))
+        return false;
+    PrivateCopy copy(gameFile, toolPath);
+    QByteArray unpacked;
+    const bool ok = copy.unpack(&unpacked, error) && checkSize(gameFile, unpacked, error);
+    if (ok)
+        *rows = readTeams(unpacked);
+    QString left;
+    if (!copy.cleanUp(&left)) {
+        *error = ok ? left : *error + QLatin1Char('\n') + left;
+        return false;
+    }
+    return ok;
+}
+
+bool applyChanges(const QString &gameFile, const QString &toolPath,
+                  const QList<TeamChange> &changes, const ApplyOptions &options,
+                  ApplyReport *report, QString *error)
+{
+    *report = ApplyReport();
+    if (!checkGameFile(gameFile, error))
+        return false;
+    const QString path = QFileInfo(gameFile).absoluteFilePath();
+    const QString editorCopy = path + WorkingCopy::kWorkingCopySuffix;
+    if (QFileInfo::exists(editorCopy)) {
+        const QString why =
+            QStringLiteral("The editor's working copy %1 exists: the editor has the game file "
+                           "open, or was not closed cleanly, and its next Save would pack that "
+                           "copy over the game file and undo these changes.")
+                .arg(shownPath(editorCopy));
+        if (!options.dryRun && !options.force) {
+            *error = why + QStringLiteral(" Close the editor (or delete that file if no editor "
+                                          "runs) and try again, or give --force to apply the "
+                                          "changes anyway. The game file is unchanged.");
+            return false;
+        }
+        report->notes.append(why + (options.dryRun ? QStringLiteral(" Without --force, apply "
+                                                                    "will refuse.")
+                                                   : QStringLiteral(" Reopen the game file in "
+                                                                    "the editor before you "
+                                                                    "save there.")));
+    }
+    if (!options.dryRun && !(QFile::permissions(path) & QFile::WriteOwner)) {
+        *error = QStringLiteral("The game file %1 is read-only; nothing was changed.")
+                     .arg(shownPath(path));
+        return false;
+    }
+
+    PrivateCopy copy(path, toolPath);
+    bool ok = applyThroughCopy(copy, path, changes, options, report, error);
+    if (!ok)
+        *error += QStringLiteral(" The game file %1 is unchanged.").arg(shownPath(path));
+    QString left;
+    if (!copy.cleanUp(&left)) {
+        if (ok)
+            report->notes.append(left);
+        else
+            *error += QLatin1Char('\n') + left;
+    }
+    return ok;
+}
+
+QString describeChange(const FieldChange &change)
+{
+    const bool text = change.field != kSlotColumn;
+    return QStringLiteral("team %1 %2: %3 → %4")
+        .arg(change.team)
+        .arg(change.field, text ? quoted(change.before) : change.before,
+             text ? quoted(change.after) : change.after);
+}
+
+QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRun)
+{
+    const QString file = shownPath(gameFile);
+    if (report.changes.isEmpty())
+        return QStringLiteral("Nothing to change: %1 already holds every value of the table; it "
+                              "was left untouched.")
+            .arg(file);
+    QList<int> teams;
+    qsizetype perField[3] = {};
+    for (const FieldChange &change : report.changes) {
+        if (!teams.contains(change.team))
+            teams.append(change.team);
+        ++perField[kColumns.indexOf(change.field) - 1];
+    }
+    const QString what = QStringLiteral("%1 (%2, %3, %4)")
+                             .arg(counted(teams.size(), QStringLiteral("team")),
+                                  counted(perField[0], QStringLiteral("name")),
+                                  counted(perField[1], QStringLiteral("short name")),
+                                  counted(perField[2], QStringLiteral("slot")));
+    if (dryRun)
+        return QStringLiteral("Dry run: %1 would change in %2; nothing was written.")
+            .arg(what, file);
+    return QStringLiteral("Changed %1 in %2.").arg(what, file);
+}
+
+} // namespace zelmor::batch

@@ -1,0 +1,170 @@
+// zelmor-teams: lists the teams of a game file, and applies a table of changes to it in one step
+// that changes exactly what the table says or nothing at all.
+
+#include "batch_apply.h"
+#include "compression_tool.h"
+#include "shown_path.h"
+#include "team_changes.h"
+#include "team_listing.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QFile>
+
+#include <cstdio>
+
+using namespace zelmor::batch;
+
+namespace {
+
+constexpr int kDone = 0;
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+void print(std::FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+}
+
+void printLine(std::FILE *stream, const QString &line)
+{
+    print(stream, line.toUtf8() + '\n');
+}
+
+int fail(const QString &message)
+{
+    printLine(stderr, QStringLiteral("zelmor-teams: ") + message);
+    return kFailed;
+}
+
+int usageError(const QString &message)
+{
+    printLine(stderr, QStringLiteral("zelmor-teams: ") + message);
+    printLine(stderr, QStringLiteral("Try 'zelmor-teams --help'."));
+    return kUsage;
+}
+
+int list(const QString &gameFile, const QString &format)
+{
+    QList<TeamRow> rows;
+    QString error;
+    if (!listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &rows, &error))
+        return fail(error);
+    if (format == QLatin1String("csv"))
+        print(stdout, formatCsv(rows));
+    else if (format == QLatin1String("json"))
+        print(stdout, formatJson(rows));
+    else
+        print(stdout, formatTable(rows));
+    return kDone;
+}
+
+int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions &options)
+{
+    QFile table(tableFile);
+    if (!table.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("The table of changes %1 cannot be read: %2")
+                        .arg(zelmor::shownPath(tableFile), table.errorString()));
+    QList<TeamChange> changes;
+    QList<TableProblem> problems;
+    if (!readChanges(table.readAll(), &changes, &problems)) {
+        for (const TableProblem &problem : problems)
+            printLine(stderr, describeProblem(tableFile, problem));
+        return fail(QStringLiteral("%1 has %2 problem(s); nothing was written to %3.")
+                        .arg(zelmor::shownPath(tableFile))
+                        .arg(problems.size())
+                        .arg(zelmor::shownPath(gameFile)));
+    }
+
+    ApplyReport report;
+    QString error;
+    const bool ok = applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes,
+                                 options, &report, &error);
+    for (const QString &note : report.notes)
+        printLine(stderr, QStringLiteral("zelmor-teams: note: ") + note);
+    if (!ok)
+        return fail(error);
+    if (options.dryRun) {
+        for (const FieldChange &change : report.changes)
+            printLine(stdout, describeChange(change));
+    }
+    printLine(stdout, summarize(report, gameFile, options.dryRun));
+    return kDone;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("zelmor-teams"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZELMOR_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lists the teams of a game file (unnamed_1165.bin), or applies a table of "
+                       "changes to it in one step.\n\n"
+                       "  list GAME_FILE [--format table|csv|json]\n"
+                       "      Prints the 325 teams: index, name, short name and slot.\n"
+                       "  apply GAME_FILE CHANGES.csv [--dry-run] [--force]\n"
+                       "      Writes the table's changes, all of them or none. CHANGES.csv has "
+                       "the\n"
+                       "      header index,name,short,slot (columns in any order, all but index\n"
+                       "      optional) and a row per team to change; an empty cell keeps the "
+                       "value.\n"
+                       "      The output of 'list --format csv' is such a table.\n\n"
+                       "Exit status: 0 done, 1 refused or failed, 2 usage error."));
+    const QCommandLineOption helpOption = parser.addHelpOption();
+    const QCommandLineOption versionOption = parser.addVersionOption();
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("list: the output form, table (default), csv or json."),
+        QStringLiteral("form"), QStringLiteral("table"));
+    const QCommandLineOption dryRunOption(
+        QStringLiteral("dry-run"),
+        QStringLiteral("apply: show what would change and write nothing."));
+    const QCommandLineOption forceOption(
+        QStringLiteral("force"),
+        QStringLiteral("apply: write even though the editor's working copy GAME_FILE.unzlib "
+                       "exists (its next Save would undo the changes)."));
+    parser.addOptions({formatOption, dryRunOption, forceOption});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or apply."));
+    parser.addPositionalArgument(QStringLiteral("GAME_FILE"), QStringLiteral("The game file."));
+    parser.addPositionalArgument(QStringLiteral("CHANGES.csv"),
+                                 QStringLiteral("apply: the table of changes."),
+                                 QStringLiteral("[CHANGES.csv]"));
+
+    if (!parser.parse(QCoreApplication::arguments()))
+        return usageError(parser.errorText());
+    // parse(), unlike process(), leaves --help-all to the caller; there are no Qt options to add.
+    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))
+        parser.showHelp(kDone);
+    if (parser.isSet(versionOption))
+        parser.showVersion();
+
+    const QStringList arguments = parser.positionalArguments();
+    const QString command = arguments.value(0);
+    if (command == QLatin1String("list")) {
+        if (arguments.size() != 2)
+            return usageError(QStringLiteral("list takes one game file."));
+        const QString format = parser.value(formatOption);
+        if (!QStringList{"table", "csv", "json"}.contains(format))
+            return usageError(
+                QStringLiteral("Unknown format \"%1\": use table, csv or json.").arg(format));
+        if (parser.isSet(dryRunOption) || parser.isSet(forceOption))
+            return usageError(QStringLiteral("--dry-run and --force belong to apply."));
+        return list(arguments.at(1), format);
+    }
+    if (command == QLatin1String("apply")) {
+        if (arguments.size() != 3)
+            return usageError(QStringLiteral("apply takes a game file and a table of changes."));
+        if (parser.isSet(formatOption))
+            return usageError(QStringLiteral("--format belongs to list."));
+        return apply(arguments.at(1), arguments.at(2),
+                     {parser.isSet(dryRunOption), parser.isSet(forceOption)});
+    }
+    return usageError(
+        command.isEmpty()
+            ? QStringLiteral("Name a command: list or apply.")
+            : QStringLiteral("Unknown command \"%1\": use list or apply.").arg(command));
+}

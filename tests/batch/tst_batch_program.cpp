@@ -1,0 +1,500 @@
+// Runs zelmor-teams as a user does: a copy of the program in a scratch bin folder beside the real
+// compression tool (or a fake one), on a game file in a folder of its own.
+
+#include "edits.h"
+#include "team_table.h"
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy.h"
+#include "working_copy_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using zelmor::test::readFile;
+using zelmor::test::WorkingCopyBuilder;
+using zelmor::test::writeFile;
+
+namespace {
+
+const QString kGame = QStringLiteral("unnamed_1165.bin");
+
+// The teams of the game file: the builder's, with names that a table must quote or that only
+// Windows-1252 holds, so that every form of the list is put to the test.
+WorkingCopyBuilder teams()
+{
+    WorkingCopyBuilder builder;
+    builder.name(1, "Quote\"s, comma")
+        .name(2, "\xC6r\xF8")
+        .name(3, " padded ")
+        .name(4, "two\r\nlines")
+        .name(5, "\x81\x9D undefined bytes")
+        .shortName(6, QByteArray("AB\0", 3))
+        .name(7, QByteArray(64, 'L'))
+        .name(8, "");
+    return builder;
+}
+
+// A name field as a name write leaves it: the name, then zeros up to record byte 67.
+QByteArray nameField(const QByteArray &name)
+{
+    return name + QByteArray(68 - name.size(), '\0');
+}
+
+// What a game file unpacks to, or "<not a container>".
+QByteArray unpacked(const QString &path)
+{
+    const QByteArray packed = readFile(path);
+    if (packed.size() < 16)
+        return "<not a container>";
+    const quint32 rawLength = qFromLittleEndian<quint32>(packed.constData() + 12);
+    return wesys_fixture::inflateStream(packed.mid(16), rawLength);
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestBatchProgram : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void applyWritesExactlyTheTable_data();
+    void applyWritesExactlyTheTable();
+    void badTableLeavesTheGameFileUntouched_data();
+    void badTableLeavesTheGameFileUntouched();
+    void listedTableChangesNothing();
+    void listForms();
+    void failingToolLeavesTheGameFileUntouched_data();
+    void failingToolLeavesTheGameFileUntouched();
+    void editorWorkingCopyNeedsForce();
+    void dryRunShowsAndWritesNothing();
+    void commandLine_data();
+    void commandLine();
+    void sameBytesAsTheWindow();
+
+private:
+    Run run(const QStringList &arguments);
+    Run apply(const QByteArray &csv, const QStringList &options = {});
+    void writeFakeTool(const QString &shebang, const QString &unpack, const QString &pack);
+    QStringList gameFolderFiles() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_bin;
+    QString m_gameFolder;
+    QString m_game;
+    QString m_table;
+    QByteArray m_teams;
+    QByteArray m_packed;
+};
+
+void TestBatchProgram::init()
+{
+    // A space in every path shows any argument that goes through a shell or gets split.
+    m_dir = zelmor::test::makeScratchDir("zelmor batch XXXXXX");
+    QVERIFY(m_dir->isValid());
+    m_bin = m_dir->filePath("bin");
+    m_gameFolder = m_dir->filePath("game folder");
+    QVERIFY(QDir().mkpath(m_bin) && QDir().mkpath(m_gameFolder));
+    QVERIFY(QFile::copy(QStringLiteral(ZELMOR_TEAMS_PROGRAM), m_bin + "/zelmor-teams"));
+    QVERIFY(QFile::copy(QStringLiteral(ZLIB2_TOOL), m_bin + "/zlib2.dll"));
+    m_game = m_gameFolder + "/" + kGame;
+    m_table = m_dir->filePath("my changes.csv");
+    m_teams = teams().bytes();
+    m_packed = wesys_fixture::container(m_teams);
+    QVERIFY(writeFile(m_game, m_packed));
+}
+
+Run TestBatchProgram::run(const QStringList &arguments)
+{
+    QProcess process;
+    process.setProgram(m_bin + "/zelmor-teams");
+    process.setArguments(arguments);
+    process.setWorkingDirectory(m_dir->path());
+    process.start();
+    Run result;
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+Run TestBatchProgram::apply(const QByteArray &csv, const QStringList &options)
+{
+    if (!writeFile(m_table, csv))
+        qFatal("cannot write the table");
+    return run(QStringList{"apply", m_game, m_table} + options);
+}
+
+// Replaces the tool beside the program with a script; REAL is the real tool, so a script can
+// fail around a real run. The unpack call is "NAME -d", the pack call "NAME".
+void TestBatchProgram::writeFakeTool(const QString &shebang, const QString &unpack,
+                                     const QString &pack)
+{
+    const QString path = m_bin + "/zlib2.dll";
+    QFile::remove(path);
+    QVERIFY(writeFile(path, QStringLiteral("%1\nREAL='%2'\nif [ \"$2\" = \"-d\" ]; then\n%3\n"
+                                           "else\n%4\nfi\n")
+                                .arg(shebang, QStringLiteral(ZLIB2_TOOL), unpack, pack)
+                                .toUtf8()));
+    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// Every file in the game's folder, hidden ones too: a private file left behind shows here.
+QStringList TestBatchProgram::gameFolderFiles() const
+{
+    return QDir(m_gameFolder)
+        .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void TestBatchProgram::applyWritesExactlyTheTable_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("renames with quotes, commas and Windows-1252 letters")
+        << QByteArray("index,name\n10,\"Real Madrid, C.F.\"\n200,\"Atlético \"\"Aleti\"\"\"\n"
+                      "324,Zürich €\n")
+        << teams()
+               .rawRecord(10, nameField("Real Madrid, C.F."))
+               .rawRecord(200, nameField("Atl\xE9tico \"Aleti\""))
+               .rawRecord(324, nameField("Z\xFCrich \x80"))
+               .bytes();
+    // A short name of two letters replaces the first two bytes only, as Save does.
+    QTest::newRow("short names and slots, columns in another order")
+        << QByteArray("slot,short,index\n9,ABC,0\n,XY,5\n255,,6\n")
+        << teams().shortName(0, "ABC").slot(0, 9).shortName(5, "XY").slot(6, 255).bytes();
+    QTest::newRow("name and short name together, a line break in a name")
+        << QByteArray("index,name,short,slot\r\n20,\"Two\r\nLines\",TL,\r\n")
+        << teams().rawRecord(20, nameField("Two\r\nLines")).shortName(20, "TL").bytes();
+    QTest::newRow("a name of 64 characters, over a longer one")
+        << QByteArray("index,name\n7,") + QByteArray(64, 'x') + "\n30," + QByteArray(64, 'y') + "\n"
+        << teams()
+               .rawRecord(7, nameField(QByteArray(64, 'x')))
+               .rawRecord(30, nameField(QByteArray(64, 'y')))
+               .bytes();
+    // Team 11 already has that name and slot: its name field keeps the bytes after the name.
+    QTest::newRow("values the file holds are not written again")
+        << QByteArray("index,name,slot\n11,Team 11,33\n12,New,\n")
+        << teams().rawRecord(12, nameField("New")).bytes();
+}
+
+void TestBatchProgram::applyWritesExactlyTheTable()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QByteArray, expected);
+    const Run result = apply(csv);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.startsWith("Changed ") && result.out.contains(kGame),
+             qPrintable(result.out));
+    QCOMPARE(unpacked(m_game), expected);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
+{
+    // What stderr must say: the table's name, the line and the column of the fault.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("no such team") << QByteArray("index,name\n1,A\n325,B\n")
+                                  << "my changes.csv:3: column \"index\": \"325\" is not a team";
+    QTest::newRow("name too long") << QByteArray("index,name\n1,") + QByteArray(65, 'n') + "\n"
+                                   << "my changes.csv:2: column \"name\": the name";
+    QTest::newRow("not in Windows-1252")
+        << QByteArray("index,name\n1,Ωmega\n")
+        << "my changes.csv:2: column \"name\": The character \"Ω\" (U+03A9)";
+    QTest::newRow("short name too long") << QByteArray("index,short\n1,ABCD\n")
+                                         << "my changes.csv:2: column \"short\": the short name";
+    QTest::newRow("slot too large") << QByteArray("index,slot\n1,256\n")
+                                    << "my changes.csv:2: column \"slot\": \"256\" is not a slot";
+    QTest::newRow("slot not whole") << QByteArray("index,slot\n1,1.5\n")
+                                    << "my changes.csv:2: column \"slot\": \"1.5\" is not a slot";
+    QTest::newRow("team twice") << QByteArray("index,slot\n4,1\n4,2\n")
+                                << "my changes.csv:3: column \"index\": team 4 has a row on "
+                                   "line 2";
+    QTest::newRow("misspelt column")
+        << QByteArray("index,shrot\n1,AB\n") << "my changes.csv:1: \"shrot\" is not a column";
+    QTest::newRow("line after a quoted line break")
+        << QByteArray("index,name\n1,\"a\nb\"\n2,") + QByteArray(65, 'n') + "\n"
+        << "my changes.csv:4: column \"name\"";
+    QTest::newRow("good rows around a bad one")
+        << QByteArray("index,name\n1,Good\n2,Ωmega\n3,Also good\n")
+        << "my changes.csv:3: column \"name\"";
+    QTest::newRow("broken quotes")
+        << QByteArray("index,name\n1,ab\"c\n") << "my changes.csv:2: the quotes are broken";
+}
+
+void TestBatchProgram::badTableLeavesTheGameFileUntouched()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, message);
+    const Run result = apply(csv);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(message) && result.err.contains("nothing was written"),
+             qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::listedTableChangesNothing()
+{
+    const Run listed = run({"list", m_game, "--format", "csv"});
+    QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
+    const ino_t before = inodeOf(m_game);
+    const Run applied = apply(listed.out.toUtf8());
+    QVERIFY2(applied.exitCode == 0, qPrintable(applied.err));
+    QVERIFY2(applied.out.startsWith("Nothing to change"), qPrintable(applied.out));
+    // Not even rewritten with the same content: the packed bytes and the file are the old ones.
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(inodeOf(m_game), before);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::listForms()
+{
+    const Run csv = run({"list", m_game, "--format=csv"});
+    QVERIFY2(csv.exitCode == 0, qPrintable(csv.err));
+    QVERIFY(csv.out.startsWith("index,name,short,slot\r\n0,\"Team 0\",\"000\",0\r\n"
+                               "1,\"Quote\"\"s, comma\",\"001\",3\r\n2,\"Ærø\",\"002\",6\r\n"));
+    QVERIFY(csv.out.endsWith("\r\n324,\"Team 324\",\"324\",204\r\n"));
+
+    const Run json = run({"list", m_game, "--format", "json"});
+    QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+    QJsonParseError error;
+    const QJsonArray teams = QJsonDocument::fromJson(json.out.toUtf8(), &error).array();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(teams.size(), 325);
+    QCOMPARE(teams.at(2).toObject(),
+             QJsonObject({{"index", 2}, {"name", "Ærø"}, {"short", "002"}, {"slot", 6}}));
+    QCOMPARE(teams.at(5).toObject().value("name").toString(),
+             QStringLiteral("\u0081\u009D undefined bytes"));
+    QCOMPARE(teams.at(6).toObject().value("short").toString(), QStringLiteral("AB"));
+    QCOMPARE(teams.at(324).toObject(),
+             QJsonObject({{"index", 324}, {"name", "Team 324"}, {"short", "324"}, {"slot", 204}}));
+
+    // The table lines up in characters, not bytes: "Ærø" takes 5 bytes, but 3 places.
+    const Run table = run({"list", m_game});
+    QVERIFY2(table.exitCode == 0, qPrintable(table.err));
+    const QStringList lines = table.out.split('\n');
+    QVERIFY2(lines.value(0).startsWith("index  name  ") && lines.value(0).endsWith("  short  slot"),
+             qPrintable(lines.value(0)));
+    QCOMPARE(lines.value(1).indexOf("000"), lines.value(0).indexOf("short"));
+    QCOMPARE(lines.value(3).indexOf("002"), lines.value(0).indexOf("short"));
+    QCOMPARE(lines.value(3).size(), lines.value(0).size());
+    QVERIFY(lines.value(3).startsWith("    2  Ærø  "));
+}
+
+void TestBatchProgram::failingToolLeavesTheGameFileUntouched_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("shebang");
+    QTest::addColumn<QString>("unpack");
+    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QString>("message");
+
+    const QString real = "\"$REAL\" \"$@\"";
+    QTest::newRow("cannot start") << "apply"
+                                  << "#!/nonexistent/interpreter" << real << real
+                                  << "could not be started";
+    QTest::newRow("unpack fails after writing")
+        << "apply"
+        << "#!/bin/sh" << real + "; echo 'the header is bad' >&2; exit 3" << real
+        << "failed with exit code 3";
+    QTest::newRow("unpack crashes") << "apply"
+                                    << "#!/bin/sh"
+                                    << "kill -SEGV $$" << real << "stopped abnormally";
+    QTest::newRow("unpack leaves nothing") << "apply"
+                                           << "#!/bin/sh"
+                                           << "exit 0" << real << "ended without writing";
+    QTest::newRow("pack fails after writing") << "apply"
+                                              << "#!/bin/sh" << real << real + "; exit 1"
+                                              << "failed with exit code 1";
+    // A clean exit with a valid container of the old bytes: only the check can tell.
+    QTest::newRow("packed result holds other bytes")
+        << "apply"
+        << "#!/bin/sh" << real << "cp \"${1%.unzlib}\" \"$1.zlib\""
+        << "does not unpack to the working copy's bytes";
+    QTest::newRow("list: unpack fails after writing")
+        << "list"
+        << "#!/bin/sh" << real + "; exit 4" << real << "failed with exit code 4";
+}
+
+void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, shebang);
+    QFETCH(QString, unpack);
+    QFETCH(QString, pack);
+    QFETCH(QString, message);
+    writeFakeTool(shebang, unpack, pack);
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    const Run result = command == "list" ? run({"list", m_game}) : run({"apply", m_game, m_table});
+    QCOMPARE(result.exitCode, 1);
+    // The message names the tool's command, which names the folder of the game file.
+    QVERIFY2(result.err.contains(message) && result.err.contains(m_bin + "/zlib2.dll") &&
+                 result.err.contains(m_gameFolder),
+             qPrintable(result.err));
+    QCOMPARE(result.out, QString());
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::editorWorkingCopyNeedsForce()
+{
+    const QString editorCopy = m_game + ".unzlib";
+    QVERIFY(writeFile(editorCopy, "the editor's unpacked bytes"));
+    const QByteArray csv("index,slot\n3,99\n");
+
+    const Run refused = apply(csv);
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY2(refused.err.contains(editorCopy) && refused.err.contains("next Save") &&
+                 refused.err.contains("--force"),
+             qPrintable(refused.err));
+    QCOMPARE(readFile(m_game), m_packed);
+
+    const Run forced = apply(csv, {"--force"});
+    QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
+    QVERIFY2(forced.err.contains(editorCopy), qPrintable(forced.err));
+    QCOMPARE(unpacked(m_game), teams().slot(3, 99).bytes());
+    // The tool unpacked a private copy, never into the editor's file.
+    QCOMPARE(readFile(editorCopy), QByteArray("the editor's unpacked bytes"));
+    QCOMPARE(gameFolderFiles(), QStringList({kGame, kGame + ".unzlib"}));
+}
+
+void TestBatchProgram::dryRunShowsAndWritesNothing()
+{
+    const Run result =
+        apply("index,name,short,slot\n10,Real,,\n5,,XY,\n6,,,200\n7,,,21\n", {"--dry-run"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    // What the game file would read afterwards; team 7 already has slot 21.
+    QCOMPARE(result.out.split('\n'),
+             QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short: \"005\" → \"XY5\"",
+                          "team 6 slot: 18 → 200",
+                          "Dry run: 3 teams (1 name, 1 short name, 1 slot) would change in " +
+                              m_game + "; nothing was written.",
+                          ""}));
+    QVERIFY2(result.err.contains("line 3: team 5's short name reads \"XY5\", not \"XY\""),
+             qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::commandLine_data()
+{
+    // Arguments, with "GAME" and "TABLE" standing for the files; the exit status; what the
+    // output (stdout for status 0, stderr otherwise) must contain.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "apply GAME_FILE CHANGES.csv";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "zelmor-teams 1.0";
+    QTest::newRow("no command") << QStringList() << 2 << "--help";
+    QTest::newRow("unknown command") << QStringList{"frobnicate", "GAME"} << 2 << "frobnicate";
+    QTest::newRow("unknown option") << QStringList{"list", "GAME", "--bogus"} << 2 << "bogus";
+    QTest::newRow("list without a file") << QStringList{"list"} << 2 << "--help";
+    QTest::newRow("list with two files") << QStringList{"list", "GAME", "TABLE"} << 2 << "--help";
+    QTest::newRow("apply without a table") << QStringList{"apply", "GAME"} << 2 << "--help";
+    QTest::newRow("unknown format") << QStringList{"list", "GAME", "--format", "xml"} << 2 << "xml";
+    QTest::newRow("dry run of a list")
+        << QStringList{"list", "GAME", "--dry-run"} << 2 << "--dry-run";
+    QTest::newRow("format of an apply")
+        << QStringList{"apply", "GAME", "TABLE", "--format", "csv"} << 2 << "--format";
+    QTest::newRow("missing game file") << QStringList{"list", "MISSING"} << 1 << "does not exist";
+    QTest::newRow("missing game file to apply")
+        << QStringList{"apply", "MISSING", "TABLE"} << 1 << "does not exist";
+    QTest::newRow("missing table")
+        << QStringList{"apply", "GAME", "MISSING"} << 1 << "cannot be read";
+}
+
+void TestBatchProgram::commandLine()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    QVERIFY(writeFile(m_table, "index,slot\n1,1\n"));
+    const QString missing = m_gameFolder + "/missing";
+    for (QString &argument : arguments)
+        argument = argument == "GAME"      ? m_game
+                   : argument == "TABLE"   ? m_table
+                   : argument == "MISSING" ? missing
+                                           : argument;
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, exitCode);
+    const QString output = exitCode == 0 ? result.out : result.err;
+    QVERIFY2(output.contains(says), qPrintable(output));
+    if (exitCode == 1)
+        QVERIFY2(output.contains(missing), qPrintable(output));
+    QCOMPARE(readFile(m_game), m_packed);
+}
+
+// The same edits made in the window (Relink and Save on a WorkingCopy, with the real tool) and
+// with one apply leave the same unpacked game file.
+void TestBatchProgram::sameBytesAsTheWindow()
+{
+    const QString windowFolder = m_dir->filePath("window");
+    QVERIFY(QDir().mkpath(windowFolder));
+    const QString windowGame = windowFolder + "/" + kGame;
+    QVERIFY(writeFile(windowGame, m_packed));
+
+    zelmor::TeamTable table;
+    zelmor::WorkingCopy copy(table, QStringLiteral(ZLIB2_TOOL));
+    QSignalSpy loaded(&copy, &zelmor::WorkingCopy::loaded);
+    QSignalSpy failed(&copy, &zelmor::WorkingCopy::failed);
+    QString error;
+    QVERIFY2(copy.open([&](const zelmor::OpenDialogRequest &) { return windowGame; }, &error),
+             qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    const auto relink = [&](int team, const QString &slotText) {
+        table.selectTeam(team);
+        quint8 slot = 0;
+        QVERIFY2(zelmor::edits::relink(copy, table, slotText, &slot, &error), qPrintable(error));
+    };
+    const auto save = [&](int team, const QString &name, const QString &shortName) {
+        table.selectTeam(team);
+        QVERIFY2(zelmor::edits::save(copy, table, name, shortName, &error), qPrintable(error));
+        QVERIFY(loaded.wait(20000));
+    };
+    // Team 20 only gets a slot: the next Save, of another team, carries it into the game file.
+    relink(20, "77");
+    relink(3, "200");
+    save(3, "Ærø, \"FC\"", "ÆRØ");
+    save(324, "Last one", "L1");
+    save(7, "Shorter", "SH");
+    QCOMPARE(failed.count(), 0);
+    QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+
+    const Run result = apply("index,name,short,slot\n20,,,77\n3,\"Ærø, \"\"FC\"\"\",ÆRØ,200\n"
+                             "324,Last one,L1,\n7,Shorter,SH,\n");
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(unpacked(m_game), unpacked(windowGame));
+    QVERIFY(unpacked(m_game) != m_teams);
+}
+
+QTEST_GUILESS_MAIN(TestBatchProgram)
+#include "tst_batch_program.moc"

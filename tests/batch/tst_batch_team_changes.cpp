@@ -1,0 +1,161 @@
+// The reader of tables of changes: what a row becomes, and which line and column each problem is
+// reported at. What the program does with the rows is tested by running it (tst_batch_program).
+
+#include "team_changes.h"
+
+#include <QTest>
+
+using zelmor::batch::readChanges;
+using zelmor::batch::TableProblem;
+using zelmor::batch::TeamChange;
+
+namespace {
+
+// "LINE team N name="..." short="..." slot=S", with only the values the row gives.
+QString render(const TeamChange &change)
+{
+    QString text = QStringLiteral("%1 team %2").arg(change.line).arg(change.team);
+    if (change.name)
+        text += QStringLiteral(" name=\"%1\"").arg(*change.name);
+    if (change.shortName)
+        text += QStringLiteral(" short=\"%1\"").arg(*change.shortName);
+    if (change.slot)
+        text += QStringLiteral(" slot=%1").arg(*change.slot);
+    return text;
+}
+
+QByteArray repeated(char c, int count)
+{
+    return QByteArray(count, c);
+}
+
+} // namespace
+
+class TestBatchTeamChanges : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void readsRows_data();
+    void readsRows();
+    void reportsEveryProblemWhereItIs_data();
+    void reportsEveryProblemWhereItIs();
+    void problemNamesTableLineAndColumn();
+};
+
+void TestBatchTeamChanges::readsRows_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("columns in any order, empty cells keep")
+        << QByteArray("slot,short,index,name\n9,,0,\n,AB,5,Five\n")
+        << QStringList{"2 team 0 slot=9", "3 team 5 name=\"Five\" short=\"AB\""};
+    QTest::newRow("index alone") << QByteArray("index\n7\n") << QStringList{"2 team 7"};
+    QTest::newRow("quoted commas, quotes and line breaks")
+        << QByteArray("index,name\n1,\"A, B\"\n2,\"say \"\"hi\"\"\"\n3,\"two\nlines\"\n4,x")
+        << QStringList{"2 team 1 name=\"A, B\"", "3 team 2 name=\"say \"hi\"\"",
+                       "4 team 3 name=\"two\nlines\"", "6 team 4 name=\"x\""};
+    QTest::newRow("CR LF, byte order mark, blank lines and rows, no final line break")
+        << QByteArray("\xEF\xBB\xBFindex,name\r\n\r\n5,Five\r\n,\r\n6,Six")
+        << QStringList{"3 team 5 name=\"Five\"", "5 team 6 name=\"Six\""};
+    QTest::newRow("lone CR ends a line")
+        << QByteArray("index,slot\r1,2\r3,4") << QStringList{"2 team 1 slot=2", "3 team 3 slot=4"};
+    QTest::newRow("text keeps its spaces, numbers may have some")
+        << QByteArray("index,name,slot\n 8 , Padded ,  7\n")
+        << QStringList{"2 team 8 name=\" Padded \" slot=7"};
+    QTest::newRow("quoted empty cell keeps too")
+        << QByteArray("index,name\n3,\"\"\n") << QStringList{"2 team 3"};
+    QTest::newRow("Windows-1252 letters and the limits")
+        << QByteArray("index,name,short,slot\n0,Zürich €,ÆØÅ,0\n324,") + repeated('x', 64) +
+               ",,255\n"
+        << QStringList{"2 team 0 name=\"Zürich €\" short=\"ÆØÅ\" slot=0",
+                       "3 team 324 name=\"" + QString(64, u'x') + "\" slot=255"};
+    QTest::newRow("leading zeros")
+        << QByteArray("index,slot\n007,010\n") << QStringList{"2 team 7 slot=10"};
+    QTest::newRow("header only") << QByteArray("index,name,short,slot\r\n") << QStringList();
+}
+
+void TestBatchTeamChanges::readsRows()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, rows);
+    QList<TeamChange> changes;
+    QList<TableProblem> problems;
+    const bool ok = readChanges(csv, &changes, &problems);
+    QStringList found;
+    for (const TableProblem &problem : problems)
+        found << zelmor::batch::describeProblem("t.csv", problem);
+    QVERIFY2(ok, qPrintable(found.join('\n')));
+    QStringList read;
+    for (const TeamChange &change : changes)
+        read << render(change);
+    QCOMPARE(read, rows);
+}
+
+void TestBatchTeamChanges::reportsEveryProblemWhereItIs_data()
+{
+    // Each problem as "LINE:COLUMN", the column empty when the problem is the row's or the file's.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("problems");
+
+    QTest::newRow("empty table") << QByteArray() << QStringList{"1:"};
+    QTest::newRow("misspelt column, rows still checked")
+        << QByteArray("index,shrot,slot\n1,AB,300\n") << QStringList{"1:", "2:slot"};
+    QTest::newRow("column twice") << QByteArray("index,name,name\n") << QStringList{"1:"};
+    QTest::newRow("no index column") << QByteArray("name,short\nA,B\n") << QStringList{"1:"};
+    QTest::newRow("every problem of a row")
+        << QByteArray("index,name,short,slot\n1,") + repeated('n', 65) + ",ABCD,256\n"
+        << QStringList{"2:name", "2:short", "2:slot"};
+    QTest::newRow("index missing, not a number, out of range")
+        << QByteArray("index,name\n,A\nx,B\n325,C\n-1,D\n1.0,E\n99999999999,F\n")
+        << QStringList{"2:index", "3:index", "4:index", "5:index", "6:index", "7:index"};
+    QTest::newRow("slot not a whole number 0 to 255")
+        << QByteArray("index,slot\n1,-1\n2,1.5\n3,0x10\n4,255\n5,256\n")
+        << QStringList{"2:slot", "3:slot", "4:slot", "6:slot"};
+    QTest::newRow("team twice, after a quoted line break and a blank line")
+        << QByteArray("index,name\n1,\"a\nb\"\n\n1,c\n") << QStringList{"5:index"};
+    QTest::newRow("CR LF inside a cell is one line")
+        << QByteArray("index,name\r\n1,\"a\r\nb\"\r\n400,c\r\n") << QStringList{"4:index"};
+    QTest::newRow("not Windows-1252, or a zero character")
+        << QByteArray("index,name,short\n1,Ωmega,\n2,\"a") + QByteArray(1, '\0') +
+               "b\",\n3,,\xF0\x9F\x98\x80\n"
+        << QStringList{"2:name", "3:name", "4:short"};
+    QTest::newRow("not UTF-8") << QByteArray("index,name\n1,Z\xFCrich\n") << QStringList{"2:name"};
+    QTest::newRow("other number of cells")
+        << QByteArray("index,name\n1,Smith, John\n2\n") << QStringList{"2:", "3:"};
+    QTest::newRow("quote inside an unquoted cell ends the reading")
+        << QByteArray("index,name\n1,ok\n2,ab\"c\n400,x\n") << QStringList{"3:"};
+    QTest::newRow("text after a closing quote")
+        << QByteArray("index,name\n1,\"ab\"c\n") << QStringList{"2:"};
+    QTest::newRow("quote never closed")
+        << QByteArray("index,name\n1,ok\n2,\"abc\n\n") << QStringList{"3:"};
+}
+
+void TestBatchTeamChanges::reportsEveryProblemWhereItIs()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, problems);
+    QList<TeamChange> changes;
+    QList<TableProblem> found;
+    QVERIFY(!readChanges(csv, &changes, &found));
+    QStringList places;
+    QStringList messages;
+    for (const TableProblem &problem : found) {
+        places << QStringLiteral("%1:%2").arg(problem.line).arg(problem.column);
+        messages << problem.message;
+        QVERIFY(!problem.message.isEmpty());
+    }
+    QVERIFY2(places == problems, qPrintable(messages.join('\n')));
+}
+
+void TestBatchTeamChanges::problemNamesTableLineAndColumn()
+{
+    QCOMPARE(zelmor::batch::describeProblem("my changes.csv", {4, "slot", "it is wrong"}),
+             QStringLiteral("my changes.csv:4: column \"slot\": it is wrong"));
+    QCOMPARE(zelmor::batch::describeProblem("t.csv", {1, QString(), "it is wrong"}),
+             QStringLiteral("t.csv:1: it is wrong"));
+}
+
+QTEST_GUILESS_MAIN(TestBatchTeamChanges)
+#include "tst_batch_team_changes.moc"
