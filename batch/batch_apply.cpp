@@ -1,5 +1,6 @@
 #include "batch_apply.h"
 
+#include "file_replace.h"
 #include "packed_check.h"
 #include "shown_path.h"
 #include "team_data_layout.h"
@@ -8,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
-#include <QSaveFile>
 
 namespace zelmor::batch {
 
@@ -136,32 +137,6 @@ void collectChanges(const QByteArray &before, const QByteArray &after,
     }
 }
 
-bool replaceGameFile(const QString &packed, const QString &gameFile, QString *error)
-{
-    QFile source(packed);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error =
-            QStringLiteral("%1 cannot be read (%2)").arg(shownPath(packed), source.errorString());
-        return false;
-    }
-    // QSaveFile writes beside the game file and renames over it only on commit(), so the game
-    // file is always either the old one or the new one.
-    QSaveFile target(gameFile);
-    if (!target.open(QIODevice::WriteOnly)) {
-        *error = target.errorString();
-        return false;
-    }
-    if (!copyInto(source, target, error)) {
-        target.cancelWriting();
-        return false;
-    }
-    if (!target.commit()) {
-        *error = target.errorString();
-        return false;
-    }
-    return true;
-}
-
 // Everything of an apply that happens in the private copy, up to the replaced game file.
 bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile, const QList<TeamChange> &changes,
                       const ApplyOptions &options, ApplyReport *report, QString *error)
@@ -191,8 +166,12 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile, const QList<Te
                      .arg(shownPath(packed), shownPath(copy.toolPath()), mismatch);
         return false;
     }
+    QByteArray packedBytes;
+    if (!readWhole(packed, &packedBytes, error))
+        return false;
+    // The editor's own replacement: the game file is the old one or the new one, whole.
     QString why;
-    if (!replaceGameFile(packed, gameFile, &why)) {
+    if (!replaceFileWhole(gameFile, packedBytes, &why)) {
         *error = QStringLiteral("The game file %1 could not be replaced: %2.")
                      .arg(shownPath(gameFile), why);
         return false;
@@ -382,6 +361,34 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
     if (!checkGameFile(gameFile, error))
         return false;
     const QString path = QFileInfo(gameFile).absoluteFilePath();
+    // Held while the game file is replaced, so that no editor opens it in the middle; the
+    // editor takes the same lock for as long as it has the file open.
+    QLockFile lock(path + WorkingCopy::kLockSuffix);
+    lock.setStaleLockTime(0);
+    if (!options.dryRun && !lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError) {
+            *error = QStringLiteral("The lock file %1 cannot be written beside the game file. "
+                                    "Check that its folder is writable; nothing was changed.")
+                         .arg(shownPath(lock.fileName()));
+            return false;
+        }
+        qint64 pid = 0;
+        QString host;
+        QString application;
+        lock.getLockInfo(&pid, &host, &application);
+        const QString why = QStringLiteral("The game file %1 is open in the editor (process %2), "
+                                           "and its next Save would undo these changes.")
+                                .arg(shownPath(path))
+                                .arg(pid);
+        if (!options.force) {
+            *error = why + QStringLiteral(" Close it there and try again, or give --force to "
+                                          "apply the changes anyway. The game file is "
+                                          "unchanged.");
+            return false;
+        }
+        report->notes.append(why + QStringLiteral(" Reopen the game file in the editor before "
+                                                  "you save there."));
+    }
     const QString editorCopy = path + WorkingCopy::kWorkingCopySuffix;
     if (QFileInfo::exists(editorCopy)) {
         const QString why =

@@ -85,13 +85,14 @@ struct ApplyReport
 // Applies checked changes to the game file, all or nothing. A value that equals what the game
 // file holds is not written; otherwise a row's name and short name are written together as the
 // editor's Save does (layout::writeTeamNames), either one alone with its own writer, and a slot
-// with layout::writeSlot. The game file is replaced (QSaveFile) only when a byte changes, not in
-// a dry run, and only by a packed result that unpacks to exactly the edited bytes.
+// with layout::writeSlot. The game file is replaced (replaceFileWhole) only when a byte changes,
+// not in a dry run, and only by a packed result that unpacks to exactly the edited bytes; the
+// editor's lock GAME_FILE.lock is held meanwhile.
 //
-// Refused, with nothing written, when the game file is missing or read-only, or when the
-// editor's working copy GAME_FILE.unzlib exists (its next Save would undo these changes),
-// unless options.force or options.dryRun. False with *error (naming the file or the tool's
-// command) on any failure; the game file is then unchanged. The private files are removed on
+// Refused, with nothing written, when the game file is missing or read-only, or when an editor
+// holds its lock or its working copy GAME_FILE.unzlib exists (the editor's next Save would undo
+// these changes), unless options.force or options.dryRun. False with *error (naming the file or the
+// tool's command) on any failure; the game file is then unchanged. The private files are removed on
 // every path.
 bool applyChanges(const QString &gameFile, const QString &toolPath,
                   const QList<TeamChange> &changes, const ApplyOptions &options,

@@ -13,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
@@ -88,7 +89,8 @@ private slots:
     void listForms();
     void failingToolLeavesTheGameFileUntouched_data();
     void failingToolLeavesTheGameFileUntouched();
-    void editorWorkingCopyNeedsForce();
+    void editorHoldingTheFileNeedsForce_data();
+    void editorHoldingTheFileNeedsForce();
     void dryRunShowsAndWritesNothing();
     void commandLine_data();
     void commandLine();
@@ -364,26 +366,46 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
-void TestBatchProgram::editorWorkingCopyNeedsForce()
+void TestBatchProgram::editorHoldingTheFileNeedsForce_data()
 {
-    const QString editorCopy = m_game + ".unzlib";
-    QVERIFY(writeFile(editorCopy, "the editor's unpacked bytes"));
+    // What the editor leaves beside a game file it has open: its working copy, and its lock
+    // (held here by the test's own process, which is alive, as an editor would be).
+    QTest::addColumn<QString>("suffix");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("working copy") << ".unzlib"
+                                  << "/" + kGame + ".unzlib exists";
+    QTest::newRow("lock") << ".lock"
+                          << QStringLiteral("is open in the editor (process %1)")
+                                 .arg(QCoreApplication::applicationPid());
+}
+
+void TestBatchProgram::editorHoldingTheFileNeedsForce()
+{
+    QFETCH(QString, suffix);
+    QFETCH(QString, message);
+    const QString editorFile = m_game + suffix;
+    QLockFile lock(editorFile);
+    if (suffix == ".lock")
+        QVERIFY(lock.tryLock(0));
+    else
+        QVERIFY(writeFile(editorFile, "the editor's unpacked bytes"));
+    const QByteArray held = readFile(editorFile);
     const QByteArray csv("index,slot\n3,99\n");
 
     const Run refused = apply(csv);
     QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains(editorCopy) && refused.err.contains("next Save") &&
+    QVERIFY2(refused.err.contains(message) && refused.err.contains("next Save") &&
                  refused.err.contains("--force"),
              qPrintable(refused.err));
     QCOMPARE(readFile(m_game), m_packed);
 
     const Run forced = apply(csv, {"--force"});
     QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
-    QVERIFY2(forced.err.contains(editorCopy), qPrintable(forced.err));
+    QVERIFY2(forced.err.contains(message), qPrintable(forced.err));
     QCOMPARE(unpacked(m_game), teams().slot(3, 99).bytes());
     // The tool unpacked a private copy, never into the editor's file.
-    QCOMPARE(readFile(editorCopy), QByteArray("the editor's unpacked bytes"));
-    QCOMPARE(gameFolderFiles(), QStringList({kGame, kGame + ".unzlib"}));
+    QCOMPARE(readFile(editorFile), held);
+    QCOMPARE(gameFolderFiles(), QStringList({kGame, kGame + suffix}));
 }
 
 void TestBatchProgram::dryRunShowsAndWritesNothing()
