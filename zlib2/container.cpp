@@ -1,17 +1,15 @@
 #include "container.h"
+#include "parallel_deflate.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <mutex>
+#include <memory>
 #include <new>
 #include <string>
-#include <system_error>
-#include <thread>
 
 #include <sys/mman.h>
 
@@ -22,12 +20,6 @@ namespace {
 constexpr std::uint8_t kMagicLittle[8] = {0x00, 0x10, 0x01, 'W', 'E', 'S', 'Y', 'S'};
 constexpr std::uint8_t kMagicBig[8] = {0x00, 0x01, 0x01, 'W', 'E', 'S', 'Y', 'S'};
 constexpr std::size_t kIoBufferSize = 256 * 1024;
-
-// Each chunk is compressed on its own (pigz style), so the chunks can go to separate cores and
-// the result is still one ordinary zlib stream. A file of one chunk stays on one thread: below
-// that size a second thread and its zlib state cost more than they save.
-constexpr std::size_t kChunkSize = 256 * 1024;
-constexpr std::size_t kWindowSize = 32 * 1024;
 
 const char *const kDamaged = "; the file is damaged, restore a good copy";
 
@@ -139,59 +131,52 @@ private:
     z_stream m_stream{};
 };
 
-// Raw deflate at level 9; the zlib wrapper is written once around all chunks.
-class Deflater
+// One zlib stream over the whole input on the calling thread: the simple path.
+std::uint64_t plainDeflate(SizedInput &input, const Sink &write)
 {
-public:
-    Deflater()
-    {
-        m_arena.attach(m_stream);
-        if (deflateInit2(&m_stream, 9, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-            throw std::bad_alloc();
-    }
-    ~Deflater() { deflateEnd(&m_stream); }
-    Deflater(const Deflater &) = delete;
-    Deflater &operator=(const Deflater &) = delete;
-
-    // `dictionary` is the data just before the chunk, so matches may reach back across the
-    // chunk border exactly as in a stream compressed in one go. A non-final chunk ends with a
-    // sync flush: byte-aligned and not marked final, so the next chunk's bytes can follow it.
-    std::vector<std::uint8_t> compress(const std::uint8_t *dictionary, std::size_t dictionarySize,
-                                       const std::uint8_t *data, std::size_t size, bool final)
-    {
-        deflateReset(&m_stream);
-        if (dictionarySize > 0)
-            deflateSetDictionary(&m_stream, dictionary, uInt(dictionarySize));
-        // A scratch buffer sized for the worst case is reused; the piece gets only what was used,
-        // so memory stays near the compressed size.
-        std::vector<std::uint8_t> &out = m_scratch;
-        out.resize(std::max<std::size_t>(out.size(), deflateBound(&m_stream, uLong(size)) + 16));
-        m_stream.next_in = const_cast<Bytef *>(data);
-        m_stream.avail_in = uInt(size);
-        std::size_t used = 0;
-        const int flush = final ? Z_FINISH : Z_SYNC_FLUSH;
-        for (;;) {
-            m_stream.next_out = out.data() + used;
-            m_stream.avail_out = uInt(out.size() - used);
-            const int result = deflate(&m_stream, flush);
-            used = out.size() - m_stream.avail_out;
-            if (result == Z_STREAM_END || (result == Z_OK && m_stream.avail_out > 0))
-                break;
-            // Only a full output buffer is a reason to go on; anything else is zlib's fault.
-            if (m_stream.avail_out > 0 || (result != Z_OK && result != Z_BUF_ERROR))
+    // zlib documents (1 << (windowBits + 2)) + (1 << (memLevel + 9)) = 256 KiB, plus its state.
+    // Mapped in one go this measured about 1 ms less system time on a 60 KB file than page by
+    // page (out of some 6 ms in all); the parallel path leaves it out, its inputs are larger.
+    ZlibArena arena(272 * 1024);
+    z_stream zs{};
+    arena.attach(zs);
+    if (deflateInit2(&zs, kLevel, Z_DEFLATED, 15, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    const std::unique_ptr<z_stream, int (*)(z_stream *)> end(&zs, deflateEnd);
+    // Sized for the input where it is small, and left uninitialised, so that a small file touches
+    // only the memory it uses.
+    const auto inSize = std::size_t(std::clamp<std::uint64_t>(input.length(), 1, kIoBufferSize));
+    const auto outSize = std::min<std::size_t>(deflateBound(&zs, uLong(inSize)), kIoBufferSize);
+    const std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[inSize + outSize]);
+    std::uint8_t *const in = buffers.get();
+    std::uint8_t *const out = buffers.get() + inSize;
+    std::uint64_t unread = input.length();
+    std::uint64_t streamLength = 0;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        const auto size = std::size_t(std::min<std::uint64_t>(unread, inSize));
+        input.read(in, size);
+        unread -= size;
+        if (unread == 0)
+            input.expectEnd();
+        zs.next_in = in;
+        zs.avail_in = uInt(size);
+        // Until zlib has taken all of this piece: it stops early only when `out` is full.
+        do {
+            zs.next_out = out;
+            zs.avail_out = uInt(outSize);
+            result = deflate(&zs, unread == 0 ? Z_FINISH : Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
                 throw std::runtime_error("zlib stopped compressing (code " +
                                          std::to_string(result) + ")");
-            out.resize(out.size() * 2);
-        }
-        return std::vector<std::uint8_t>(out.begin(), out.begin() + std::ptrdiff_t(used));
+            const std::size_t got = outSize - zs.avail_out;
+            if (got > 0)
+                write(out, got);
+            streamLength += got;
+        } while (zs.avail_out == 0);
     }
-
-private:
-    // zlib documents (1 << (windowBits + 2)) + (1 << (memLevel + 9)) = 256 KiB, plus its state.
-    ZlibArena m_arena{272 * 1024};
-    z_stream m_stream{};
-    std::vector<std::uint8_t> m_scratch;
-};
+    return streamLength;
+}
 
 } // namespace
 
@@ -296,63 +281,32 @@ void decodeStream(const Header &header, std::uint64_t available, const Source &r
              std::to_string(header.rawLength) + kDamaged);
 }
 
-std::vector<std::vector<std::uint8_t>> encode(const std::uint8_t *raw, std::size_t size)
+void SizedInput::read(std::uint8_t *data, std::size_t size)
 {
-    checkRawLength(size);
+    const std::size_t got = m_read(data, size);
+    m_consumed += got;
+    if (got < size)
+        fail("became shorter while it was being read (it had " + std::to_string(m_length) +
+             " bytes when opened); try again when no program is writing to it");
+}
 
-    const std::size_t chunks = std::max<std::size_t>(1, (size + kChunkSize - 1) / kChunkSize);
-    std::vector<std::vector<std::uint8_t>> pieces(chunks + 3);
-    std::vector<uLong> checksums(chunks);
-    std::atomic<std::size_t> next{0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
+void SizedInput::expectEnd()
+{
+    if (m_consumed != m_length)
+        throw std::logic_error("input checked for its end after " + std::to_string(m_consumed) +
+                               " of " + std::to_string(m_length) + " bytes");
+    std::uint8_t extra = 0;
+    if (m_read(&extra, 1) > 0)
+        fail("became longer while it was being read (it had " + std::to_string(m_length) +
+             " bytes when opened); try again when no program is writing to it");
+}
 
-    const auto work = [&] {
-        try {
-            Deflater deflater;
-            for (std::size_t i = next++; i < chunks; i = next++) {
-                const std::size_t begin = i * kChunkSize;
-                const std::size_t length = std::min(kChunkSize, size - begin);
-                const std::size_t dictionary = std::min(begin, kWindowSize);
-                pieces[i + 2] = deflater.compress(raw + begin - dictionary, dictionary, raw + begin,
-                                                  length, i + 1 == chunks);
-                checksums[i] = adler32(adler32(0, nullptr, 0), raw + begin, uInt(length));
-            }
-        } catch (...) {
-            const std::lock_guard<std::mutex> lock(failureLock);
-            if (!failure)
-                failure = std::current_exception();
-            next = chunks;
-        }
-    };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> helpers;
-    for (std::size_t i = 1; i < std::min(cores, chunks); ++i) {
-        // Without more threads the calling thread simply does more of the chunks.
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::system_error &) {
-            break;
-        }
-    }
-    work();
-    for (std::thread &helper : helpers)
-        helper.join();
-    if (failure)
-        std::rethrow_exception(failure);
-
-    uLong checksum = adler32(0, nullptr, 0);
-    std::uint64_t streamLength = 2 + 4;
-    for (std::size_t i = 0; i < chunks; ++i) {
-        const std::size_t length = std::min(kChunkSize, size - i * kChunkSize);
-        checksum = adler32_combine(checksum, checksums[i], z_off_t(length));
-        streamLength += pieces[i + 2].size();
-    }
-    // 78 DA: deflate with a 32 KiB window, marked as compressed at the highest level.
-    pieces[1] = {0x78, 0xDA};
-    appendU32(pieces.back(), std::uint32_t(checksum), ByteOrder::Big);
-    pieces[0] = makeHeader(std::uint32_t(streamLength), std::uint32_t(size));
-    return pieces;
+std::uint64_t encodeStream(SizedInput &input, const Sink &write, unsigned threads)
+{
+    checkRawLength(input.length());
+    if (threads < 2 || input.length() <= kBlockSize)
+        return plainDeflate(input, write);
+    return parallelDeflate(input, write, threads);
 }
 
 } // namespace zlib2

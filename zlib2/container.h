@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 // The game's compressed file: a 16-byte header followed by one zlib stream.
@@ -58,10 +59,33 @@ void checkRawLength(std::uint64_t size);
 void decodeStream(const Header &header, std::uint64_t available, const Source &read,
                   const Sink &write);
 
-// Compresses `size` bytes at level 9 into a complete little-endian container, handed back as
-// consecutive pieces (header first) so that a large result needs no final copy. Uses every
-// processor core for inputs above one chunk. Throws what checkRawLength() throws;
-// std::bad_alloc when memory runs out.
-std::vector<std::vector<std::uint8_t>> encode(const std::uint8_t *raw, std::size_t size);
+// The input of a compression. The container declares the input's length up front, so the input
+// must supply exactly that many bytes: a file that changes while it is read is refused.
+class SizedInput
+{
+public:
+    SizedInput(Source read, std::uint64_t length) : m_read(std::move(read)), m_length(length) {}
+
+    std::uint64_t length() const { return m_length; }
+
+    // Fills `data` with the next `size` bytes. Throws ContainerError when the input ends sooner.
+    void read(std::uint8_t *data, std::size_t size);
+
+    // Call after reading length() bytes. Throws ContainerError when the input goes on.
+    void expectEnd();
+
+private:
+    Source m_read;
+    std::uint64_t m_length;
+    std::uint64_t m_consumed = 0;
+};
+
+// Compresses all of `input` at level 9 into one zlib stream, handed to `write` piece by piece;
+// returns the stream's length. Memory stays bounded whatever the input's length. An input of one
+// block (kBlockSize) or less, or threads < 2, gets a single plain deflate on the calling thread;
+// anything else is compressed in blocks on `threads` threads (parallel_deflate.h). Throws what
+// checkRawLength() and SizedInput throw and whatever `write` throws; std::bad_alloc when memory
+// runs out.
+std::uint64_t encodeStream(SizedInput &input, const Sink &write, unsigned threads);
 
 } // namespace zlib2

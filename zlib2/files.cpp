@@ -38,6 +38,9 @@ void installSignalCleanup()
     sigemptyset(&action.sa_mask);
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaction(signal, &action, nullptr);
+    // By default SIGXFSZ ends the process and would leave the temporary file behind; ignored, the
+    // write fails with EFBIG and takes the ordinary error path, which removes it.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 std::string errorText(int error)
@@ -154,11 +157,31 @@ void OutputFile::write(const void *data, std::size_t size)
         if (written < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileError("cannot write " + quoted(m_path) + ": " + errorText(errno) +
-                            "; free some disk space or check the folder, then try again");
+            throwWriteError(errno);
         }
         done += std::size_t(written);
     }
+}
+
+void OutputFile::writeAt(std::uint64_t offset, const void *data, std::size_t size)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t written = ::pwrite(m_fd, static_cast<const char *>(data) + done, size - done,
+                                         off_t(offset + done));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            throwWriteError(errno);
+        }
+        done += std::size_t(written);
+    }
+}
+
+void OutputFile::throwWriteError(int error) const
+{
+    throw FileError("cannot write " + quoted(m_path) + ": " + errorText(error) +
+                    "; free some disk space or check the folder, then try again");
 }
 
 void OutputFile::commit()
@@ -166,8 +189,7 @@ void OutputFile::commit()
     const int fd = m_fd;
     m_fd = -1;
     if (::close(fd) != 0)
-        throw FileError("cannot write " + quoted(m_path) + ": " + errorText(errno) +
-                        "; free some disk space or check the folder, then try again");
+        throwWriteError(errno);
     if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         throw FileError("cannot replace " + quoted(m_path) + ": " + errorText(errno) +
                         "; remove or rename what is in the way, then try again");

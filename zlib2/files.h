@@ -44,7 +44,8 @@ private:
 // Writes a file so that it appears complete or not at all: the data goes to a temporary file in
 // the target's folder, which replaces the target only in commit(). Until then the target is
 // untouched; the temporary file is removed when the object dies uncommitted or the process is
-// ended by SIGINT, SIGTERM or SIGHUP. One instance at a time per process.
+// ended by SIGINT, SIGTERM or SIGHUP. A write past the process's file-size limit fails with an
+// error instead of ending the process (SIGXFSZ is ignored). One instance at a time per process.
 class OutputFile
 {
 public:
@@ -54,14 +55,22 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Throws FileError when the data cannot be written (e.g. the disk is full).
+    // Appends the data. Throws FileError when it cannot be written (e.g. the disk is full or the
+    // process's file-size limit is reached).
     void write(const void *data, std::size_t size);
+
+    // Overwrites bytes already written, starting at `offset`, and leaves the end of the file where
+    // it is: for a header whose fields are known only once the rest is written. Throws FileError
+    // like write().
+    void writeAt(std::uint64_t offset, const void *data, std::size_t size);
 
     // Closes the temporary file and renames it over the target. Throws FileError on failure,
     // leaving the target as it was.
     void commit();
 
 private:
+    [[noreturn]] void throwWriteError(int error) const;
+
     std::string m_path;
     std::string m_tempPath;
     int m_fd = -1;

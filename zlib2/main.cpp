@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -17,12 +18,20 @@ void compressFile(const std::string &name)
 {
     zlib2::InputFile input(name);
     zlib2::checkRawLength(input.size());
-    std::vector<std::uint8_t> raw(input.size());
-    raw.resize(input.read(raw.data(), raw.size()));
-    const std::vector<std::vector<std::uint8_t>> pieces = zlib2::encode(raw.data(), raw.size());
     zlib2::OutputFile output(name + ".zlib");
-    for (const std::vector<std::uint8_t> &piece : pieces)
-        output.write(piece.data(), piece.size());
+    // The header holds the stream's length, known only at the end: its place is kept now and
+    // filled in last.
+    const std::uint8_t placeholder[zlib2::kHeaderSize] = {};
+    output.write(placeholder, sizeof placeholder);
+    zlib2::SizedInput source(
+        [&](std::uint8_t *data, std::size_t size) { return input.read(data, size); }, input.size());
+    const std::uint64_t streamLength = zlib2::encodeStream(
+        source, [&](const std::uint8_t *data, std::size_t size) { output.write(data, size); },
+        std::thread::hardware_concurrency());
+    // Both fit: the raw length is at most 1 GiB, and deflate adds only a few bytes per 16 KiB.
+    const std::vector<std::uint8_t> header =
+        zlib2::makeHeader(std::uint32_t(streamLength), std::uint32_t(input.size()));
+    output.writeAt(0, header.data(), header.size());
     output.commit();
 }
 

@@ -1,5 +1,8 @@
-// Runs the built zlib2.dll as a process, the way the editor and ScoreUnpack use it.
+// Runs the built zlib2.dll as a process, the way the editor and ScoreUnpack use it, and drives
+// its compressor in-process where a test needs inputs no file can give on demand.
 
+#include "container.h"
+#include "parallel_deflate.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 
@@ -10,6 +13,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+#include <functional>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace wesys_fixture;
@@ -19,8 +27,17 @@ using zelmor::test::writeFile;
 
 namespace {
 
-// What stands at the input's name in rejectsBadInput.
-enum class Entry { Missing, Folder, Fifo, File };
+// What stands at the input's name in rejectsBadInput. GrowingFile and ShrinkingFile are links to
+// kernel files whose size when opened differs from what reading them yields, like a file that
+// another program writes to while the tool reads it.
+enum class Entry { Missing, Folder, Fifo, File, GrowingFile, ShrinkingFile };
+
+// Declared empty, yet reading yields the kernel's version line.
+const char *const kGrowingFile = "/proc/version";
+// Declared one page long, yet reading yields a few bytes ("0-1\n").
+const char *const kShrinkingFile = "/sys/devices/system/cpu/online";
+
+constexpr qsizetype kBlock = qsizetype(zlib2::kBlockSize);
 
 // Long enough for the largest case under sanitizers on a busy machine.
 constexpr int kRunTimeout = 300000;
@@ -32,12 +49,16 @@ struct Run
 };
 
 // A run that has not ended within timeoutMs counts as failed (exit code -1); the tool is killed.
-Run runTool(const QString &folder, const QStringList &arguments, int timeoutMs = kRunTimeout)
+// inChild runs in the child process just before the tool starts.
+Run runTool(const QString &folder, const QStringList &arguments, int timeoutMs = kRunTimeout,
+            const std::function<void()> &inChild = {})
 {
     QProcess process;
     process.setProgram(QStringLiteral(ZLIB2_TOOL));
     process.setArguments(arguments);
     process.setWorkingDirectory(folder);
+    if (inChild)
+        process.setChildProcessModifier(inChild);
     process.start();
     if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
         return {};
@@ -49,6 +70,27 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Compresses `supplied` in-process as an input that claims to be `declared` bytes long.
+std::uint64_t encode(const QByteArray &supplied, std::uint64_t declared, unsigned threads,
+                     QByteArray *stream)
+{
+    qsizetype offset = 0;
+    zlib2::SizedInput input(
+        [&](std::uint8_t *data, std::size_t size) {
+            const auto got = std::min(qsizetype(size), supplied.size() - offset);
+            std::memcpy(data, supplied.constData() + offset, std::size_t(got));
+            offset += got;
+            return std::size_t(got);
+        },
+        declared);
+    return zlib2::encodeStream(
+        input,
+        [&](const std::uint8_t *data, std::size_t size) {
+            stream->append(reinterpret_cast<const char *>(data), qsizetype(size));
+        },
+        threads);
 }
 
 } // namespace
@@ -63,11 +105,17 @@ private slots:
     void initTestCase();
     void roundTrip_data();
     void roundTrip();
+    void encodesOneStream_data();
+    void encodesOneStream();
+    void refusesInputThatChanges_data();
+    void refusesInputThatChanges();
     void replacesEarlierOutput();
     void decodesIndependentContainer_data();
     void decodesIndependentContainer();
     void rejectsBadInput_data();
     void rejectsBadInput();
+    void leavesNothingWhenWritingFails_data();
+    void leavesNothingWhenWritingFails();
     void rejectsWrongUsage_data();
     void rejectsWrongUsage();
 };
@@ -86,6 +134,9 @@ void TestZlib2::roundTrip_data()
     QTest::newRow("empty file") << "empty.bin" << QByteArray();
     QTest::newRow("one byte") << "one.bin" << QByteArray("\x5a");
     QTest::newRow("60 KB, name with a space") << "score board.bin" << mixedData(60 * 1024);
+    // The largest input that is one plain deflate, and the smallest that is cut into blocks.
+    QTest::newRow("one block") << "block.bin" << mixedData(kBlock, 10);
+    QTest::newRow("one block + 1 byte") << "block.bin" << mixedData(kBlock + 1, 11);
     QTest::newRow("1 MiB + 1 byte, in a subfolder")
         << "sub/team.bin" << mixedData((1 << 20) + 1, 2);
     QTest::newRow("10 MB") << "big.bin" << mixedData(10 * 1024 * 1024, 3);
@@ -123,6 +174,102 @@ void TestZlib2::roundTrip()
     const QString file = QFileInfo(name).fileName();
     QCOMPARE(entries(QFileInfo(dir->filePath(name)).path()),
              QStringList({file, file + ".zlib", file + ".zlib.unzlib"}));
+}
+
+void TestZlib2::encodesOneStream_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<unsigned>("threads");
+    const struct
+    {
+        const char *name;
+        qsizetype size;
+    } sizes[] = {
+        {"empty", 0},
+        {"1 byte", 1},
+        {"one block - 1", kBlock - 1},
+        {"one block", kBlock},
+        {"one block + 1", kBlock + 1},
+        {"three whole blocks", 3 * kBlock},
+        {"three blocks + 7", 3 * kBlock + 7},
+        // More blocks than the ring has slots, so slots are reused.
+        {"40 blocks + 5", 40 * kBlock + 5},
+    };
+    unsigned seed = 20;
+    for (const auto &size : sizes) {
+        const QByteArray data = mixedData(size.size, seed++);
+        for (const unsigned threads : {1u, 2u, 4u})
+            QTest::addRow("%s, %u threads", size.name, threads) << data << threads;
+    }
+}
+
+// The stream is one zlib stream of exactly the input, whatever the cut into blocks, and compresses
+// as well as one plain deflate of the whole input up to the few bytes each block's flush adds:
+// a block that lost its dictionary would cost far more.
+void TestZlib2::encodesOneStream()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(unsigned, threads);
+    QByteArray stream;
+    const std::uint64_t length = encode(data, std::uint64_t(data.size()), threads, &stream);
+    QCOMPARE(length, std::uint64_t(stream.size()));
+    QCOMPARE(stream.left(2), QByteArray("\x78\xda"));
+    QVERIFY(inflateStream(stream, data.size()) == data);
+    const qsizetype plain = zlibStream(data).size();
+    const qsizetype blocks = data.size() / kBlock + 1;
+    QVERIFY2(stream.size() <= plain + plain / 1000 + 8 * blocks,
+             qPrintable(QStringLiteral("%1 bytes against %2 for one plain deflate")
+                            .arg(stream.size())
+                            .arg(plain)));
+}
+
+void TestZlib2::refusesInputThatChanges_data()
+{
+    QTest::addColumn<qsizetype>("declared");
+    QTest::addColumn<qsizetype>("supplied");
+    QTest::addColumn<unsigned>("threads");
+    QTest::addColumn<QString>("fault");
+    const QString longer = QStringLiteral("became longer while it was being read");
+    const QString shorter = QStringLiteral("became shorter while it was being read");
+    struct Case
+    {
+        const char *name;
+        qsizetype declared;
+        qsizetype supplied;
+    };
+    const Case cases[] = {
+        {"empty, then 1 byte", 0, 1},
+        {"shrinks within the only block", 1000, 999},
+        {"grows by 1 byte after whole blocks", 3 * kBlock, 3 * kBlock + 1},
+        {"grows by a block", 3 * kBlock, 4 * kBlock},
+        {"shrinks to whole blocks", 3 * kBlock + 1, 3 * kBlock},
+        {"shrinks by 1 byte", 3 * kBlock, 3 * kBlock - 1},
+        {"shrinks into the first block", 3 * kBlock, kBlock / 2},
+    };
+    for (const Case &c : cases) {
+        for (const unsigned threads : {1u, 2u})
+            QTest::addRow("%s, %u threads", c.name, threads)
+                << c.declared << c.supplied << threads
+                << (c.supplied > c.declared ? longer : shorter);
+    }
+}
+
+// The header declares the length the input had when opened; an input that yields more or less
+// than that is refused rather than packed under a header that lies.
+void TestZlib2::refusesInputThatChanges()
+{
+    QFETCH(qsizetype, declared);
+    QFETCH(qsizetype, supplied);
+    QFETCH(unsigned, threads);
+    QFETCH(QString, fault);
+    QByteArray stream;
+    try {
+        encode(mixedData(supplied, 30), std::uint64_t(declared), threads, &stream);
+        QFAIL("the changed input was accepted");
+    } catch (const zlib2::ContainerError &error) {
+        QVERIFY2(QString::fromUtf8(error.what()).contains(fault), error.what());
+        QVERIFY2(QString::fromUtf8(error.what()).contains(QString::number(declared)), error.what());
+    }
 }
 
 // An earlier output, longer than the new one, is replaced completely in both directions.
@@ -209,6 +356,8 @@ void TestZlib2::rejectsBadInput_data()
         // Opening a FIFO for reading waits for a writer: the tool must refuse it without waiting.
         {"FIFO", true, Entry::Fifo, {}, "is not a regular file"},
         {"FIFO, compressing", false, Entry::Fifo, {}, "is not a regular file"},
+        {"file grows while compressed", false, Entry::GrowingFile, {}, "became longer"},
+        {"file shrinks while compressed", false, Entry::ShrinkingFile, {}, "became shorter"},
         {"shorter than a header", true, Entry::File, good.left(10), "too short"},
         {"wrong magic", true, Entry::File, wrongMagic, "not a WESYS container"},
         {"stream shorter than declared", true, Entry::File, good.left(good.size() - 10),
@@ -266,6 +415,17 @@ void TestZlib2::rejectsBadInput()
     case Entry::File:
         QVERIFY(writeFile(dir->filePath(name), input));
         break;
+    case Entry::GrowingFile:
+    case Entry::ShrinkingFile: {
+        const QString target = entry == Entry::GrowingFile ? kGrowingFile : kShrinkingFile;
+        const QByteArray bytes = readFile(target);
+        const qint64 size = QFileInfo(target).size();
+        if (bytes == "<unreadable>" ||
+            (entry == Entry::GrowingFile ? size >= bytes.size() : size <= bytes.size()))
+            QSKIP(qPrintable(target + " does not change size on reading here"));
+        QVERIFY(QFile::link(target, dir->filePath(name)));
+        break;
+    }
     }
     if (entry != Entry::Missing)
         expected << name;
@@ -286,6 +446,44 @@ void TestZlib2::rejectsBadInput()
     QCOMPARE(entries(dir->path()), expected);
     if (withEarlierOutput)
         QVERIFY(readFile(dir->filePath(output)) == earlier);
+}
+
+void TestZlib2::leavesNothingWhenWritingFails_data()
+{
+    QTest::addColumn<bool>("decompress");
+    QTest::addColumn<QByteArray>("input");
+    // Each output is well past the limit set in the test; the random half does not compress.
+    QTest::newRow("compressing one block") << false << mixedData(kBlock, 12);
+    QTest::newRow("compressing many blocks") << false << mixedData(20 * kBlock, 13);
+    QTest::newRow("decompressing") << true << container(mixedData(20 * kBlock, 14));
+}
+
+// A write that fails part way (here the process's file-size limit, as a full disk would) ends the
+// run with one message; the blocks in flight are dropped, no partial output or temporary file
+// stays, and an earlier output is untouched.
+void TestZlib2::leavesNothingWhenWritingFails()
+{
+    QFETCH(bool, decompress);
+    QFETCH(QByteArray, input);
+    const QString name = QStringLiteral("team.bin");
+    const QString output = name + (decompress ? ".unzlib" : ".zlib");
+    const QByteArray earlier = mixedData(3000, 15);
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
+    QVERIFY(writeFile(dir->filePath(name), input));
+    QVERIFY(writeFile(dir->filePath(output), earlier));
+
+    const Run run = runTool(dir->path(), decompress ? QStringList{name, "-d"} : QStringList{name},
+                            kRunTimeout, [] {
+                                const rlimit limit = {32 * 1024, 32 * 1024};
+                                ::setrlimit(RLIMIT_FSIZE, &limit);
+                            });
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.errors.count('\n'), 1);
+    QVERIFY2(run.errors.contains("cannot write '" + output.toUtf8() + "'"), run.errors.constData());
+    QVERIFY2(run.errors.contains(std::strerror(EFBIG)), run.errors.constData());
+    QCOMPARE(entries(dir->path()), QStringList({name, output}));
+    QVERIFY(readFile(dir->filePath(output)) == earlier);
 }
 
 void TestZlib2::rejectsWrongUsage_data()

@@ -43,15 +43,16 @@ inline QByteArray zlibStream(const QByteArray &raw)
     return stream;
 }
 
-// Inflates a plain zlib stream whose decompressed size is known; an empty array on any fault.
+// Inflates a plain zlib stream whose decompressed size is known: "<inflate failed>" on any fault,
+// and when the stream ends before its last byte (a second stream or junk after it).
 inline QByteArray inflateStream(const QByteArray &stream, qsizetype rawSize)
 {
     QByteArray raw(rawSize + 1, '\0');
     uLongf length = uLongf(raw.size());
-    if (uncompress(reinterpret_cast<Bytef *>(raw.data()), &length,
-                   reinterpret_cast<const Bytef *>(stream.constData()),
-                   uLong(stream.size())) != Z_OK ||
-        length != uLongf(rawSize))
+    uLong consumed = uLong(stream.size());
+    if (uncompress2(reinterpret_cast<Bytef *>(raw.data()), &length,
+                    reinterpret_cast<const Bytef *>(stream.constData()), &consumed) != Z_OK ||
+        length != uLongf(rawSize) || consumed != uLong(stream.size()))
         return QByteArray("<inflate failed>");
     raw.truncate(qsizetype(length));
     return raw;
