@@ -1,6 +1,7 @@
 // Open-to-loaded and save-to-reloaded with the real compression tool, as the user waits for
 // them: from the click until the table holds the teams again. The 100 ms follow-up timers are
-// part of what is measured.
+// part of what is measured; followUpTimer, that timer alone on an event loop, is the floor
+// that the two steps cannot go below.
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "working_copy.h"
@@ -92,6 +93,21 @@ void saveToReloaded(benchmark::State &state)
     copy.cleanUp(&error);
 }
 
+// One follow-up timer by itself, with the working copy's interval and timer type, on a fresh
+// event loop, as the steps above wait for it.
+void followUpTimer(benchmark::State &state)
+{
+    for (auto _ : state) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(zelmor::WorkingCopy::kFollowUpDelayMs);
+        loop.exec();
+    }
+}
+
 } // namespace
 
 BENCHMARK(openToLoaded)
@@ -101,6 +117,12 @@ BENCHMARK(openToLoaded)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(saveToReloaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(followUpTimer)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(5)
