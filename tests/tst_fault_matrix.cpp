@@ -3,6 +3,7 @@
 // same Save (or Open) goes through. The real window and the real tool, behind a script that
 // injects the fault.
 
+#include "game_file.h"
 #include "main_window.h"
 #include "team_data_layout.h"
 #include "test_files.h"
@@ -48,15 +49,6 @@ enum class Action { Save, Open };
 
 // Which path the user's message must name.
 enum class Names { Tool, GameFile, WorkingCopy };
-
-QByteArray unpackedGameFile(const QString &path)
-{
-    const QByteArray packed = readFile(path);
-    if (packed.size() < 16)
-        return "<not a container>";
-    return wesys_fixture::inflateStream(packed.mid(16),
-                                        qFromLittleEndian<quint32>(packed.constData() + 12));
-}
 
 bool runs(const QString &program, const QStringList &arguments)
 {
@@ -290,7 +282,7 @@ void TestFaultMatrix::faults()
         QByteArray expected = m_teams;
         expected.replace(zelmor::layout::nameOffset(0), 68,
                          QByteArray("Renamed") + QByteArray(61, '\0'));
-        QCOMPARE(unpackedGameFile(m_game), expected);
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
     } else {
         QVERIFY(m_window->workingCopy().hasLoadedFile());
         QCOMPARE(readFile(m_game), m_packed);

@@ -1,6 +1,7 @@
 // The real window, driven through its widgets with the real compression tool (or a script around
 // it) in a scratch folder. Bytes are checked by unpacking the game file.
 
+#include "game_file.h"
 #include "main_window.h"
 #include "team_data_layout.h"
 #include "test_files.h"
@@ -29,15 +30,6 @@ using zelmor::test::WorkingCopyBuilder;
 namespace layout = zelmor::layout;
 
 namespace {
-
-QByteArray unpackedGameFile(const QString &path)
-{
-    const QByteArray packed = readFile(path);
-    if (packed.size() < 16)
-        return "<not a container>";
-    return wesys_fixture::inflateStream(packed.mid(16),
-                                        qFromLittleEndian<quint32>(packed.constData() + 12));
-}
 
 // The bytes a Save of the default fixture's team writes: name, zeros to record byte 67, short.
 void expectSave(QByteArray &bytes, int team, const QByteArray &name, const QByteArray &shortName)
@@ -316,7 +308,7 @@ void TestMainWindow::renameAsAUserDoes()
 
     QByteArray expected = m_teams;
     expectSave(expected, 5, "\xC9toile Rouge", "ETR");
-    QCOMPARE(unpackedGameFile(m_game), expected);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
     // Reloaded, with the saved team selected again.
     auto *list = child<QListWidget>("List1");
     QCOMPARE(list->currentRow(), 5);
@@ -352,7 +344,7 @@ void TestMainWindow::relinkThenSave()
     waitUntilIdle();
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
     expectSave(expected, 3, "Team 3", "003");
-    QCOMPARE(unpackedGameFile(m_game), expected);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
     QCOMPARE(child<QLineEdit>("banner_default")->text(),
              QString::number(WorkingCopyBuilder::defaultSlot(7)));
 }
@@ -493,7 +485,7 @@ void TestMainWindow::failingToolIsReportedAndTheEditorGoesOn()
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
     QByteArray expected = m_teams;
     expectSave(expected, 2, "Renamed", "002");
-    QCOMPARE(unpackedGameFile(m_game), expected);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
 
     // A missing game file is reported at Open, naming it.
     QVERIFY(QFile::remove(m_game));

@@ -1,3 +1,4 @@
+#include "game_file.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
@@ -28,22 +29,6 @@ namespace {
 // pack call "NAME". REAL stands for the real tool, so a script can fail around a real run.
 const char *const kRealUnpack = "exec \"$REAL\" \"$@\"";
 const char *const kRealPack = "exec \"$REAL\" \"$@\"";
-
-// What the game file unpacks to, or "<not a container>".
-QByteArray unpackedGameFile(const QString &path)
-{
-    const QByteArray packed = readFile(path);
-    if (packed.size() < 16)
-        return "<not a container>";
-    const quint32 rawLength = qFromLittleEndian<quint32>(packed.constData() + 12);
-    return wesys_fixture::inflateStream(packed.mid(16), rawLength);
-}
-
-ino_t inodeOf(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
-}
 
 } // namespace
 
@@ -345,7 +330,8 @@ void TestWorkingCopy::gameFileGoneBeforeCopyBack()
     QVERIFY(QFile::rename(game + ".moved", game));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
-    QCOMPARE(zelmor::layout::readName(unpackedGameFile(game), 0), QStringLiteral("Edited"));
+    QCOMPARE(zelmor::layout::readName(zelmor::test::unpackGameFile(game), 0),
+             QStringLiteral("Edited"));
 }
 
 void TestWorkingCopy::badPackedResultNeverReplacesTheGameFile_data()
@@ -453,12 +439,12 @@ void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
              qPrintable(error));
     table.setIndeks(7);
     QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
-    const ino_t before = inodeOf(game);
+    const quint64 before = zelmor::test::inodeOf(game);
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
     QCOMPARE(copied.count(), 1);
     // Replaced by a rename, never rewritten in place: a reader sees the old file or the new.
-    QVERIFY(inodeOf(game) != before);
+    QVERIFY(zelmor::test::inodeOf(game) != before);
     QCOMPARE(failed.count(), 0);
     QVERIFY(!QFile::exists(game + ".unzlib.zlib"));
     QCOMPARE(table.selectedTeam(), 7);
@@ -584,7 +570,7 @@ void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
     QVERIFY(QFile::setPermissions(game, QFile::ReadOwner | QFile::WriteOwner));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
-    QCOMPARE(zelmor::layout::readSlot(unpackedGameFile(game), 1), quint8(200));
+    QCOMPARE(zelmor::layout::readSlot(zelmor::test::unpackGameFile(game), 1), quint8(200));
     QCOMPARE(QFile::permissions(game) & QFile::WriteOwner, QFile::WriteOwner);
 }
 

@@ -2,6 +2,7 @@
 // compression tool (or a fake one), on a game file in a folder of its own.
 
 #include "edits.h"
+#include "game_file.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -48,22 +49,6 @@ WorkingCopyBuilder teams()
 QByteArray nameField(const QByteArray &name)
 {
     return name + QByteArray(68 - name.size(), '\0');
-}
-
-// What a game file unpacks to, or "<not a container>".
-QByteArray unpacked(const QString &path)
-{
-    const QByteArray packed = readFile(path);
-    if (packed.size() < 16)
-        return "<not a container>";
-    const quint32 rawLength = qFromLittleEndian<quint32>(packed.constData() + 12);
-    return wesys_fixture::inflateStream(packed.mid(16), rawLength);
-}
-
-ino_t inodeOf(const QString &path)
-{
-    struct stat info = {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 struct Run
@@ -212,7 +197,7 @@ void TestBatchProgram::applyWritesExactlyTheTable()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY2(result.out.startsWith("Changed ") && result.out.contains(kGame),
              qPrintable(result.out));
-    QCOMPARE(unpacked(m_game), expected);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
@@ -267,13 +252,13 @@ void TestBatchProgram::listedTableChangesNothing()
 {
     const Run listed = run({"list", m_game, "--format", "csv"});
     QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
-    const ino_t before = inodeOf(m_game);
+    const quint64 before = zelmor::test::inodeOf(m_game);
     const Run applied = apply(listed.out.toUtf8());
     QVERIFY2(applied.exitCode == 0, qPrintable(applied.err));
     QVERIFY2(applied.out.startsWith("Nothing to change"), qPrintable(applied.out));
     // Not even rewritten with the same content: the packed bytes and the file are the old ones.
     QCOMPARE(readFile(m_game), m_packed);
-    QCOMPARE(inodeOf(m_game), before);
+    QCOMPARE(zelmor::test::inodeOf(m_game), before);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
@@ -402,7 +387,7 @@ void TestBatchProgram::editorHoldingTheFileNeedsForce()
     const Run forced = apply(csv, {"--force"});
     QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
     QVERIFY2(forced.err.contains(message), qPrintable(forced.err));
-    QCOMPARE(unpacked(m_game), teams().slot(3, 99).bytes());
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), teams().slot(3, 99).bytes());
     // The tool unpacked a private copy, never into the editor's file.
     QCOMPARE(readFile(editorFile), held);
     QCOMPARE(gameFolderFiles(), QStringList({kGame, kGame + suffix}));
@@ -514,8 +499,8 @@ void TestBatchProgram::sameBytesAsTheWindow()
     const Run result = apply("index,name,short,slot\n20,,,77\n3,\"Ærø, \"\"FC\"\"\",ÆRØ,200\n"
                              "324,Last one,L1,\n7,Shorter,SH,\n");
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    QCOMPARE(unpacked(m_game), unpacked(windowGame));
-    QVERIFY(unpacked(m_game) != m_teams);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), zelmor::test::unpackGameFile(windowGame));
+    QVERIFY(zelmor::test::unpackGameFile(m_game) != m_teams);
 }
 
 QTEST_GUILESS_MAIN(TestBatchProgram)

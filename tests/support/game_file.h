@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace zelmor::test {
+
+// What the game file at path unpacks to, or "<not a container>" / "<inflate failed>".
+QByteArray unpackGameFile(const QString &path);
+
+// The file's inode: a file replaced by a rename gets a new one, a file rewritten in place keeps
+// its own. 0 when the file does not exist.
+quint64 inodeOf(const QString &path);
+
+} // namespace zelmor::test
