@@ -260,26 +260,25 @@ void MainWindow::wire()
 
 void MainWindow::openGameFile()
 {
-    QString error;
-    if (!m_copy.open(
-            [this](const OpenDialogRequest &request) {
-                const QString picked = m_pick(request);
-                // The dialog is gone; the window gets the keyboard back.
-                activateWindow();
-                return picked;
-            },
-            &error))
-        report(error);
-    if (!m_table.isLoaded())
-        showLoadedTable();
-    updateEnabled();
+    openWith([this](const OpenDialogRequest &request) {
+        const QString picked = m_pick(request);
+        // The dialog is gone; the window gets the keyboard back.
+        activateWindow();
+        return picked;
+    });
 }
 
 void MainWindow::openGameFile(const QString &path)
 {
+    openWith([path](const OpenDialogRequest &) { return path; });
+}
+
+void MainWindow::openWith(const WorkingCopy::FilePicker &pick)
+{
     QString error;
-    if (!m_copy.open([path](const OpenDialogRequest &) { return path; }, &error))
+    if (!m_copy.open(pick, &error))
         report(error);
+    // A failed start empties the table; the lists must follow it.
     if (!m_table.isLoaded())
         showLoadedTable();
     updateEnabled();

@@ -69,6 +69,7 @@ private:
     void buildStatusBar(QWidget *client);
     void wire();
     void placeStatusBar();
+    void openWith(const WorkingCopy::FilePicker &pick);
 
     void showLoadedTable();
     void showSelection();

@@ -59,6 +59,7 @@ private slots:
     void buttonsFollowTheState();
     void failingToolIsReportedAndTheEditorGoesOn();
     void focusOrder();
+    void fileNamedAtStart();
     void closingDuringAPendingSave();
 
 private:
@@ -539,6 +540,26 @@ void TestMainWindow::closingDuringAPendingSave()
     QCOMPARE(readFile(m_game), wesys_fixture::container(m_teams));
     QCOMPARE(QDir(QFileInfo(m_game).absolutePath()).entryList(QDir::Files),
              QStringList{"unnamed_1165.bin"});
+}
+
+void TestMainWindow::fileNamedAtStart()
+{
+    // What "ZelmorEdit FILE" does: FILE is opened as if it had been picked in the dialog.
+    makeWindow();
+    m_window->openGameFile(m_game);
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QVERIFY(m_window->workingCopy().hasLoadedFile());
+    QCOMPARE(m_window->workingCopy().fileName(), m_game);
+    QVERIFY(m_requests.isEmpty());
+
+    const QString missing = m_dir->filePath("elsewhere/unnamed_1165.bin");
+    m_window->openGameFile(missing);
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).contains("does not exist") &&
+                 m_reports.at(0).contains(QDir::toNativeSeparators(missing)),
+             qPrintable(m_reports.at(0)));
+    QCOMPARE(m_window->workingCopy().fileName(), m_game);
 }
 
 QTEST_MAIN(TestMainWindow)
