@@ -39,7 +39,8 @@ namespace zlib2 {
 namespace {
 
 constexpr std::size_t kWindowSize = 32 * 1024;
-// Enough for a worker to find its next block ready while the writer waits for the oldest.
+// Enough for a worker to find its next block ready while the writer waits for the oldest; 8
+// measured no faster on 2 busy cores, the workers hardly ever wait.
 constexpr std::size_t kSlotsPerWorker = 3;
 
 struct Slot
