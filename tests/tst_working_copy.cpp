@@ -66,6 +66,8 @@ private:
     QString writeGameFile(const QByteArray &bytes, const QString &folder = QString());
     static WorkingCopy::FilePicker picker(const QString &path);
     static void waitUntilIdle(const WorkingCopy &copy);
+    // Opens game and waits for its load; false, with the reason logged, when either fails.
+    static bool openAndLoad(WorkingCopy &copy, const QString &game);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QByteArray m_teams;
@@ -113,6 +115,17 @@ WorkingCopy::FilePicker TestWorkingCopy::picker(const QString &path)
     return [path](const OpenDialogRequest &) { return path; };
 }
 
+bool TestWorkingCopy::openAndLoad(WorkingCopy &copy, const QString &game)
+{
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QString error;
+    if (!copy.open(picker(game), &error)) {
+        qWarning("open failed: %s", qPrintable(error));
+        return false;
+    }
+    return loaded.wait(20000);
+}
+
 void TestWorkingCopy::waitUntilIdle(const WorkingCopy &copy)
 {
     QTRY_VERIFY_WITH_TIMEOUT(!copy.isBusy(), 20000);
@@ -151,8 +164,7 @@ void TestWorkingCopy::toolGetsBareNamesInTheGameFolder()
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QString error;
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
     const QString folder = QFileInfo(QFileInfo(game).absolutePath()).canonicalFilePath();
@@ -171,8 +183,7 @@ void TestWorkingCopy::followUpWaitsForTheTimer()
     QString error;
     QElapsedTimer clock;
     clock.start();
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
     clock.restart();
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
@@ -218,8 +229,7 @@ void TestWorkingCopy::toolThatCannotStartEndsTheRun()
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QString error;
     // Opened once first: its lock file, held open, is in place before the descriptors run out.
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
 
     rlimit saved = {};
@@ -244,8 +254,7 @@ void TestWorkingCopy::toolThatCannotStartEndsTheRun()
     QVERIFY2(error.contains("could not be started"), qPrintable(error));
     QVERIFY(!copy.isBusy());
     // The editor goes on: the next open works.
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
 }
 
 void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
@@ -258,8 +267,7 @@ void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QString error;
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     rusage before = {};
     ::getrusage(RUSAGE_SELF, &before);
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
@@ -314,8 +322,7 @@ void TestWorkingCopy::gameFileGoneBeforeCopyBack()
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QString error;
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
     QVERIFY(QFile::rename(game, game + ".moved"));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
@@ -365,8 +372,7 @@ void TestWorkingCopy::badPackedResultNeverReplacesTheGameFile()
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
     QString error;
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(failed.wait(20000));
@@ -533,8 +539,7 @@ void TestWorkingCopy::failedPackLeavesGameFileUnchanged()
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QString error;
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(failed.wait(20000));
@@ -555,8 +560,7 @@ void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QString error;
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     QVERIFY(QFile::setPermissions(game, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     QVERIFY(zelmor::layout::writeSlot(copy.workingCopyPath(), 1, 200, &error));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
@@ -628,8 +632,7 @@ void TestWorkingCopy::closingDuringCopyBackDropsIt()
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
     QString error;
-    QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, game));
     QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
 
