@@ -18,6 +18,12 @@ bool isBlank(QChar c)
     return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r';
 }
 
+// Only 0 to 9: other scripts' digits are no part of a number here.
+bool isAsciiDigit(const QString &text, qsizetype i)
+{
+    return i < text.size() && text.at(i) >= u'0' && text.at(i) <= u'9';
+}
+
 // The longest start of text (blanks already removed) that reads as a number, in the forms the
 // chooser accepts; NaN when there is none.
 double leadingNumber(const QString &text)
@@ -43,13 +49,13 @@ double leadingNumber(const QString &text)
     if (i < text.size() && (text.at(i) == u'+' || text.at(i) == u'-'))
         ++i;
     qsizetype digits = 0;
-    while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 0x80) {
+    while (isAsciiDigit(text, i)) {
         ++i;
         ++digits;
     }
     if (i < text.size() && text.at(i) == u'.') {
         ++i;
-        while (i < text.size() && text.at(i).isDigit() && text.at(i).unicode() < 0x80) {
+        while (isAsciiDigit(text, i)) {
             ++i;
             ++digits;
         }
@@ -62,7 +68,7 @@ double leadingNumber(const QString &text)
         if (j < text.size() && (text.at(j) == u'+' || text.at(j) == u'-'))
             ++j;
         const qsizetype exponentStart = j;
-        while (j < text.size() && text.at(j).isDigit() && text.at(j).unicode() < 0x80)
+        while (isAsciiDigit(text, j))
             ++j;
         if (j > exponentStart)
             end = j;
