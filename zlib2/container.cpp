@@ -1,17 +1,12 @@
 #include "container.h"
-#include "parallel_deflate.h"
+#include "zlib_arena.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <exception>
-#include <memory>
 #include <new>
 #include <string>
-
-#include <sys/mman.h>
 
 namespace zlib2 {
 
@@ -45,71 +40,6 @@ void appendU32(std::vector<std::uint8_t> &out, std::uint32_t value, ByteOrder or
     throw ContainerError(what);
 }
 
-// Memory whose pages are all mapped in one system call. On a small file, faulting in zlib's
-// state (about 270 KB for deflate) page by page costs as much as the compression itself.
-class MappedBlock
-{
-public:
-    explicit MappedBlock(std::size_t size) : m_size(std::max<std::size_t>(size, 1))
-    {
-        void *address = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (address == MAP_FAILED)
-            throw std::bad_alloc();
-        m_data = static_cast<std::uint8_t *>(address);
-    }
-    ~MappedBlock() { ::munmap(m_data, m_size); }
-    MappedBlock(const MappedBlock &) = delete;
-    MappedBlock &operator=(const MappedBlock &) = delete;
-
-    std::uint8_t *data() const { return m_data; }
-    std::size_t size() const { return m_size; }
-
-private:
-    std::size_t m_size;
-    std::uint8_t *m_data = nullptr;
-};
-
-// Hands zlib its working memory from one MappedBlock; anything beyond the block comes from
-// malloc, so a wrong size estimate costs speed, never correctness.
-class ZlibArena
-{
-public:
-    explicit ZlibArena(std::size_t size) : m_block(size) {}
-    ZlibArena(const ZlibArena &) = delete;
-    ZlibArena &operator=(const ZlibArena &) = delete;
-
-    void attach(z_stream &stream)
-    {
-        stream.zalloc = &ZlibArena::allocate;
-        stream.zfree = &ZlibArena::release;
-        stream.opaque = this;
-    }
-
-private:
-    static voidpf allocate(voidpf opaque, uInt items, uInt size)
-    {
-        auto *arena = static_cast<ZlibArena *>(opaque);
-        const std::size_t bytes = (std::size_t(items) * size + 63) & ~std::size_t(63);
-        if (bytes > arena->m_block.size() - arena->m_used)
-            return std::calloc(items, size);
-        void *address = arena->m_block.data() + arena->m_used;
-        arena->m_used += bytes;
-        return address;
-    }
-
-    static void release(voidpf opaque, voidpf address)
-    {
-        const auto *arena = static_cast<ZlibArena *>(opaque);
-        const auto *byte = static_cast<const std::uint8_t *>(address);
-        if (byte < arena->m_block.data() || byte >= arena->m_block.data() + arena->m_block.size())
-            std::free(address);
-    }
-
-    MappedBlock m_block;
-    std::size_t m_used = 0;
-};
-
 class Inflater
 {
 public:
@@ -130,53 +60,6 @@ private:
     ZlibArena m_arena{48 * 1024};
     z_stream m_stream{};
 };
-
-// One zlib stream over the whole input on the calling thread: the simple path.
-std::uint64_t plainDeflate(SizedInput &input, const Sink &write)
-{
-    // zlib documents (1 << (windowBits + 2)) + (1 << (memLevel + 9)) = 256 KiB, plus its state.
-    // Mapped in one go this measured about 1 ms less system time on a 60 KB file than page by
-    // page (out of some 6 ms in all); the parallel path leaves it out, its inputs are larger.
-    ZlibArena arena(272 * 1024);
-    z_stream zs{};
-    arena.attach(zs);
-    if (deflateInit2(&zs, kLevel, Z_DEFLATED, 15, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::bad_alloc();
-    const std::unique_ptr<z_stream, int (*)(z_stream *)> end(&zs, deflateEnd);
-    // Sized for the input where it is small, and left uninitialised, so that a small file touches
-    // only the memory it uses.
-    const auto inSize = std::size_t(std::clamp<std::uint64_t>(input.length(), 1, kIoBufferSize));
-    const auto outSize = std::min<std::size_t>(deflateBound(&zs, uLong(inSize)), kIoBufferSize);
-    const std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[inSize + outSize]);
-    std::uint8_t *const in = buffers.get();
-    std::uint8_t *const out = buffers.get() + inSize;
-    std::uint64_t unread = input.length();
-    std::uint64_t streamLength = 0;
-    int result = Z_OK;
-    while (result != Z_STREAM_END) {
-        const auto size = std::size_t(std::min<std::uint64_t>(unread, inSize));
-        input.read(in, size);
-        unread -= size;
-        if (unread == 0)
-            input.expectEnd();
-        zs.next_in = in;
-        zs.avail_in = uInt(size);
-        // Until zlib has taken all of this piece: it stops early only when `out` is full.
-        do {
-            zs.next_out = out;
-            zs.avail_out = uInt(outSize);
-            result = deflate(&zs, unread == 0 ? Z_FINISH : Z_NO_FLUSH);
-            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
-                throw std::runtime_error("zlib stopped compressing (code " +
-                                         std::to_string(result) + ")");
-            const std::size_t got = outSize - zs.avail_out;
-            if (got > 0)
-                write(out, got);
-            streamLength += got;
-        } while (zs.avail_out == 0);
-    }
-    return streamLength;
-}
 
 } // namespace
 
@@ -210,13 +93,6 @@ std::vector<std::uint8_t> makeHeader(std::uint32_t streamLength, std::uint32_t r
     return out;
 }
 
-void checkRawLength(std::uint64_t size)
-{
-    if (size > kMaxRawLength)
-        fail("is " + std::to_string(size) +
-             " bytes long; this tool compresses files of up to 1 GiB, split the data");
-}
-
 void decodeStream(const Header &header, std::uint64_t available, const Source &read,
                   const Sink &write)
 {
@@ -233,7 +109,7 @@ void decodeStream(const Header &header, std::uint64_t available, const Source &r
     const std::size_t inSize = std::clamp<std::size_t>(header.streamLength, 1, kIoBufferSize);
     const std::size_t outSize =
         std::min<std::size_t>(std::size_t(header.rawLength) + 1, kIoBufferSize);
-    const MappedBlock buffers(inSize + outSize);
+    const PrefaultedBlock buffers(inSize + outSize);
     std::uint8_t *const in = buffers.data();
     std::uint8_t *const out = buffers.data() + inSize;
 
@@ -279,34 +155,6 @@ void decodeStream(const Header &header, std::uint64_t available, const Source &r
     if (produced != header.rawLength)
         fail("decompresses to " + std::to_string(produced) + " bytes but its header declares " +
              std::to_string(header.rawLength) + kDamaged);
-}
-
-void SizedInput::read(std::uint8_t *data, std::size_t size)
-{
-    const std::size_t got = m_read(data, size);
-    m_consumed += got;
-    if (got < size)
-        fail("became shorter while it was being read (it had " + std::to_string(m_length) +
-             " bytes when opened); try again when no program is writing to it");
-}
-
-void SizedInput::expectEnd()
-{
-    if (m_consumed != m_length)
-        throw std::logic_error("input checked for its end after " + std::to_string(m_consumed) +
-                               " of " + std::to_string(m_length) + " bytes");
-    std::uint8_t extra = 0;
-    if (m_read(&extra, 1) > 0)
-        fail("became longer while it was being read (it had " + std::to_string(m_length) +
-             " bytes when opened); try again when no program is writing to it");
-}
-
-std::uint64_t encodeStream(SizedInput &input, const Sink &write, unsigned threads)
-{
-    checkRawLength(input.length());
-    if (threads < 2 || input.length() <= kBlockSize)
-        return plainDeflate(input, write);
-    return parallelDeflate(input, write, threads);
 }
 
 } // namespace zlib2

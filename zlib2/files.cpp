@@ -1,24 +1,103 @@
 #include "files.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+
+#ifdef _WIN32
+#include <io.h>
+#include <random>
+#include <windows.h>
+#else
+#include <sys/mman.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace zlib2 {
 
 namespace {
 
-// The temporary file a signal handler must remove. A plain pointer to a string that lives as long
-// as the OutputFile, so the handler needs no allocation.
+// The temporary file that must go when the process is ended from outside. A plain pointer to a
+// string that lives as long as the OutputFile, so the handler needs no allocation.
 std::atomic<const char *> g_pendingTemp{nullptr};
 
+#ifdef _WIN32
+// Windows does not delete a file that is still open, so the handler closes it first.
+std::atomic<int> g_pendingFd{-1};
+
+// Runs on a thread of its own; returning FALSE lets the default handler end the process.
+BOOL WINAPI removePendingTemp(DWORD)
+{
+    const int fd = g_pendingFd.exchange(-1);
+    if (fd >= 0)
+        ::_close(fd);
+    if (const char *path = g_pendingTemp.load())
+        ::_unlink(path);
+    return FALSE;
+}
+
+void installSignalCleanup()
+{
+    static bool installed = false;
+    if (installed)
+        return;
+    installed = true;
+    ::SetConsoleCtrlHandler(removePendingTemp, TRUE);
+}
+
+// read() and write() take an unsigned int count on Windows.
+constexpr std::size_t kMaxChunk = 1u << 30;
+
+int readSome(int fd, void *data, std::size_t size)
+{
+    return ::_read(fd, data, unsigned(std::min(size, kMaxChunk)));
+}
+
+int writeSome(int fd, const void *data, std::size_t size)
+{
+    return ::_write(fd, data, unsigned(std::min(size, kMaxChunk)));
+}
+
+std::string windowsErrorText(DWORD error)
+{
+    char text[512] = {};
+    const DWORD length =
+        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                         0, text, sizeof text, nullptr);
+    std::string out(text, length);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
+        out.pop_back();
+    return out.empty() ? "Windows error " + std::to_string(error) : out;
+}
+
+// A new file beside `path`, made by this call alone (O_EXCL), in binary mode.
+int createUnique(const std::string &path, std::string *created)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = path + '.';
+        for (int i = 0; i < 6; ++i)
+            name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd =
+            ::_open(name.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST) {
+            *created = name;
+            return fd;
+        }
+    }
+    return -1;
+}
+#else
 extern "C" void removePendingTemp(int signal)
 {
     if (const char *path = g_pendingTemp.load())
@@ -42,6 +121,17 @@ void installSignalCleanup()
     // write fails with EFBIG and takes the ordinary error path, which removes it.
     std::signal(SIGXFSZ, SIG_IGN);
 }
+
+ssize_t readSome(int fd, void *data, std::size_t size)
+{
+    return ::read(fd, data, size);
+}
+
+ssize_t writeSome(int fd, const void *data, std::size_t size)
+{
+    return ::write(fd, data, size);
+}
+#endif
 
 std::string errorText(int error)
 {
@@ -67,26 +157,41 @@ std::string quoted(const std::string &path)
 
 InputFile::InputFile(std::string path) : m_path(std::move(path))
 {
+#ifdef _WIN32
+    // Binary mode: text mode would turn CR LF bytes into LF. Windows has no FIFOs to hang on.
+    m_fd = ::_open(m_path.c_str(), _O_RDONLY | _O_BINARY);
+#else
     // Without O_NONBLOCK, opening a FIFO waits for a writer (and some devices wait too), so the
     // tool would hang before it could tell that the name is no file. Checking the type of what
     // was opened, rather than a stat of the name beforehand, leaves no moment for a swap.
     m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+#endif
     if (m_fd < 0)
         throw FileError("cannot open " + quoted(m_path) + ": " + errorText(errno) +
                         "; check the name, the working folder and the file's permissions");
+#ifdef _WIN32
+    struct _stat64 info = {};
+    const bool statted = ::_fstat64(m_fd, &info) == 0;
+    const bool regular = (info.st_mode & _S_IFMT) == _S_IFREG;
+    const bool folder = (info.st_mode & _S_IFMT) == _S_IFDIR;
+#else
     struct stat info = {};
-    if (::fstat(m_fd, &info) != 0) {
+    const bool statted = ::fstat(m_fd, &info) == 0;
+    const bool regular = S_ISREG(info.st_mode);
+    const bool folder = S_ISDIR(info.st_mode);
+#endif
+    if (!statted) {
         const int error = errno;
         ::close(m_fd);
         throw FileError("cannot read " + quoted(m_path) + ": " + errorText(error) +
                         "; check the disk and try again");
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (!regular) {
         ::close(m_fd);
-        throw FileError(quoted(m_path) +
-                        (S_ISDIR(info.st_mode) ? " is a folder" : " is not a regular file") +
+        throw FileError(quoted(m_path) + (folder ? " is a folder" : " is not a regular file") +
                         "; name a file");
     }
+#ifndef _WIN32
     const int flags = ::fcntl(m_fd, F_GETFL);
     if (flags < 0 || ::fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
         const int error = errno;
@@ -94,6 +199,7 @@ InputFile::InputFile(std::string path) : m_path(std::move(path))
         throw FileError("cannot read " + quoted(m_path) + ": " + errorText(error) +
                         "; check the disk and try again");
     }
+#endif
     m_size = std::uint64_t(info.st_size);
 }
 
@@ -106,7 +212,7 @@ std::size_t InputFile::read(void *data, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = ::read(m_fd, static_cast<char *>(data) + done, size - done);
+        const auto got = readSome(m_fd, static_cast<char *>(data) + done, size - done);
         if (got == 0)
             break;
         if (got < 0) {
@@ -123,37 +229,46 @@ std::size_t InputFile::read(void *data, std::size_t size)
 OutputFile::OutputFile(std::string path) : m_path(std::move(path))
 {
     installSignalCleanup();
+#ifdef _WIN32
+    m_fd = createUnique(m_path, &m_tempPath);
+#else
     std::vector<char> name(m_path.begin(), m_path.end());
     for (const char c : std::string(".XXXXXX"))
         name.push_back(c);
     name.push_back('\0');
     m_fd = ::mkstemp(name.data());
+    if (m_fd >= 0)
+        m_tempPath = name.data();
+#endif
     if (m_fd < 0)
         throw FileError("cannot create a file next to " + quoted(m_path) + ": " + errorText(errno) +
                         "; check that the folder exists and is writable");
-    m_tempPath = name.data();
     g_pendingTemp = m_tempPath.c_str();
+#ifdef _WIN32
+    g_pendingFd = m_fd;
+#else
     // mkstemp makes the file private (0600); the result should get the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(m_fd, 0666 & ~mask);
+#endif
 }
 
 OutputFile::~OutputFile()
 {
     if (m_committed)
         return;
+    forget();
     if (m_fd >= 0)
         ::close(m_fd);
-    ::unlink(m_tempPath.c_str());
-    g_pendingTemp = nullptr;
+    std::remove(m_tempPath.c_str());
 }
 
 void OutputFile::write(const void *data, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t written = ::write(m_fd, static_cast<const char *>(data) + done, size - done);
+        const auto written = writeSome(m_fd, static_cast<const char *>(data) + done, size - done);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -165,6 +280,14 @@ void OutputFile::write(const void *data, std::size_t size)
 
 void OutputFile::writeAt(std::uint64_t offset, const void *data, std::size_t size)
 {
+#ifdef _WIN32
+    // No pwrite: seek there, write, and go back to the end for the next write().
+    if (::_lseeki64(m_fd, static_cast<long long>(offset), SEEK_SET) < 0)
+        throwWriteError(errno);
+    write(data, size);
+    if (::_lseeki64(m_fd, 0, SEEK_END) < 0)
+        throwWriteError(errno);
+#else
     std::size_t done = 0;
     while (done < size) {
         const ssize_t written = ::pwrite(m_fd, static_cast<const char *>(data) + done, size - done,
@@ -176,6 +299,7 @@ void OutputFile::writeAt(std::uint64_t offset, const void *data, std::size_t siz
         }
         done += std::size_t(written);
     }
+#endif
 }
 
 void OutputFile::throwWriteError(int error) const
@@ -188,13 +312,58 @@ void OutputFile::commit()
 {
     const int fd = m_fd;
     m_fd = -1;
+#ifdef _WIN32
+    g_pendingFd = -1;
+#endif
     if (::close(fd) != 0)
         throwWriteError(errno);
+#ifdef _WIN32
+    // rename() does not replace an existing file on Windows.
+    if (!::MoveFileExA(m_tempPath.c_str(), m_path.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        throw FileError("cannot replace " + quoted(m_path) + ": " +
+                        windowsErrorText(::GetLastError()) +
+                        "; close the program that has it open, or remove what is in the way, "
+                        "then try again");
+#else
     if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0)
         throw FileError("cannot replace " + quoted(m_path) + ": " + errorText(errno) +
                         "; remove or rename what is in the way, then try again");
+#endif
     m_committed = true;
     g_pendingTemp = nullptr;
+}
+
+void OutputFile::forget()
+{
+    g_pendingTemp = nullptr;
+#ifdef _WIN32
+    g_pendingFd = -1;
+#endif
+}
+
+PrefaultedBlock::PrefaultedBlock(std::size_t size) : m_size(std::max<std::size_t>(size, 1))
+{
+#ifdef _WIN32
+    void *address = ::VirtualAlloc(nullptr, m_size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    if (!address)
+        throw std::bad_alloc();
+#else
+    void *address = ::mmap(nullptr, m_size, PROT_READ | PROT_WRITE,
+                           MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+    if (address == MAP_FAILED)
+        throw std::bad_alloc();
+#endif
+    m_data = static_cast<std::uint8_t *>(address);
+}
+
+PrefaultedBlock::~PrefaultedBlock()
+{
+#ifdef _WIN32
+    ::VirtualFree(m_data, 0, MEM_RELEASE);
+#else
+    ::munmap(m_data, m_size);
+#endif
 }
 
 } // namespace zlib2

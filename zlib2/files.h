@@ -44,8 +44,9 @@ private:
 // Writes a file so that it appears complete or not at all: the data goes to a temporary file in
 // the target's folder, which replaces the target only in commit(). Until then the target is
 // untouched; the temporary file is removed when the object dies uncommitted or the process is
-// ended by SIGINT, SIGTERM or SIGHUP. A write past the process's file-size limit fails with an
-// error instead of ending the process (SIGXFSZ is ignored). One instance at a time per process.
+// ended by SIGINT, SIGTERM or SIGHUP (on Windows: Ctrl+C, Ctrl+Break, a closed console). A write
+// past the process's file-size limit fails with an error instead of ending the process (SIGXFSZ
+// is ignored). One instance at a time per process.
 class OutputFile
 {
 public:
@@ -70,11 +71,31 @@ public:
 
 private:
     [[noreturn]] void throwWriteError(int error) const;
+    // Takes the temporary file off the list of what a signal must remove.
+    void forget();
 
     std::string m_path;
     std::string m_tempPath;
     int m_fd = -1;
     bool m_committed = false;
+};
+
+// Zero-filled memory whose pages are all present from the start (one system call rather than a
+// fault per page, where the system offers that). Throws std::bad_alloc when there is none.
+class PrefaultedBlock
+{
+public:
+    explicit PrefaultedBlock(std::size_t size);
+    ~PrefaultedBlock();
+    PrefaultedBlock(const PrefaultedBlock &) = delete;
+    PrefaultedBlock &operator=(const PrefaultedBlock &) = delete;
+
+    std::uint8_t *data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    std::size_t m_size;
+    std::uint8_t *m_data = nullptr;
 };
 
 } // namespace zlib2

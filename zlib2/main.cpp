@@ -1,5 +1,6 @@
 #include "container.h"
 #include "files.h"
+#include "parallel_deflate.h"
 
 #include <algorithm>
 #include <cstdio>

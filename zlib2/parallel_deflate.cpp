@@ -20,6 +20,7 @@
 // block. Memory is therefore the ring, whatever the input's length.
 
 #include "parallel_deflate.h"
+#include "zlib_arena.h"
 
 #include <zlib.h>
 
@@ -27,6 +28,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -39,8 +41,8 @@ namespace zlib2 {
 namespace {
 
 constexpr std::size_t kWindowSize = 32 * 1024;
-// Enough for a worker to find its next block ready while the writer waits for the oldest; 8
-// measured no faster on 2 busy cores, the workers hardly ever wait.
+// Enough for a worker to find its next block ready while the writer waits for the oldest; more
+// slots would only cost memory, since the workers hardly ever wait.
 constexpr std::size_t kSlotsPerWorker = 3;
 
 struct Slot
@@ -212,6 +214,56 @@ void appendBigEndian(std::uint8_t *out, std::uint32_t value)
         out[i] = std::uint8_t(value >> (24 - 8 * i));
 }
 
+// The plain path's buffers: large enough that zlib is rarely called with little work.
+constexpr std::size_t kIoBufferSize = 256 * 1024;
+
+// One zlib stream over the whole input on the calling thread: the simple path.
+std::uint64_t plainDeflate(SizedInput &input, const Sink &write)
+{
+    // zlib documents (1 << (windowBits + 2)) + (1 << (memLevel + 9)) = 256 KiB, plus its state.
+    // The parallel path does without the arena: its inputs are large enough that the page faults
+    // do not count.
+    ZlibArena arena(272 * 1024);
+    z_stream zs{};
+    arena.attach(zs);
+    if (deflateInit2(&zs, kLevel, Z_DEFLATED, 15, kMemLevel, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::bad_alloc();
+    const std::unique_ptr<z_stream, int (*)(z_stream *)> end(&zs, deflateEnd);
+    // Sized for the input where it is small, and left uninitialised, so that a small file touches
+    // only the memory it uses.
+    const auto inSize = std::size_t(std::clamp<std::uint64_t>(input.length(), 1, kIoBufferSize));
+    const auto outSize = std::min<std::size_t>(deflateBound(&zs, uLong(inSize)), kIoBufferSize);
+    const std::unique_ptr<std::uint8_t[]> buffers(new std::uint8_t[inSize + outSize]);
+    std::uint8_t *const in = buffers.get();
+    std::uint8_t *const out = buffers.get() + inSize;
+    std::uint64_t unread = input.length();
+    std::uint64_t streamLength = 0;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        const auto size = std::size_t(std::min<std::uint64_t>(unread, inSize));
+        input.read(in, size);
+        unread -= size;
+        if (unread == 0)
+            input.expectEnd();
+        zs.next_in = in;
+        zs.avail_in = uInt(size);
+        // Until zlib has taken all of this piece: it stops early only when `out` is full.
+        do {
+            zs.next_out = out;
+            zs.avail_out = uInt(outSize);
+            result = deflate(&zs, unread == 0 ? Z_FINISH : Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR)
+                throw std::runtime_error("zlib stopped compressing (code " +
+                                         std::to_string(result) + ")");
+            const std::size_t got = outSize - zs.avail_out;
+            if (got > 0)
+                write(out, got);
+            streamLength += got;
+        } while (zs.avail_out == 0);
+    }
+    return streamLength;
+}
+
 } // namespace
 
 std::uint64_t parallelDeflate(SizedInput &input, const Sink &write, unsigned threads)
@@ -259,6 +311,14 @@ std::uint64_t parallelDeflate(SizedInput &input, const Sink &write, unsigned thr
     appendBigEndian(trailer, std::uint32_t(checksum));
     write(trailer, sizeof trailer);
     return streamLength + sizeof trailer;
+}
+
+std::uint64_t encodeStream(SizedInput &input, const Sink &write, unsigned threads)
+{
+    checkRawLength(input.length());
+    if (threads < 2 || input.length() <= kBlockSize)
+        return plainDeflate(input, write);
+    return parallelDeflate(input, write, threads);
 }
 
 } // namespace zlib2
