@@ -1,7 +1,8 @@
 // ScoreUnpack: starts the compression tool to unpack scoreboard.bin in the current folder and
-// ends at once, leaving the tool to finish on its own. (On Windows the tool was shown in a
-// minimized window; here it is a console program without a window, so there is nothing to
-// minimize.)
+// ends at once, leaving the tool to finish on its own. On Windows the tool's console window
+// shows minimized.
+
+#include "tool_window.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,6 +49,7 @@ int main(int argc, char **argv)
         // reaches a terminal through the inherited stderr.
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
+        zelmor::setToolWindow(process, zelmor::ToolWindow::Minimized);
         if (process.startDetached())
             return 0;
         reportError(QStringLiteral("cannot start '%1' (%2); make sure it is the compression tool "

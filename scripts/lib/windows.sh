@@ -120,3 +120,18 @@ zelmor_windows_configure() {
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
     -DZELMOR_LIBCSV_SOURCE="$zelmor_libcsv" "$@" >/dev/null
 }
+
+# A Wine prefix of our own in the cache, made once (it takes some 20 s); exports WINEPREFIX.
+zelmor_wine_prefix() {
+  export WINEPREFIX
+  WINEPREFIX="$zelmor_cache/wine"
+  export WINEDEBUG="${WINEDEBUG:--all}"
+  # Wine asks no questions about Mono or Gecko, which the programs do not need.
+  export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
+  if [ ! -f "$WINEPREFIX/.complete" ]; then
+    rm -rf "$WINEPREFIX"
+    wine wineboot --init >/dev/null 2>&1
+    wineserver --wait
+    touch "$WINEPREFIX/.complete"
+  fi
+}
