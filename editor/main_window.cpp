@@ -146,6 +146,8 @@ void MainWindow::buildStatusBar()
         auto *panel = new QLabel(credit, m_statusBar);
         panel->setTextFormat(Qt::PlainText);
         panel->setFixedWidth(kStatusPanelWidth);
+        // Centred, the text stays inside `puni`; the first panel starts left of it.
+        panel->setAlignment(Qt::AlignCenter);
         m_statusBar->addWidget(panel);
     }
     placeStatusBar();

@@ -200,14 +200,12 @@ void TestWindowDetails::nothingSticksOutAroundPuni()
     const QRect bar = child<QStatusBar>("statusbar")->geometry();
     const QRect progress = child<QProgressBar>("puni")->geometry();
     const QImage image = client->grab().toImage();
-    // The status bar's rows above and below `puni`, from its left end to a little beyond its
-    // right one, show the bar's own background and nothing of the panels beneath.
+    // Around `puni`, from the status bar's left end to a little beyond puni's right one, the
+    // status bar shows its own background and nothing of the panels beneath.
     const QRgb background = image.pixel(progress.right() + 40, bar.top() + 2);
     for (int y = bar.top() + 1; y < bar.bottom(); ++y) {
-        if (y >= progress.top() && y <= progress.bottom())
-            continue;
         for (int x = 0; x <= progress.right() + 10; ++x) {
-            if (image.pixel(x, y) != background)
+            if (!progress.contains(x, y) && image.pixel(x, y) != background)
                 QFAIL(qPrintable(QStringLiteral("stray pixel at %1, %2").arg(x).arg(y)));
         }
     }
