@@ -1,14 +1,39 @@
+#include "application.h"
 #include "main_window.h"
 #include "termination_signals.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QTimer>
+
+#include <cstdio>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ZelmorEdit"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    zelmor::describeApplication();
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Renames teams and relinks banners in the PES 2009 team data file."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    parser.addPositionalArgument(
+        QStringLiteral("FILE"),
+        QStringLiteral("The game file to open at start (unnamed_1165.bin). Put -- before a name "
+                       "that starts with a dash."),
+        QStringLiteral("[FILE]"));
+    const bool parsed = parser.parse(QApplication::arguments());
+    if (!parsed || parser.positionalArguments().size() > 1) {
+        const QString error =
+            parsed ? QStringLiteral("Give at most one FILE.") : parser.errorText();
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(error), qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(help))
+        parser.showHelp();
+    if (parser.isSet(version))
+        parser.showVersion();
 
     zelmor::MainWindow window;
     // Asked to end from outside, the editor closes as if its window were closed: the working copy
@@ -17,9 +42,8 @@ int main(int argc, char *argv[])
     window.show();
     // A game file named on the command line (as a desktop's "Open with" passes it) is opened
     // once the window is up.
-    const QStringList arguments = QApplication::arguments();
-    if (arguments.size() > 1) {
-        const QString path = arguments.at(1);
+    if (!parser.positionalArguments().isEmpty()) {
+        const QString path = parser.positionalArguments().constFirst();
         QTimer::singleShot(0, &window, [&window, path] { window.openGameFile(path); });
     }
     return app.exec();

@@ -1,13 +1,14 @@
 #include "main_window.h"
 
+#include "application.h"
 #include "edits.h"
+#include "ui_main_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,17 +19,12 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
-#include <QTabWidget>
+
+#include <algorithm>
 
 namespace zelmor {
 
 namespace {
-
-// Places were laid out in twips, 15 to a pixel at 96 dots per inch.
-QRect twips(int left, int top, int width, int height)
-{
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
 
 constexpr int kClientWidth = 10515 / 15;
 constexpr int kClientHeight = 8565 / 15;
@@ -39,22 +35,7 @@ constexpr int kStatusPanelWidth = 1440 / 15;
 constexpr qreal kLargestPointSize = 8;
 constexpr qreal kSmallestPointSize = 6;
 
-template <typename Widget> Widget *place(Widget *widget, const char *name, const QRect &rect)
-{
-    widget->setObjectName(QLatin1String(name));
-    widget->setGeometry(rect);
-    return widget;
-}
-
-QLabel *label(QWidget *parent, const char *name, const QString &text, const QRect &rect,
-              bool transparent = true)
-{
-    auto *result = place(new QLabel(text, parent), name, rect);
-    // Captions are plain text: no "&" may turn into a mnemonic, no markup may be read.
-    result->setTextFormat(Qt::PlainText);
-    result->setAutoFillBackground(!transparent);
-    return result;
-}
+const QString kWorking = QStringLiteral("Working...");
 
 } // namespace
 
@@ -87,11 +68,18 @@ QFont MainWindow::fittingFont(QFont font)
 MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Reporter report,
                        QWidget *parent)
     : QMainWindow(parent), m_copy(m_table, toolPath), m_pick(std::move(pick)),
-      m_report(std::move(report))
+      m_report(std::move(report)), m_ui(std::make_unique<Ui::MainWindow>())
 {
-    setObjectName(QStringLiteral("banner"));
-    setWindowTitle(kTitle);
+    // The form holds every control's name, place and text. Some of its settings have reasons it
+    // cannot say: the name box takes 64 characters (a longer name would run into the short name
+    // and the next team's record); the tab strip has no scroll buttons (they would take a focus
+    // stop of their own); the menu bar is not native (a global menu would take it out of the
+    // window, and the places assume it on top); the chooser inserts nothing (it must keep exactly
+    // one entry per team); captions are plain text (no "&" becomes an access key).
+    m_ui->setupUi(this);
+    // The form cannot measure: the font is fitted to the captions' rooms at run time.
     setFont(fittingFont(font()));
+    setWindowIcon(editorIcon());
 
     if (!m_pick)
         m_pick = [this](const OpenDialogRequest &request) { return pickWithDialog(request); };
@@ -101,132 +89,70 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Re
         };
     }
 
-    m_client = new QWidget(this);
-    m_client->setObjectName(QStringLiteral("client"));
-    m_client->setMinimumSize(1, 1);
-    setCentralWidget(m_client);
-    buildMenu();
-    buildControls(m_client);
-    buildStatusBar(m_client);
+    m_client = m_ui->client;
+    m_list = m_ui->List1;
+    m_name = m_ui->nazivtima;
+    m_shortName = m_ui->nazivtima_skraceno;
+    m_defaultSlot = m_ui->banner_default;
+    m_chooser = m_ui->banner_novo;
+    m_bannerNumber = m_ui->brojbannera;
+    m_slotLabel = m_ui->labelslot;
+    m_relink = m_ui->cmdbanner;
+    m_save = m_ui->Command7;
+    m_progress = m_ui->puni;
+    m_message = m_ui->statusMessage;
+    m_open = m_ui->mnuOpen;
+
+    buildChooserEdit();
+    buildStatusBar();
     wire();
     updateEnabled();
 
+    // The menu bar's height comes from the font, so the form cannot give the window's size.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     m_client->installEventFilter(this);
 }
 
 MainWindow::~MainWindow() = default;
 
-void MainWindow::buildMenu()
+void MainWindow::buildChooserEdit()
 {
-    QMenuBar *bar = menuBar();
-    // A global menu would take the bar out of the window, and the places assume it on top.
-    bar->setNativeMenuBar(false);
-    QMenu *file = bar->addMenu(QStringLiteral("File"));
-    file->setObjectName(QStringLiteral("mnuFile"));
-    m_open = file->addAction(QStringLiteral("Open"));
-    m_open->setObjectName(QStringLiteral("mnuOpen"));
-}
-
-void MainWindow::buildControls(QWidget *client)
-{
-    m_list = place(new QListWidget(client), "List1", twips(120, 75, 4335, 8055));
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-
-    label(client, "Label3", QStringLiteral("Team Name:"), twips(4710, 990, 1245, 300));
-    m_name = place(new QLineEdit(client), "nazivtima", twips(5685, 915, 2310, 330));
-    // Longer names would run into the short name and the next team's record.
-    m_name->setMaxLength(64);
-    label(client, "Label4", QStringLiteral("Short:"), twips(4800, 1335, 1245, 300));
-    m_shortName = place(new QLineEdit(client), "nazivtima_skraceno", twips(5685, 1305, 2310, 330));
-    m_shortName->setMaxLength(3);
-
-    m_tabs = place(new QTabWidget(client), "TabStrip1", twips(4560, 1725, 5820, 5580));
-    for (const QString &caption : {QStringLiteral("Basic Options"), QStringLiteral("Banner Relink"),
-                                   QStringLiteral("Chant Relink")})
-        m_tabs->addTab(new QWidget(m_tabs), caption);
-    m_tabs->setTabToolTip(0, QStringLiteral("Zelmor"));
-    m_tabs->setTabToolTip(1, QStringLiteral("Zelmor2"));
-    // Scroll buttons would take a focus stop of their own.
-    m_tabs->setUsesScrollButtons(false);
-
-    m_frame = place(new QFrame(client), "frame_banner", twips(4650, 2100, 5610, 5085));
-    m_frame->setFrameShape(QFrame::StyledPanel);
-    m_frame->setAutoFillBackground(true);
-    m_frame->raise();
-    buildRelinkFrame();
-
-    m_save = place(new QPushButton(QStringLiteral("SAVE"), client), "Command7",
-                   twips(8775, 7560, 1575, 600));
-    m_save->setAutoDefault(false);
-
-    setTabOrder(m_list, m_save);
-    setTabOrder(m_save, m_tabs);
-    setTabOrder(m_tabs, m_shortName);
-    setTabOrder(m_shortName, m_name);
-    setTabOrder(m_name, m_defaultSlot);
-    setTabOrder(m_defaultSlot, m_chooser);
-    setTabOrder(m_chooser, m_relink);
-}
-
-void MainWindow::buildRelinkFrame()
-{
-    label(m_frame, "Label5", QStringLiteral("Default slot:"), twips(225, 480, 1350, 315), false);
-    m_defaultSlot = place(new QLineEdit(m_frame), "banner_default", twips(195, 780, 1425, 285));
-    label(m_frame, "Label6", QStringLiteral("New slot:"), twips(225, 1200, 1350, 315));
-
-    m_chooser = new QComboBox(m_frame);
-    // The chooser's line edit is made here so that this window hears of an ending edit before
-    // the combo box does (see m_chooserEditingFinishing).
+    // The chooser's line edit is made here, not by the form, so that this window hears of an
+    // ending edit before the combo box does (see m_chooserEditingFinishing).
     auto *chooserEdit = new QLineEdit(m_chooser);
     connect(chooserEdit, &QLineEdit::editingFinished, this,
             [this] { m_chooserEditingFinishing = true; });
-    m_chooser->setEditable(true);
     m_chooser->setLineEdit(chooserEdit);
     connect(chooserEdit, &QLineEdit::editingFinished, this,
             [this] { m_chooserEditingFinishing = false; });
-    place(m_chooser, "banner_novo", twips(195, 1440, 1755, 315));
-    // Inserting typed text or completing it would add or pick entries: the chooser must keep
-    // exactly one entry per team.
-    m_chooser->setInsertPolicy(QComboBox::NoInsert);
+    // Completing typed text would pick entries; a new line edit gets a completer by default.
     m_chooser->setCompleter(nullptr);
-    m_chooser->setMaxVisibleItems(20);
-
-    m_bannerNumber =
-        label(m_frame, "brojbannera", kBannerNumber, twips(2040, 1485, 2010, 330), false);
-    m_slotLabel = label(m_frame, "labelslot", QString(), twips(180, 1950, 5280, 300));
-    m_relink = place(new QPushButton(QStringLiteral("RELINK"), m_frame), "cmdbanner",
-                     twips(195, 2430, 1005, 375));
-    m_relink->setAutoDefault(false);
+    // The focus lands in the line edit: a screen reader names it as it names the chooser.
+    chooserEdit->setAccessibleName(m_chooser->accessibleName());
 }
 
-void MainWindow::buildStatusBar(QWidget *client)
+void MainWindow::buildStatusBar()
 {
-    m_statusBar = new QStatusBar(client);
+    // Docked to the client area's bottom by hand (placeStatusBar), under `puni`: the form places
+    // nothing relative to the window's bottom edge.
+    m_statusBar = new QStatusBar(m_client);
     m_statusBar->setObjectName(QStringLiteral("statusbar"));
     m_statusBar->setSizeGripEnabled(false);
+    // The panels lie under `puni`: a frame of theirs, or the one some styles draw around each
+    // item of a status bar, would stick out around it.
+    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     for (const QString &credit : {QStringLiteral("ZelmorEdit 1.0"), QStringLiteral("Team editor"),
                                   QStringLiteral("PES 2009")}) {
         auto *panel = new QLabel(credit, m_statusBar);
         panel->setTextFormat(Qt::PlainText);
         panel->setFixedWidth(kStatusPanelWidth);
-        panel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        // Centred, the text stays inside `puni`; the first panel starts left of it.
+        panel->setAlignment(Qt::AlignCenter);
         m_statusBar->addWidget(panel);
     }
-    // The progress bar covers the left of the bar; messages go to its right.
-    m_message = new QLabel(m_statusBar);
-    m_message->setObjectName(QStringLiteral("statusMessage"));
-    m_message->setTextFormat(Qt::PlainText);
-    m_message->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_statusBar->addWidget(m_message, 1);
-
-    m_progress = place(new QProgressBar(client), "puni", twips(45, 8265, 8295, 255));
-    m_progress->setRange(0, 0);
-    m_progress->setMaximum(100);
-    m_progress->setValue(0);
-    m_progress->setTextVisible(false);
     placeStatusBar();
     m_progress->raise();
+    m_message->raise();
 }
 
 void MainWindow::placeStatusBar()
@@ -246,13 +172,13 @@ void MainWindow::wire()
 
     connect(&m_copy, &WorkingCopy::loaded, this, &MainWindow::showLoadedTable);
     connect(&m_copy, &WorkingCopy::copiedBack, this, [this] {
-        say(QStringLiteral("Saved: %1 was replaced.").arg(QFileInfo(m_copy.fileName()).fileName()));
+        say(QStringLiteral("Saved: %1 was replaced."), QFileInfo(m_copy.fileName()).fileName());
     });
     connect(&m_copy, &WorkingCopy::failed, this, &MainWindow::onFailed);
     connect(&m_copy, &WorkingCopy::busyChanged, this, [this](bool busy) {
         if (busy)
-            say(QStringLiteral("Working..."));
-        else if (m_message->text() == QStringLiteral("Working..."))
+            say(kWorking);
+        else if (m_message->toolTip() == kWorking)
             say(QString());
         updateEnabled();
     });
@@ -402,9 +328,10 @@ void MainWindow::onRelink()
         report(error);
         return;
     }
+    // The slot goes in now; the name stays a place-holder for say() to shorten.
     say(QStringLiteral("%1 now has banner slot %2; SAVE writes it into the game file.")
-            .arg(m_table.entry(m_table.selectedTeam()).name)
-            .arg(slot));
+            .arg(QStringLiteral("%1"), QString::number(slot)),
+        m_table.entry(m_table.selectedTeam()).name);
 }
 
 void MainWindow::onFailed(const QString &message)
@@ -422,10 +349,20 @@ void MainWindow::report(const QString &message)
     m_report(message);
 }
 
-void MainWindow::say(const QString &message)
+void MainWindow::say(const QString &pattern, const QString &name)
 {
-    m_message->setText(message);
-    m_message->setToolTip(message);
+    const QString whole = name.isNull() ? pattern : pattern.arg(name);
+    const QFontMetrics metrics(m_message->font());
+    const int room = m_message->contentsRect().width() - m_message->indent();
+    QString shown = whole;
+    if (metrics.horizontalAdvance(shown) > room && !name.isNull()) {
+        // The name gives way first, so that what happened and what to do stay readable.
+        const int rest = metrics.horizontalAdvance(pattern.arg(QString()));
+        shown = pattern.arg(metrics.elidedText(name, Qt::ElideRight, std::max(0, room - rest)));
+    }
+    m_message->setText(metrics.elidedText(shown, Qt::ElideRight, room));
+    m_message->setToolTip(whole);
+    m_message->setAccessibleDescription(whole);
 }
 
 QString MainWindow::pickWithDialog(const OpenDialogRequest &request)

@@ -6,17 +6,20 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QComboBox;
-class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
-class QTabWidget;
 class QWidget;
+
+namespace Ui {
+class MainWindow;
+}
 
 namespace zelmor {
 
@@ -29,9 +32,6 @@ class MainWindow : public QMainWindow
 public:
     // Shows a failure to the user; the text names the file and what to do.
     using Reporter = std::function<void(const QString &message)>;
-
-    static inline const QString kTitle =
-        QStringLiteral("Zelmor Studio 2009 v1.0 - zelmor.invalid - PES 2009");
 
     // toolPath: the compression tool (empty: beside the program). pick: asks for the game file
     // to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
@@ -63,10 +63,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void buildMenu();
-    void buildControls(QWidget *client);
-    void buildRelinkFrame();
-    void buildStatusBar(QWidget *client);
+    void buildChooserEdit();
+    void buildStatusBar();
     void wire();
     void placeStatusBar();
     void openWith(const WorkingCopy::FilePicker &pick);
@@ -84,7 +82,9 @@ private:
     void onFailed(const QString &message);
 
     void report(const QString &message);
-    void say(const QString &message);
+    // pattern may hold the place-holder %1 for name (a team or file name), the part that is
+    // shortened when the whole message does not fit its room.
+    void say(const QString &pattern, const QString &name = QString());
     QString pickWithDialog(const OpenDialogRequest &request);
 
     TeamTable m_table;
@@ -99,12 +99,13 @@ private:
     // ends (Enter, focus out); that is not a selection by the user and must not relabel.
     bool m_chooserEditingFinishing = false;
 
+    // The controls, their places and texts: main_window.ui. The members below are short names
+    // for the form's controls.
+    std::unique_ptr<Ui::MainWindow> m_ui;
     QWidget *m_client = nullptr;
     QListWidget *m_list = nullptr;
     QLineEdit *m_name = nullptr;
     QLineEdit *m_shortName = nullptr;
-    QTabWidget *m_tabs = nullptr;
-    QFrame *m_frame = nullptr;
     QLineEdit *m_defaultSlot = nullptr;
     QComboBox *m_chooser = nullptr;
     QLabel *m_bannerNumber = nullptr;

@@ -1,0 +1,24 @@
+#include "application.h"
+
+#include <QGuiApplication>
+
+namespace zelmor {
+
+QIcon editorIcon()
+{
+    QIcon icon;
+    icon.addFile(QStringLiteral(":/icons/zelmoredit-48.png"), QSize(48, 48));
+    icon.addFile(QStringLiteral(":/icons/zelmoredit-256.png"), QSize(256, 256));
+    return icon;
+}
+
+void describeApplication()
+{
+    QGuiApplication::setApplicationName(QStringLiteral("ZelmorEdit"));
+    QGuiApplication::setApplicationVersion(QStringLiteral("1.0"));
+    // The base name of packaging/zelmoredit.desktop, as installed.
+    QGuiApplication::setDesktopFileName(QStringLiteral("zelmoredit"));
+    QGuiApplication::setWindowIcon(editorIcon());
+}
+
+} // namespace zelmor

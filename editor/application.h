@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QIcon>
+
+namespace zelmor {
+
+// The editor's icon at 48 and 256 pixels, from the program's own resources: PNG needs no image
+// plugin, so the icon shows in a static build too.
+QIcon editorIcon();
+
+// Names the running application (name, version, the desktop entry it is installed with, so that
+// a desktop can match its windows to the entry) and gives it the editor's icon. Needs the
+// QGuiApplication.
+void describeApplication();
+
+} // namespace zelmor

@@ -1,0 +1,124 @@
+// ZelmorEdit's command line, run as the real program (offscreen): what it prints and how it ends
+// when it shows no window, and which file it opens when it does.
+
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy_fixture.h"
+
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTest>
+
+class TestCommandLine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void endsWithoutAWindow_data();
+    void endsWithoutAWindow();
+    void opensTheFileNamed_data();
+    void opensTheFileNamed();
+
+private:
+    void start(QProcess &editor, const QStringList &arguments);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestCommandLine::init()
+{
+    m_dir = zelmor::test::makeScratchDir("command line XXXXXX");
+    QVERIFY(m_dir->isValid());
+    const QByteArray packed = wesys_fixture::container(zelmor::test::WorkingCopyBuilder().bytes());
+    for (const char *name : {"unnamed_1165.bin", "-unnamed_1165.bin"})
+        QVERIFY(zelmor::test::writeFile(m_dir->filePath(name), packed));
+}
+
+void TestCommandLine::start(QProcess &editor, const QStringList &arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    editor.setProcessEnvironment(environment);
+    editor.setWorkingDirectory(m_dir->path());
+    editor.start(QStringLiteral(ZELMOREDIT_PROGRAM), arguments);
+    QVERIFY(editor.waitForStarted(10000));
+}
+
+void TestCommandLine::endsWithoutAWindow_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // expected in the standard output
+    QTest::addColumn<QString>("err"); // expected in the error output
+
+    const QString usage = QStringLiteral("Usage: ");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "[FILE]"
+                        << "";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "ZelmorEdit 1.0"
+                               << "";
+    QTest::newRow("help before a file")
+        << QStringList{"--help", "unnamed_1165.bin"} << 0 << usage << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << usage;
+    QTest::newRow("unknown option before a file")
+        << QStringList{"--bogus", "unnamed_1165.bin"} << 2 << ""
+        << "Unknown option 'bogus'";
+    QTest::newRow("file starting with a dash, no --")
+        << QStringList{"-unnamed_1165.bin"} << 2 << "" << usage;
+    QTest::newRow("two files") << QStringList{"unnamed_1165.bin", "-"} << 2 << "" << usage;
+}
+
+void TestCommandLine::endsWithoutAWindow()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QProcess editor;
+    start(editor, arguments);
+    // A window would keep it running.
+    QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), exitCode);
+    const QString standardOutput = QString::fromLocal8Bit(editor.readAllStandardOutput());
+    const QString errorOutput = QString::fromLocal8Bit(editor.readAllStandardError());
+    QVERIFY2(standardOutput.contains(out), qPrintable(standardOutput));
+    QVERIFY2(errorOutput.contains(err), qPrintable(errorOutput));
+    // Nothing was opened.
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TestCommandLine::opensTheFileNamed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("opened"); // empty: none
+
+    QTest::newRow("no arguments") << QStringList() << "";
+    QTest::newRow("a file") << QStringList{"unnamed_1165.bin"} << "unnamed_1165.bin";
+    QTest::newRow("after --") << QStringList{"--", "-unnamed_1165.bin"} << "-unnamed_1165.bin";
+}
+
+void TestCommandLine::opensTheFileNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, opened);
+    QProcess editor;
+    start(editor, arguments);
+    const auto stop = qScopeGuard([&editor] {
+        editor.terminate();
+        if (!editor.waitForFinished(20000))
+            editor.kill();
+    });
+    if (opened.isEmpty()) {
+        // The window stays up with nothing open, as started from a menu.
+        QVERIFY(!editor.waitForFinished(2000));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_dir->filePath(opened + ".unzlib")), 20000);
+        QCOMPARE(editor.state(), QProcess::Running);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCommandLine)
+#include "tst_command_line.moc"

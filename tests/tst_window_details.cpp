@@ -1,0 +1,282 @@
+// What the real window shows besides the editing itself: its messages, whole and readable where
+// they are drawn; the status bar under `puni`; the names a screen reader hears; the icon and the
+// desktop entry's name.
+
+#include "application.h"
+#include "main_window.h"
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy_fixture.h"
+
+#include <QAccessible>
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTest>
+
+using zelmor::MainWindow;
+using zelmor::OpenDialogRequest;
+using zelmor::test::WorkingCopyBuilder;
+
+namespace {
+
+// As long as a team name can be, of the widest letter: the worst case for any message naming it.
+const QString kLongName(64, QLatin1Char('W'));
+constexpr int kLongNamedTeam = 3;
+
+} // namespace
+
+class TestWindowDetails : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void messagesAreReadable_data();
+    void messagesAreReadable();
+    void nothingSticksOutAroundPuni_data();
+    void nothingSticksOutAroundPuni();
+    void accessibleNames_data();
+    void accessibleNames();
+    void iconAndDesktopEntry();
+
+private:
+    void makeWindow(const QString &gameFileName, const QString &tool = QString(ZLIB2_TOOL));
+    QString writeSlowTool();
+    template <typename T> T *child(const char *name) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_game;
+    QStringList m_reports;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+template <typename T> T *TestWindowDetails::child(const char *name) const
+{
+    T *widget = m_window->findChild<T *>(QLatin1String(name));
+    if (!widget)
+        qFatal("no child %s", name);
+    return widget;
+}
+
+void TestWindowDetails::init()
+{
+    m_dir = zelmor::test::makeScratchDir("window details XXXXXX");
+    QVERIFY(m_dir->isValid());
+    m_reports.clear();
+}
+
+void TestWindowDetails::cleanup()
+{
+    if (m_window)
+        m_window->close();
+    m_window.reset();
+}
+
+void TestWindowDetails::makeWindow(const QString &gameFileName, const QString &tool)
+{
+    m_game = m_dir->filePath(gameFileName);
+    const QByteArray teams =
+        WorkingCopyBuilder().name(kLongNamedTeam, kLongName.toLatin1()).bytes();
+    QVERIFY(zelmor::test::writeFile(m_game, wesys_fixture::container(teams)));
+    m_window = std::make_unique<MainWindow>(
+        tool, [this](const OpenDialogRequest &) { return m_game; },
+        [this](const QString &message) { m_reports.append(message); });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+QString TestWindowDetails::writeSlowTool()
+{
+    const QString path = m_dir->filePath("tools/zlib2.dll");
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray script = "#!/bin/sh\nsleep 1\nexec '" ZLIB2_TOOL "' \"$@\"\n";
+    if (!zelmor::test::writeFile(path, script))
+        qFatal("cannot write the slow tool");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+void TestWindowDetails::messagesAreReadable_data()
+{
+    QTest::addColumn<QString>("gameFileName");
+    QTest::addColumn<QString>("step"); // what the user does before the message is read
+    QTest::addColumn<QStringList>("wholeHas");
+    QTest::addColumn<QStringList>("drawnHas"); // what must stay readable when it is shortened
+
+    QTest::newRow("working") << "unnamed_1165.bin"
+                             << "save, slow tool" << QStringList{"Working..."}
+                             << QStringList{"Working..."};
+    QTest::newRow("saved") << "unnamed_1165.bin"
+                           << "save" << QStringList{"Saved", "unnamed_1165.bin", "replaced"}
+                           << QStringList{"Saved", "unnamed_1165.bin", "replaced"};
+    const QString longFileName = QStringLiteral("%1 team data.bin").arg(kLongName);
+    QTest::newRow("saved, long file name")
+        << longFileName << "save" << QStringList{"Saved", longFileName, "replaced"}
+        << QStringList{"Saved", "replaced"};
+    QTest::newRow("relinked, long team name")
+        << "unnamed_1165.bin"
+        << "relink" << QStringList{kLongName, "banner slot 12", "SAVE"}
+        << QStringList{"banner slot 12", "SAVE"};
+}
+
+void TestWindowDetails::messagesAreReadable()
+{
+    QFETCH(QString, gameFileName);
+    QFETCH(QString, step);
+    QFETCH(QStringList, wholeHas);
+    QFETCH(QStringList, drawnHas);
+    const bool slow = step.endsWith("slow tool");
+    makeWindow(gameFileName, slow ? writeSlowTool() : QString(ZLIB2_TOOL));
+    child<QAction>("mnuOpen")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->workingCopy().hasLoadedFile(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+    child<QListWidget>("List1")->setCurrentRow(kLongNamedTeam);
+
+    if (step == "relink") {
+        auto *chooser = child<QComboBox>("banner_novo");
+        chooser->setFocus();
+        QTest::keyClick(chooser, Qt::Key_Down); // entry 4: slot 12
+        QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+    } else {
+        QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+        if (!slow)
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+    }
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    auto *message = child<QLabel>("statusMessage");
+    const QString whole = message->toolTip();
+    for (const QString &part : wholeHas)
+        QVERIFY2(whole.contains(part), qPrintable(whole));
+    QCOMPARE(message->accessibleDescription(), whole);
+
+    // Drawn within its room, or shortened visibly with the whole text in the tool tip.
+    const QString drawn = message->text();
+    const QFontMetrics metrics(message->font());
+    const QRect room = message->contentsRect().adjusted(message->indent(), 0, 0, 0);
+    QVERIFY2(metrics.horizontalAdvance(drawn) <= room.width(), qPrintable(drawn));
+    QVERIFY(metrics.height() <= room.height());
+    QVERIFY2(drawn == whole || drawn.contains(QChar(0x2026)), qPrintable(drawn));
+    for (const QString &part : drawnHas)
+        QVERIFY2(drawn.contains(part), qPrintable(drawn));
+
+    // Nothing lies over the room, and the room lies inside the window.
+    QWidget *client = m_window->centralWidget();
+    const QRect onClient(message->mapTo(client, room.topLeft()), room.size());
+    QVERIFY(client->rect().contains(onClient));
+    for (const QPoint &point : {onClient.topLeft(), onClient.center(), onClient.bottomRight()})
+        QCOMPARE(client->childAt(point), message);
+
+    if (slow)
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+}
+
+void TestWindowDetails::nothingSticksOutAroundPuni_data()
+{
+    // Under Fusion (the default here) a panel's own frame would show; the Windows style also
+    // draws a frame around each of the status bar's widgets.
+    QTest::addColumn<QString>("style");
+    QTest::newRow("Fusion") << "Fusion";
+    QTest::newRow("Windows") << "Windows";
+}
+
+void TestWindowDetails::nothingSticksOutAroundPuni()
+{
+    QFETCH(QString, style);
+    const QString previous = QApplication::style()->name();
+    const auto restore = qScopeGuard([previous] { QApplication::setStyle(previous); });
+    QVERIFY(QApplication::setStyle(style));
+    makeWindow("unnamed_1165.bin");
+    QWidget *client = m_window->centralWidget();
+    const QRect bar = child<QStatusBar>("statusbar")->geometry();
+    const QRect progress = child<QProgressBar>("puni")->geometry();
+    const QImage image = client->grab().toImage();
+    // Around `puni`, from the status bar's left end to a little beyond puni's right one, the
+    // status bar shows its own background and nothing of the panels beneath.
+    const QRgb background = image.pixel(progress.right() + 40, bar.top() + 2);
+    for (int y = bar.top() + 1; y < bar.bottom(); ++y) {
+        for (int x = 0; x <= progress.right() + 10; ++x) {
+            if (!progress.contains(x, y) && image.pixel(x, y) != background)
+                QFAIL(qPrintable(QStringLiteral("stray pixel at %1, %2").arg(x).arg(y)));
+        }
+    }
+}
+
+void TestWindowDetails::accessibleNames_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("label"); // the caption that names it, empty: none
+
+    QTest::newRow("List1") << "List1"
+                           << "Teams"
+                           << "";
+    QTest::newRow("nazivtima") << "nazivtima"
+                               << "Team Name"
+                               << "Label3";
+    QTest::newRow("nazivtima_skraceno") << "nazivtima_skraceno"
+                                        << "Short"
+                                        << "Label4";
+    QTest::newRow("banner_default") << "banner_default"
+                                    << "Default slot"
+                                    << "Label5";
+    QTest::newRow("banner_novo") << "banner_novo"
+                                 << "New slot"
+                                 << "Label6";
+}
+
+void TestWindowDetails::accessibleNames()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, label);
+    makeWindow("unnamed_1165.bin");
+    auto *widget = m_window->findChild<QWidget *>(control);
+    QVERIFY(widget);
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(box);
+    QCOMPARE(box->text(QAccessible::Name), name);
+    // The chooser's text part holds the focus; it must be named too.
+    if (auto *chooser = qobject_cast<QComboBox *>(widget)) {
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(chooser->lineEdit())->text(QAccessible::Name),
+            name);
+    }
+    if (label.isEmpty())
+        return;
+    auto *caption = child<QLabel>(qPrintable(label));
+    QCOMPARE(caption->buddy(), widget);
+    QAccessibleInterface *captionInterface = QAccessible::queryAccessibleInterface(caption);
+    bool labelled = false;
+    for (const auto &relation : box->relations(QAccessible::Label))
+        labelled = labelled || relation.first == captionInterface;
+    QVERIFY(labelled);
+}
+
+void TestWindowDetails::iconAndDesktopEntry()
+{
+    zelmor::describeApplication();
+    // The desktop entry as installed, which a Wayland desktop matches the window to.
+    const QString entry =
+        QStringLiteral(ZELMOR_PACKAGING_DIR "/%1.desktop").arg(QGuiApplication::desktopFileName());
+    QVERIFY2(QFile::exists(entry), qPrintable(entry));
+
+    makeWindow("unnamed_1165.bin");
+    for (const QIcon &icon : {m_window->windowIcon(), QGuiApplication::windowIcon()}) {
+        const QList<QSize> sizes = icon.availableSizes();
+        QVERIFY(sizes.contains(QSize(48, 48)));
+        QVERIFY(sizes.contains(QSize(256, 256)));
+    }
+}
+
+QTEST_MAIN(TestWindowDetails)
+#include "tst_window_details.moc"
