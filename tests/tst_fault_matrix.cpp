@@ -3,7 +3,7 @@
 // same Save (or Open) goes through. The real window and the real tool, behind a script that
 // injects the fault.
 
-#include "game_file.h"
+#include "game_file_bytes.h"
 #include "main_window.h"
 #include "team_data_layout.h"
 #include "test_files.h"

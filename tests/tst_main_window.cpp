@@ -1,7 +1,7 @@
 // The real window, driven through its widgets with the real compression tool (or a script around
 // it) in a scratch folder. Bytes are checked by unpacking the game file.
 
-#include "game_file.h"
+#include "game_file_bytes.h"
 #include "main_window.h"
 #include "team_data_layout.h"
 #include "test_files.h"

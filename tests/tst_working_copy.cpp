@@ -1,4 +1,4 @@
-#include "game_file.h"
+#include "game_file_bytes.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"

@@ -2,7 +2,7 @@
 // compression tool (or a fake one), on a game file in a folder of its own.
 
 #include "edits.h"
-#include "game_file.h"
+#include "game_file_bytes.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -353,21 +353,26 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
 
 void TestBatchProgram::editorHoldingTheFileNeedsForce_data()
 {
-    // What the editor leaves beside a game file it has open: its working copy, and its lock
-    // (held here by the test's own process, which is alive, as an editor would be).
+    // What the editor leaves beside a game file: its lock (held here by the test's own process,
+    // which is alive, as an editor would be), and its working copy. Only a live lock means an
+    // open editor; a working copy alone is left over (an editor that opened another file since)
+    // and is left alone, with a note.
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("refused");
     QTest::newRow("working copy") << ".unzlib"
-                                  << "/" + kGame + ".unzlib exists";
+                                  << "/" + kGame + ".unzlib exists, but no editor holds" << false;
     QTest::newRow("lock") << ".lock"
                           << QStringLiteral("is open in the editor (process %1)")
-                                 .arg(QCoreApplication::applicationPid());
+                                 .arg(QCoreApplication::applicationPid())
+                          << true;
 }
 
 void TestBatchProgram::editorHoldingTheFileNeedsForce()
 {
     QFETCH(QString, suffix);
     QFETCH(QString, message);
+    QFETCH(bool, refused);
     const QString editorFile = m_game + suffix;
     QLockFile lock(editorFile);
     if (suffix == ".lock")
@@ -377,12 +382,19 @@ void TestBatchProgram::editorHoldingTheFileNeedsForce()
     const QByteArray held = readFile(editorFile);
     const QByteArray csv("index,slot\n3,99\n");
 
-    const Run refused = apply(csv);
-    QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains(message) && refused.err.contains("next Save") &&
-                 refused.err.contains("--force"),
-             qPrintable(refused.err));
-    QCOMPARE(readFile(m_game), m_packed);
+    const Run first = apply(csv);
+    if (refused) {
+        QCOMPARE(first.exitCode, 1);
+        QVERIFY2(first.err.contains(message) && first.err.contains("next Save") &&
+                     first.err.contains("--force"),
+                 qPrintable(first.err));
+        QCOMPARE(readFile(m_game), m_packed);
+    } else {
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        // One line says so.
+        QVERIFY2(first.err.contains(message) && first.err.count('\n') == 1, qPrintable(first.err));
+        QVERIFY(writeFile(m_game, m_packed));
+    }
 
     const Run forced = apply(csv, {"--force"});
     QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));

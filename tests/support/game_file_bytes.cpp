@@ -1,4 +1,4 @@
-#include "game_file.h"
+#include "game_file_bytes.h"
 
 #include "test_files.h"
 #include "wesys_fixture.h"
