@@ -87,14 +87,14 @@ bool checkSize(const QString &gameFile, const QByteArray &unpacked, QString *err
 
 // Writes the fields of one row that differ from what the file holds, with the writer that the
 // editor uses for the same edit.
-bool writeChange(const QString &unpacked, const QByteArray &current, const TeamChange &change,
-                 QString *error)
+bool writeChange(const QString &unpacked, const QList<layout::Team> &current,
+                 const TeamChange &change, QString *error)
 {
     const int team = change.team;
-    const bool name = change.name && *change.name != layout::readName(current, team);
-    const bool shortName =
-        change.shortName && *change.shortName != layout::readShortName(current, team);
-    const bool slot = change.slot && *change.slot != layout::readSlot(current, team);
+    const layout::Team &held = current.at(team);
+    const bool name = change.name && *change.name != held.name;
+    const bool shortName = change.shortName && *change.shortName != held.shortName;
+    const bool slot = change.slot && *change.slot != held.slot;
     bool ok = true;
     if (name && shortName)
         ok = layout::writeTeamNames(unpacked, team, *change.name, *change.shortName, error);
@@ -109,16 +109,16 @@ bool writeChange(const QString &unpacked, const QByteArray &current, const TeamC
 
 // What each row altered, read back from the edited bytes, and a note wherever the game file now
 // reads other than the row asked.
-void collectChanges(const QByteArray &before, const QByteArray &after,
+void collectChanges(const QList<layout::Team> &before, const QList<layout::Team> &after,
                     const QList<TeamChange> &changes, ApplyReport *report)
 {
     for (const TeamChange &change : changes) {
         const int team = change.team;
-        const QString values[][2] = {
-            {layout::readName(before, team), layout::readName(after, team)},
-            {layout::readShortName(before, team), layout::readShortName(after, team)},
-            {QString::number(layout::readSlot(before, team)),
-             QString::number(layout::readSlot(after, team))}};
+        const layout::Team &old = before.at(team);
+        const layout::Team &now = after.at(team);
+        const QString values[][2] = {{old.name, now.name},
+                                     {old.shortName, now.shortName},
+                                     {QString::number(old.slot), QString::number(now.slot)}};
         const QString fields[] = {kNameColumn, kShortColumn, kSlotColumn};
         for (int f = 0; f < 3; ++f) {
             if (values[f][0] != values[f][1])
@@ -144,14 +144,15 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile, const QList<Te
     QByteArray before;
     if (!copy.unpack(&before, error) || !checkSize(gameFile, before, error))
         return false;
+    const QList<layout::Team> teamsBefore = layout::readTeams(before);
     for (const TeamChange &change : changes) {
-        if (!writeChange(copy.unpackedPath(), before, change, error))
+        if (!writeChange(copy.unpackedPath(), teamsBefore, change, error))
             return false;
     }
     QByteArray after;
     if (!readWhole(copy.unpackedPath(), &after, error))
         return false;
-    collectChanges(before, after, changes, report);
+    collectChanges(teamsBefore, layout::readTeams(after), changes, report);
     if (after == before || options.dryRun)
         return true;
 

@@ -210,12 +210,12 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
     QTest::newRow("no such team") << QByteArray("index,name\n1,A\n325,B\n")
                                   << "my changes.csv:3: column \"index\": \"325\" is not a team";
     QTest::newRow("name too long") << QByteArray("index,name\n1,") + QByteArray(65, 'n') + "\n"
-                                   << "my changes.csv:2: column \"name\": the name";
+                                   << "my changes.csv:2: column \"name\": The name";
     QTest::newRow("not in Windows-1252")
         << QByteArray("index,name\n1,Ωmega\n")
         << "my changes.csv:2: column \"name\": The character \"Ω\" (U+03A9)";
     QTest::newRow("short name too long") << QByteArray("index,short\n1,ABCD\n")
-                                         << "my changes.csv:2: column \"short\": the short name";
+                                         << "my changes.csv:2: column \"short\": The short name";
     QTest::newRow("slot too large") << QByteArray("index,slot\n1,256\n")
                                     << "my changes.csv:2: column \"slot\": \"256\" is not a slot";
     QTest::newRow("slot not whole") << QByteArray("index,slot\n1,1.5\n")
