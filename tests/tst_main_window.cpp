@@ -3,6 +3,7 @@
 
 #include "game_file_bytes.h"
 #include "main_window.h"
+#include "programs.h"
 #include "team_data_layout.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -120,16 +121,7 @@ void TestMainWindow::makeWindow(const QString &tool)
 
 QString TestMainWindow::writeTool(const QString &pack)
 {
-    const QString path = m_dir->filePath("tools/zlib2.dll");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString script =
-        QStringLiteral("#!/bin/sh\nREAL='%1'\nif [ \"$2\" = \"-d\" ]; then\nexec \"$REAL\" \"$@\"\n"
-                       "else\n%2\nfi\n")
-            .arg(QStringLiteral(ZLIB2_TOOL), pack);
-    if (!zelmor::test::writeFile(path, script.toUtf8()))
-        qFatal("cannot write the fake tool");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack);
 }
 
 void TestMainWindow::waitUntilIdle()

@@ -1,4 +1,5 @@
 #include "game_file_bytes.h"
+#include "programs.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
@@ -7,7 +8,6 @@
 #include "working_copy_fixture.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,10 +25,9 @@ using zelmor::test::WorkingCopyBuilder;
 
 namespace {
 
-// Stand-ins for the compression tool. Each is a shell script: the unpack call is "NAME -d", the
-// pack call "NAME". REAL stands for the real tool, so a script can fail around a real run.
-const char *const kRealUnpack = "exec \"$REAL\" \"$@\"";
-const char *const kRealPack = "exec \"$REAL\" \"$@\"";
+// Stand-ins for the compression tool hand a step to the real one with this.
+const QString kRealUnpack = zelmor::test::kRunReal;
+const QString kRealPack = zelmor::test::kRunReal;
 
 } // namespace
 
@@ -85,18 +84,7 @@ void TestWorkingCopy::init()
 
 QString TestWorkingCopy::writeTool(const QString &pack, const QString &unpack)
 {
-    const QString path = m_dir->filePath("tools/zlib2.dll");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write the fake tool");
-    file.write(QStringLiteral("#!/bin/sh\nREAL='%1'\nif [ \"$2\" = \"-d\" ]; then\n%2\nelse\n%3\n"
-                              "fi\n")
-                   .arg(QStringLiteral(ZLIB2_TOOL), unpack, pack)
-                   .toUtf8());
-    file.close();
-    file.setPermissions(file.permissions() | QFile::ExeOwner);
-    return path;
+    return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack, unpack);
 }
 
 // Writes the game file: bytes packed into a container.
@@ -415,17 +403,11 @@ void TestWorkingCopy::missingToolIsReportedAtOnce()
 void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
 {
     // Pack the fixture with the tool itself so the game file is a real container.
-    const QString tool = QStringLiteral(ZLIB2_TOOL);
+    const QString tool = zelmor::test::realToolPath();
     const QString folder = m_dir->filePath("game");
     QDir().mkpath(folder);
-    QVERIFY(WorkingCopyBuilder().writeTo(folder + "/teams"));
-    QProcess pack;
-    pack.setWorkingDirectory(folder);
-    pack.start(tool, {"teams"});
-    QVERIFY(pack.waitForFinished() && pack.exitCode() == 0);
     const QString game = folder + "/unnamed_1165.bin";
-    QVERIFY(QFile::rename(folder + "/teams.zlib", game));
-    QVERIFY(QFile::remove(folder + "/teams"));
+    QVERIFY(zelmor::test::packWithRealTool(WorkingCopyBuilder().bytes(), game));
 
     TeamTable table;
     WorkingCopy copy(table, tool);
@@ -464,10 +446,7 @@ void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
     const QString check = m_dir->filePath("check");
     QDir().mkpath(check);
     QVERIFY(QFile::copy(game, check + "/unnamed_1165.bin"));
-    QProcess unpack;
-    unpack.setWorkingDirectory(check);
-    unpack.start(tool, {"unnamed_1165.bin", "-d"});
-    QVERIFY(unpack.waitForFinished() && unpack.exitCode() == 0);
+    QCOMPARE(zelmor::test::runProgram(tool, {"unnamed_1165.bin", "-d"}, check).exitCode, 0);
     QCOMPARE(readFile(check + "/unnamed_1165.bin.unzlib"), expected);
 
     QVERIFY2(copy.cleanUp(&error), qPrintable(error));

@@ -1,8 +1,10 @@
 // Runs zelmor-teams as a user does: a copy of the program in a scratch bin folder beside the real
 // compression tool (or a fake one), on a game file in a folder of its own.
 
+#include "batch_apply.h"
 #include "edits.h"
 #include "game_file_bytes.h"
+#include "programs.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -10,6 +12,7 @@
 #include "working_copy_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using zelmor::test::readFile;
@@ -51,6 +56,15 @@ QByteArray nameField(const QByteArray &name)
     return name + QByteArray(68 - name.size(), '\0');
 }
 
+zelmor::batch::TeamChange renameOf(int team, const QString &name)
+{
+    zelmor::batch::TeamChange change;
+    change.line = 2;
+    change.team = team;
+    change.name = name;
+    return change;
+}
+
 struct Run
 {
     int exitCode = -1;
@@ -80,12 +94,22 @@ private slots:
     void commandLine_data();
     void commandLine();
     void sameBytesAsTheWindow();
+    void toolOverItsTimeIsStopped();
+    void signalEndsTheRunCleanly_data();
+    void signalEndsTheRunCleanly();
+    void floodedErrorOutputKeepsOnlyItsTail();
+    void lockThatCannotBeWritten();
+    void cleanUpThatCannotDeleteItsFile();
+    void symbolicLinkToTheGameFile();
+    void dryRunWhileTheEditorHoldsTheFile();
+    void readOnlyGameFileIsRefused();
 
 private:
     Run run(const QStringList &arguments);
     Run apply(const QByteArray &csv, const QStringList &options = {});
     void writeFakeTool(const QString &shebang, const QString &unpack, const QString &pack);
     QStringList gameFolderFiles() const;
+    bool toolIsGone(const QString &pidFile) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
@@ -115,18 +139,11 @@ void TestBatchProgram::init()
 
 Run TestBatchProgram::run(const QStringList &arguments)
 {
-    QProcess process;
-    process.setProgram(m_bin + "/zelmor-teams");
-    process.setArguments(arguments);
-    process.setWorkingDirectory(m_dir->path());
-    process.start();
-    Run result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    zelmor::test::RunOptions options;
+    options.folder = m_dir->path();
+    const zelmor::test::ProgramRun ran =
+        zelmor::test::runProgram(m_bin + "/zelmor-teams", arguments, options);
+    return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.errors)};
 }
 
 Run TestBatchProgram::apply(const QByteArray &csv, const QStringList &options)
@@ -136,18 +153,11 @@ Run TestBatchProgram::apply(const QByteArray &csv, const QStringList &options)
     return run(QStringList{"apply", m_game, m_table} + options);
 }
 
-// Replaces the tool beside the program with a script; REAL is the real tool, so a script can
-// fail around a real run. The unpack call is "NAME -d", the pack call "NAME".
+// Replaces the tool beside the program with a script around the real one.
 void TestBatchProgram::writeFakeTool(const QString &shebang, const QString &unpack,
                                      const QString &pack)
 {
-    const QString path = m_bin + "/zlib2.dll";
-    QFile::remove(path);
-    QVERIFY(writeFile(path, QStringLiteral("%1\nREAL='%2'\nif [ \"$2\" = \"-d\" ]; then\n%3\n"
-                                           "else\n%4\nfi\n")
-                                .arg(shebang, QStringLiteral(ZLIB2_TOOL), unpack, pack)
-                                .toUtf8()));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    zelmor::test::writeFakeTool(m_bin + "/zlib2.dll", pack, unpack, shebang);
 }
 
 // Every file in the game's folder, hidden ones too: a private file left behind shows here.
@@ -513,6 +523,185 @@ void TestBatchProgram::sameBytesAsTheWindow()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QCOMPARE(zelmor::test::unpackGameFile(m_game), zelmor::test::unpackGameFile(windowGame));
     QVERIFY(zelmor::test::unpackGameFile(m_game) != m_teams);
+}
+
+// The process whose number the fake tool wrote into pidFile has ended (and was reaped).
+bool TestBatchProgram::toolIsGone(const QString &pidFile) const
+{
+    const qint64 pid = readFile(pidFile).trimmed().toLongLong();
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0;
+}
+
+void TestBatchProgram::toolOverItsTimeIsStopped()
+{
+    const QString pidFile = m_dir->filePath("tool.pid");
+    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\"",
+                  QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile));
+    zelmor::batch::ApplyOptions options;
+    options.toolTimeoutMs = 1500;
+    zelmor::batch::ApplyReport report;
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!zelmor::batch::applyChanges(m_game, m_bin + "/zlib2.dll", {renameOf(3, "Late")},
+                                         options, &report, &error));
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(error.contains("did not finish within 1.5 seconds") &&
+                 error.contains(m_bin + "/zlib2.dll"),
+             qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(pidFile), 5000);
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::signalEndsTheRunCleanly_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("unpack");
+    QTest::addColumn<QString>("pack");
+    const QString wait = QStringLiteral("echo $$ > 'PIDFILE'; exec sleep 60");
+    const QString real = "\"$REAL\" \"$@\"";
+    // Ctrl+C in a terminal, a script's timeout, a closed terminal; waiting for either step.
+    QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait;
+    QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait;
+    QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait;
+    QTest::newRow("SIGTERM while unpacking") << int(SIGTERM) << real + "; " + wait << real;
+}
+
+void TestBatchProgram::signalEndsTheRunCleanly()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, unpack);
+    QFETCH(QString, pack);
+    const QString pidFile = m_dir->filePath("tool.pid");
+    writeFakeTool("#!/bin/sh", QString(unpack).replace("PIDFILE", pidFile),
+                  QString(pack).replace("PIDFILE", pidFile));
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    QProcess process;
+    process.start(m_bin + "/zelmor-teams", {"apply", m_game, m_table});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile) && readFile(pidFile).endsWith('\n'), 20000);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains("interrupted") && err.contains("nothing was changed") &&
+                 err.count('\n') == 1,
+             qPrintable(err));
+    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(pidFile), 5000);
+    // Byte for byte the old file, no private file and no lock left.
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::floodedErrorOutputKeepsOnlyItsTail()
+{
+    // 150 MB on the error output: only the tail may be kept, in memory as in the message.
+    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\"",
+                  "yes 'noise noise noise' | head -c 150000000 >&2; "
+                  "echo 'the last words' >&2; exit 3");
+    rusage before = {};
+    ::getrusage(RUSAGE_SELF, &before);
+    zelmor::batch::ApplyReport report;
+    QString error;
+    QVERIFY(!zelmor::batch::applyChanges(m_game, m_bin + "/zlib2.dll", {renameOf(3, "Flood")}, {},
+                                         &report, &error));
+    rusage after = {};
+    ::getrusage(RUSAGE_SELF, &after);
+    QVERIFY2(error.contains("the last words") && error.size() < 1500, qPrintable(error));
+    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+    QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::lockThatCannotBeWritten()
+{
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    const Run result = run({"apply", m_game, m_table});
+    QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(m_game + ".lock cannot be written") &&
+                 result.err.contains("writable"),
+             qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::cleanUpThatCannotDeleteItsFile()
+{
+    // The unpack works, then the folder turns read-only: the private files cannot be deleted,
+    // and the user is told which, instead of a list that looks complete.
+    if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
+    const QString makeReadOnly = ::geteuid() == 0 ? "chattr +i ." : "chmod a-w .";
+    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\" && " + makeReadOnly, "\"$REAL\" \"$@\"");
+    const Run result = run({"list", m_game});
+    QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("could not be deleted") && result.err.contains(".tmp.unzlib"),
+             qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+}
+
+void TestBatchProgram::symbolicLinkToTheGameFile()
+{
+    // The game file lives elsewhere; the work folder links to it.
+    const QString realFolder = m_dir->filePath("real");
+    QVERIFY(QDir().mkpath(realFolder));
+    const QString real = realFolder + "/" + kGame;
+    QVERIFY(QFile::rename(m_game, real));
+    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QCOMPARE(zelmor::test::modeOf(real), 0640);
+    QVERIFY(QFile::link(real, m_game));
+
+    // An editor with the file open through the link keeps apply off the real path.
+    {
+        zelmor::TeamTable table;
+        zelmor::WorkingCopy copy(table, QStringLiteral(ZLIB2_TOOL));
+        QSignalSpy loaded(&copy, &zelmor::WorkingCopy::loaded);
+        QString error;
+        QVERIFY2(copy.open([&](const zelmor::OpenDialogRequest &) { return m_game; }, &error),
+                 qPrintable(error));
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+        const Run refused = run({"apply", real, m_table});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("is open in the editor"), qPrintable(refused.err));
+        QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    }
+
+    const Run result = apply("index,name\n1,Changed\n");
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY(QFileInfo(m_game).isSymLink());
+    QCOMPARE(QFileInfo(m_game).symLinkTarget(), real);
+    QCOMPARE(zelmor::test::unpackGameFile(real),
+             teams().rawRecord(1, nameField("Changed")).bytes());
+    QCOMPARE(zelmor::test::modeOf(real), 0640);
+    QCOMPARE(QDir(realFolder).entryList(QDir::Files | QDir::Hidden), QStringList{kGame});
+}
+
+void TestBatchProgram::dryRunWhileTheEditorHoldsTheFile()
+{
+    QLockFile lock(m_game + ".lock");
+    QVERIFY(lock.tryLock(0));
+    const Run result = apply("index,slot\n3,99\n", {"--dry-run"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.contains("team 3 slot: 9 → 99"), qPrintable(result.out));
+    QCOMPARE(readFile(m_game), m_packed);
+}
+
+void TestBatchProgram::readOnlyGameFileIsRefused()
+{
+    QVERIFY(QFile::setPermissions(m_game, QFile::ReadOwner | QFile::ReadGroup));
+    const Run result = apply("index,slot\n3,99\n");
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(m_game + " is read-only"), qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
 QTEST_GUILESS_MAIN(TestBatchProgram)
