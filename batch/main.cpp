@@ -163,8 +163,8 @@ int main(int argc, char **argv)
         QStringLiteral("apply: show what would change and write nothing."));
     const QCommandLineOption forceOption(
         QStringLiteral("force"),
-        QStringLiteral("apply: write even though the editor's working copy GAME_FILE.unzlib "
-                       "exists (its next Save would undo the changes)."));
+        QStringLiteral("apply: write even though an editor has the game file open (its "
+                       "next Save would undo the changes)."));
     parser.addOptions({formatOption, dryRunOption, forceOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or apply."));
     parser.addPositionalArgument(QStringLiteral("GAME_FILE"), QStringLiteral("The game file."));

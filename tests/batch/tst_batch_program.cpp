@@ -46,7 +46,8 @@ WorkingCopyBuilder teams()
         .name(5, "\x81\x9D undefined bytes")
         .shortName(6, QByteArray("AB\0", 3))
         .name(7, QByteArray(64, 'L'))
-        .name(8, "");
+        .name(8, "")
+        .name(9, "back\\slash \"q\"");
     return builder;
 }
 
@@ -181,6 +182,9 @@ void TestBatchProgram::applyWritesExactlyTheTable_data()
                .rawRecord(324, nameField("Z\xFCrich \x80"))
                .bytes();
     // A short name of two letters replaces the first two bytes only, as Save does.
+    QTest::newRow("header cells with blanks around their names")
+        << QByteArray(" index , name \n10,Spaced\n")
+        << teams().rawRecord(10, nameField("Spaced")).bytes();
     QTest::newRow("short names and slots, columns in another order")
         << QByteArray("slot,short,index\n9,ABC,0\n,XY,5\n255,,6\n")
         << teams().shortName(0, "ABC").slot(0, 9).shortName(5, "XY").slot(6, 255).bytes();
@@ -291,6 +295,8 @@ void TestBatchProgram::listForms()
     QCOMPARE(teams.at(5).toObject().value("name").toString(),
              QStringLiteral("\u0081\u009D undefined bytes"));
     QCOMPARE(teams.at(6).toObject().value("short").toString(), QStringLiteral("AB"));
+    QCOMPARE(teams.at(1).toObject().value("name").toString(), QStringLiteral("Quote\"s, comma"));
+    QCOMPARE(teams.at(9).toObject().value("name").toString(), QStringLiteral("back\\slash \"q\""));
     QCOMPARE(teams.at(324).toObject(),
              QJsonObject({{"index", 324}, {"name", "Team 324"}, {"short", "324"}, {"slot", 204}}));
 
@@ -454,6 +460,9 @@ void TestBatchProgram::commandLine_data()
         << QStringList{"list", "GAME", "--dry-run"} << 2 << "--dry-run";
     QTest::newRow("format of an apply")
         << QStringList{"apply", "GAME", "TABLE", "--format", "csv"} << 2 << "--format";
+    QTest::newRow("apply with two tables")
+        << QStringList{"apply", "GAME", "TABLE", "TABLE"} << 2 << "--help";
+    QTest::newRow("force of a list") << QStringList{"list", "GAME", "--force"} << 2 << "--force";
     QTest::newRow("missing game file") << QStringList{"list", "MISSING"} << 1 << "does not exist";
     QTest::newRow("missing game file to apply")
         << QStringList{"apply", "MISSING", "TABLE"} << 1 << "does not exist";
