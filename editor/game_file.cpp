@@ -21,6 +21,17 @@ bool fail(QString *error, Fault *fault, Fault where, const QString &gameFile, co
     return false;
 }
 
+// What keeps the game file from being replaced, in words that follow its name; empty when
+// nothing does. QFileInfo follows a link: a link whose target is gone does not exist either.
+QString whyNotReplaceable(const QString &gameFile)
+{
+    if (!QFileInfo::exists(gameFile))
+        return QStringLiteral("no longer exists (moved or deleted?)");
+    if (!(QFile::permissions(resolvedPath(gameFile)) & QFile::WriteOwner))
+        return QStringLiteral("is read-only");
+    return QString();
+}
+
 } // namespace
 
 QString resolvedPath(const QString &gameFile)
@@ -75,18 +86,11 @@ bool Lock::isTaken() const
 
 bool checkReplaceable(const QString &gameFile, QString *error)
 {
-    // QFileInfo follows a link: a link whose target is gone does not exist either.
-    const QFileInfo info(gameFile);
-    if (!info.exists()) {
-        *error = QStringLiteral("The game file %1 does not exist (moved or deleted?).")
-                     .arg(shownPath(gameFile));
-        return false;
-    }
-    if (!(QFile::permissions(resolvedPath(gameFile)) & QFile::WriteOwner)) {
-        *error = QStringLiteral("The game file %1 is read-only.").arg(shownPath(gameFile));
-        return false;
-    }
-    return true;
+    const QString why = whyNotReplaceable(gameFile);
+    if (why.isEmpty())
+        return true;
+    *error = QStringLiteral("The game file %1 %2.").arg(shownPath(gameFile), why);
+    return false;
 }
 
 bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
@@ -115,15 +119,11 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
                     QStringLiteral("the result %1 of the compression tool %2 %3")
                         .arg(shownPath(r.packedResult), shownPath(r.toolPath), mismatch));
 
-    const QFileInfo game(r.gameFile);
-    if (!game.exists())
-        // Moved or deleted meanwhile: writing a new file there is not what anyone asked.
-        return fail(error, fault, Fault::GameFile, r.gameFile,
-                    QStringLiteral("it no longer exists (moved or deleted?)"));
+    const QString why = whyNotReplaceable(r.gameFile);
+    if (!why.isEmpty())
+        return fail(error, fault, Fault::GameFile, r.gameFile, QStringLiteral("it ") + why);
     // A link stays a link: its target is what the game reads.
     const QString target = resolvedPath(r.gameFile);
-    if (!(QFile::permissions(target) & QFile::WriteOwner))
-        return fail(error, fault, Fault::GameFile, r.gameFile, QStringLiteral("it is read-only"));
     QFile source(r.packedResult);
     if (!source.open(QIODevice::ReadOnly))
         return fail(error, fault, Fault::PackedResult, r.gameFile,
@@ -131,9 +131,9 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
                         .arg(shownPath(r.packedResult), source.errorString()));
     const QByteArray packed = source.readAll();
     source.close();
-    QString why;
-    if (!replaceFileWhole(target, packed, &why))
-        return fail(error, fault, Fault::GameFile, r.gameFile, why);
+    QString failed;
+    if (!replaceFileWhole(target, packed, &failed))
+        return fail(error, fault, Fault::GameFile, r.gameFile, failed);
     // A result left behind is harmless: it is deleted before the tool's next run.
     QFile::remove(r.packedResult);
     return true;
