@@ -1,37 +1,37 @@
 #include "batch_apply.h"
 
-#include "file_replace.h"
-#include "packed_check.h"
+#include "game_file.h"
 #include "shown_path.h"
 #include "team_data_layout.h"
-#include "working_copy.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
-#include <QProcess>
 
 namespace zelmor::batch {
 
 namespace {
 
 constexpr qint64 kCopyChunk = 1 << 20;
-constexpr int kKillWaitMs = 5000;
-// The tool reports a fault in a line or two; a message keeps no more than this of its output.
-constexpr qsizetype kErrorTailBytes = 500;
+
+using Direction = CompressionTool::Direction;
+
+int g_signal = 0;
+// The tool's run under way, which an interruption stops.
+CompressionTool *g_runningTool = nullptr;
 
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString commandLine(const QString &toolPath, const QStringList &arguments, const QString &folder)
+bool interrupted(QString *error)
 {
-    QStringList parts{quoted(shownPath(toolPath))};
-    for (const QString &argument : arguments)
-        parts.append(quoted(argument));
-    return parts.join(QLatin1Char(' ')) + QStringLiteral(" in ") + shownPath(folder);
+    if (interruptingSignal() == 0)
+        return false;
+    *error = QStringLiteral("Interrupted by signal %1.").arg(g_signal);
+    return true;
 }
 
 // Streams source into an open target; false with *error on a read or write fault.
@@ -81,20 +81,20 @@ bool checkSize(const QString &gameFile, const QByteArray &unpacked, QString *err
                  .arg(shownPath(gameFile))
                  .arg(unpacked.size())
                  .arg(layout::kMinWorkingCopySize)
-                 .arg(WorkingCopy::kGameFileName);
+                 .arg(game_file::kGameFileName);
     return false;
 }
 
 // Writes the fields of one row that differ from what the file holds, with the writer that the
 // editor uses for the same edit.
-bool writeChange(const QString &unpacked, const QByteArray &current, const TeamChange &change,
-                 QString *error)
+bool writeChange(const QString &unpacked, const QList<layout::Team> &current,
+                 const TeamChange &change, QString *error)
 {
     const int team = change.team;
-    const bool name = change.name && *change.name != layout::readName(current, team);
-    const bool shortName =
-        change.shortName && *change.shortName != layout::readShortName(current, team);
-    const bool slot = change.slot && *change.slot != layout::readSlot(current, team);
+    const layout::Team &held = current.at(team);
+    const bool name = change.name && *change.name != held.name;
+    const bool shortName = change.shortName && *change.shortName != held.shortName;
+    const bool slot = change.slot && *change.slot != held.slot;
     bool ok = true;
     if (name && shortName)
         ok = layout::writeTeamNames(unpacked, team, *change.name, *change.shortName, error);
@@ -109,16 +109,16 @@ bool writeChange(const QString &unpacked, const QByteArray &current, const TeamC
 
 // What each row altered, read back from the edited bytes, and a note wherever the game file now
 // reads other than the row asked.
-void collectChanges(const QByteArray &before, const QByteArray &after,
+void collectChanges(const QList<layout::Team> &before, const QList<layout::Team> &after,
                     const QList<TeamChange> &changes, ApplyReport *report)
 {
     for (const TeamChange &change : changes) {
         const int team = change.team;
-        const QString values[][2] = {
-            {layout::readName(before, team), layout::readName(after, team)},
-            {layout::readShortName(before, team), layout::readShortName(after, team)},
-            {QString::number(layout::readSlot(before, team)),
-             QString::number(layout::readSlot(after, team))}};
+        const layout::Team &old = before.at(team);
+        const layout::Team &now = after.at(team);
+        const QString values[][2] = {{old.name, now.name},
+                                     {old.shortName, now.shortName},
+                                     {QString::number(old.slot), QString::number(now.slot)}};
         const QString fields[] = {kNameColumn, kShortColumn, kSlotColumn};
         for (int f = 0; f < 3; ++f) {
             if (values[f][0] != values[f][1])
@@ -144,39 +144,24 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile, const QList<Te
     QByteArray before;
     if (!copy.unpack(&before, error) || !checkSize(gameFile, before, error))
         return false;
+    const QList<layout::Team> teamsBefore = layout::readTeams(before);
     for (const TeamChange &change : changes) {
-        if (!writeChange(copy.unpackedPath(), before, change, error))
+        if (!writeChange(copy.unpackedPath(), teamsBefore, change, error))
             return false;
     }
     QByteArray after;
     if (!readWhole(copy.unpackedPath(), &after, error))
         return false;
-    collectChanges(before, after, changes, report);
+    collectChanges(teamsBefore, layout::readTeams(after), changes, report);
     if (after == before || options.dryRun)
         return true;
 
     QString packed;
-    if (!copy.pack(&packed, error))
+    if (!copy.pack(&packed, error) || interrupted(error))
         return false;
-    // The tool may have exited cleanly and still left something broken; only a result that
-    // unpacks to exactly the edited bytes may take the game file's place.
-    QString mismatch;
-    if (!checkPackedResult(packed, after, &mismatch)) {
-        *error = QStringLiteral("The packed result %1 of the compression tool %2 %3.")
-                     .arg(shownPath(packed), shownPath(copy.toolPath()), mismatch);
-        return false;
-    }
-    QByteArray packedBytes;
-    if (!readWhole(packed, &packedBytes, error))
-        return false;
-    // The editor's own replacement: the game file is the old one or the new one, whole.
-    QString why;
-    if (!replaceFileWhole(gameFile, packedBytes, &why)) {
-        *error = QStringLiteral("The game file %1 could not be replaced: %2.")
-                     .arg(shownPath(gameFile), why);
-        return false;
-    }
-    return true;
+    // From here on a signal waits: the game file is the old one or the new one, whole.
+    return game_file::replaceChecked(
+        {gameFile, copy.unpackedPath(), after.size(), packed, copy.toolPath()}, error);
 }
 
 QString counted(qsizetype count, const QString &thing)
@@ -186,72 +171,23 @@ QString counted(qsizetype count, const QString &thing)
 
 } // namespace
 
-bool runTool(const QString &toolPath, const QStringList &arguments, const QString &folder,
-             const QString &expectedOutput, QString *error, int timeoutMs)
+void interrupt(int signal)
 {
-    const QString command = commandLine(toolPath, arguments, folder);
-    const QFileInfo program(toolPath);
-    if (!program.isFile() || !program.isExecutable()) {
-        *error = QStringLiteral("The compression tool %1 was not found or cannot be run. Put %2 "
-                                "beside zelmor-teams and try again.")
-                     .arg(shownPath(toolPath), CompressionTool::kProgramName);
-        return false;
-    }
-    if (QFile::exists(expectedOutput) && !QFile::remove(expectedOutput)) {
-        *error = QStringLiteral("The old file %1 cannot be removed, so the output of %2 could "
-                                "not be told apart from it.")
-                     .arg(shownPath(expectedOutput), command);
-        return false;
-    }
-
-    QProcess process;
-    process.setProgram(toolPath);
-    process.setArguments(arguments);
-    process.setWorkingDirectory(folder);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.start();
-    if (!process.waitForStarted()) {
-        *error = QStringLiteral("The compression tool could not be started (%1): %2")
-                     .arg(command, process.errorString());
-        return false;
-    }
-    if (!process.waitForFinished(timeoutMs) && process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(kKillWaitMs);
-        *error = QStringLiteral("The compression tool did not finish within %1 seconds and was "
-                                "stopped: %2")
-                     .arg(timeoutMs / 1000)
-                     .arg(command);
-        return false;
-    }
-    const QString said =
-        QString::fromLocal8Bit(process.readAllStandardError().right(kErrorTailBytes)).trimmed();
-    const QString tail = said.isEmpty() ? QString() : QStringLiteral("\nThe tool said: ") + said;
-    if (process.exitStatus() != QProcess::NormalExit) {
-        *error = QStringLiteral("The compression tool stopped abnormally while running %1.")
-                     .arg(command) +
-                 tail;
-        return false;
-    }
-    if (process.exitCode() != 0) {
-        *error = QStringLiteral("The compression tool failed with exit code %1 while running %2.")
-                     .arg(process.exitCode())
-                     .arg(command) +
-                 tail;
-        return false;
-    }
-    if (!QFileInfo::exists(expectedOutput)) {
-        *error = QStringLiteral("The compression tool ended without writing %1 while running %2.")
-                     .arg(shownPath(expectedOutput), command) +
-                 tail;
-        return false;
-    }
-    return true;
+    g_signal = signal;
+    if (g_runningTool)
+        g_runningTool->interrupt();
 }
 
-PrivateCopy::PrivateCopy(const QString &gameFile, const QString &toolPath)
-    : m_gameFile(QFileInfo(gameFile).absoluteFilePath()), m_toolPath(toolPath)
+int interruptingSignal()
+{
+    if (g_signal == 0)
+        QCoreApplication::processEvents();
+    return g_signal;
+}
+
+PrivateCopy::PrivateCopy(const QString &gameFile, const QString &toolPath, int toolTimeoutMs)
+    : m_gameFile(QFileInfo(gameFile).absoluteFilePath()), m_tool(toolPath),
+      m_toolTimeoutMs(toolTimeoutMs)
 {
 }
 
@@ -268,12 +204,12 @@ QString PrivateCopy::folder() const
 
 QString PrivateCopy::unpackedPath() const
 {
-    return m_copy ? m_copy->fileName() + WorkingCopy::kWorkingCopySuffix : QString();
+    return m_copy ? CompressionTool::outputPath(Direction::Unpack, m_copy->fileName()) : QString();
 }
 
 QString PrivateCopy::packedPath() const
 {
-    return m_copy ? unpackedPath() + WorkingCopy::kCompressedSuffix : QString();
+    return m_copy ? CompressionTool::outputPath(Direction::Pack, unpackedPath()) : QString();
 }
 
 bool PrivateCopy::unpack(QByteArray *bytes, QString *error)
@@ -302,18 +238,26 @@ bool PrivateCopy::unpack(QByteArray *bytes, QString *error)
         return false;
     }
     m_copy->close();
-    const QString name = QFileInfo(m_copy->fileName()).fileName();
-    return runTool(m_toolPath, {name, QStringLiteral("-d")}, folder(), unpackedPath(), error) &&
+    return runTool(Direction::Unpack, m_copy->fileName(), error) &&
            readWhole(unpackedPath(), bytes, error);
 }
 
 bool PrivateCopy::pack(QString *packedResult, QString *error)
 {
-    const QString name = QFileInfo(unpackedPath()).fileName();
-    if (!runTool(m_toolPath, {name}, folder(), packedPath(), error))
+    if (!runTool(Direction::Pack, unpackedPath(), error))
         return false;
     *packedResult = packedPath();
     return true;
+}
+
+bool PrivateCopy::runTool(Direction direction, const QString &input, QString *error)
+{
+    if (interrupted(error))
+        return false;
+    g_runningTool = &m_tool;
+    const bool ok = m_tool.run(direction, input, error, m_toolTimeoutMs);
+    g_runningTool = nullptr;
+    return ok;
 }
 
 bool PrivateCopy::cleanUp(QString *error)
@@ -336,11 +280,11 @@ bool PrivateCopy::cleanUp(QString *error)
 }
 
 bool listTeams(const QString &gameFile, const QString &toolPath, QList<TeamRow> *rows,
-               QString *error)
+               QString *error, int toolTimeoutMs)
 {
     if (!checkGameFile(gameFile, error))
         return false;
-    PrivateCopy copy(gameFile, toolPath);
+    PrivateCopy copy(gameFile, toolPath, toolTimeoutMs);
     QByteArray unpacked;
     const bool ok = copy.unpack(&unpacked, error) && checkSize(gameFile, unpacked, error);
     if (ok)
@@ -362,59 +306,46 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
         return false;
     const QString path = QFileInfo(gameFile).absoluteFilePath();
     // Held while the game file is replaced, so that no editor opens it in the middle; the
-    // editor takes the same lock for as long as it has the file open.
-    QLockFile lock(path + WorkingCopy::kLockSuffix);
-    lock.setStaleLockTime(0);
-    if (!options.dryRun && !lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError) {
-            *error = QStringLiteral("The lock file %1 cannot be written beside the game file. "
-                                    "Check that its folder is writable; nothing was changed.")
-                         .arg(shownPath(lock.fileName()));
+    // editor takes the same lock for as long as it has the file open. Only a live lock means
+    // that an editor has the file open.
+    game_file::Lock lock;
+    if (!options.dryRun) {
+        switch (lock.take(path, error)) {
+        case game_file::Lock::Outcome::Taken:
+            break;
+        case game_file::Lock::Outcome::Failed:
             return false;
+        case game_file::Lock::Outcome::Held: {
+            const QString why =
+                QStringLiteral("The game file %1 is open in the editor (process %2), and its "
+                               "next Save would undo these changes.")
+                    .arg(shownPath(path))
+                    .arg(lock.holderPid());
+            if (!options.force) {
+                *error = why + QStringLiteral(" Close it there and try again, or give --force "
+                                              "to apply the changes anyway. The game file is "
+                                              "unchanged.");
+                return false;
+            }
+            report->notes.append(why + QStringLiteral(" Reopen the game file in the editor "
+                                                      "before you save there."));
+        } break;
         }
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        lock.getLockInfo(&pid, &host, &application);
-        const QString why = QStringLiteral("The game file %1 is open in the editor (process %2), "
-                                           "and its next Save would undo these changes.")
-                                .arg(shownPath(path))
-                                .arg(pid);
-        if (!options.force) {
-            *error = why + QStringLiteral(" Close it there and try again, or give --force to "
-                                          "apply the changes anyway. The game file is "
-                                          "unchanged.");
-            return false;
-        }
-        report->notes.append(why + QStringLiteral(" Reopen the game file in the editor before "
-                                                  "you save there."));
     }
-    const QString editorCopy = path + WorkingCopy::kWorkingCopySuffix;
-    if (QFileInfo::exists(editorCopy)) {
-        const QString why =
-            QStringLiteral("The editor's working copy %1 exists: the editor has the game file "
-                           "open, or was not closed cleanly, and its next Save would pack that "
-                           "copy over the game file and undo these changes.")
-                .arg(shownPath(editorCopy));
-        if (!options.dryRun && !options.force) {
-            *error = why + QStringLiteral(" Close the editor (or delete that file if no editor "
-                                          "runs) and try again, or give --force to apply the "
-                                          "changes anyway. The game file is unchanged.");
-            return false;
-        }
-        report->notes.append(why + (options.dryRun ? QStringLiteral(" Without --force, apply "
-                                                                    "will refuse.")
-                                                   : QStringLiteral(" Reopen the game file in "
-                                                                    "the editor before you "
-                                                                    "save there.")));
+    const QString editorCopy = CompressionTool::outputPath(Direction::Unpack, path);
+    if (lock.isTaken() && QFileInfo::exists(editorCopy)) {
+        report->notes.append(QStringLiteral("The working copy %1 exists, but no editor holds "
+                                            "the game file's lock: left over (an editor that "
+                                            "opened another file, or ended without cleaning "
+                                            "up), it was left alone.")
+                                 .arg(shownPath(editorCopy)));
     }
-    if (!options.dryRun && !(QFile::permissions(path) & QFile::WriteOwner)) {
-        *error = QStringLiteral("The game file %1 is read-only; nothing was changed.")
-                     .arg(shownPath(path));
+    if (!options.dryRun && !game_file::checkReplaceable(path, error)) {
+        *error += QStringLiteral(" Nothing was changed.");
         return false;
     }
 
-    PrivateCopy copy(path, toolPath);
+    PrivateCopy copy(path, toolPath, options.toolTimeoutMs);
     bool ok = applyThroughCopy(copy, path, changes, options, report, error);
     if (!ok)
         *error += QStringLiteral(" The game file %1 is unchanged.").arg(shownPath(path));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compression_tool.h"
 #include "team_changes.h"
 #include "team_listing.h"
 
@@ -16,14 +17,16 @@
 namespace zelmor::batch {
 
 // How long one run of the compression tool may take before it is stopped.
-constexpr int kToolTimeoutMs = 5 * 60 * 1000;
+constexpr int kToolTimeoutMs = CompressionTool::kRunTimeoutMs;
 
-// Runs the compression tool at toolPath with arguments in folder and waits for it (at most
-// timeoutMs). True only when it started, exited normally with code 0 and left expectedOutput,
-// which is deleted before the start so that an old one cannot pass for it. Otherwise *error
-// names the command and says what went wrong, with the end of what the tool printed.
-bool runTool(const QString &toolPath, const QStringList &arguments, const QString &folder,
-             const QString &expectedOutput, QString *error, int timeoutMs = kToolTimeoutMs);
+// A request to end the program (SIGINT, SIGTERM or SIGHUP, through TerminationSignals): the
+// tool's run under way is stopped, and the work ends before the game file's replacement starts,
+// so the game file stays as it was; the private files and the lock are removed as on any
+// failure. A request that comes once the replacement has started lets it finish.
+void interrupt(int signal);
+// The signal that asked the program to end; 0 when none. Events that are waiting are handled
+// first, so that a signal that arrived during blocking work is seen.
+int interruptingSignal();
 
 // An unpacked copy of a game file that only this program uses: the game file is copied to a new
 // name in its own folder and the tool unpacks that copy, so the editor's working copy
@@ -32,7 +35,8 @@ bool runTool(const QString &toolPath, const QStringList &arguments, const QStrin
 class PrivateCopy
 {
 public:
-    PrivateCopy(const QString &gameFile, const QString &toolPath);
+    PrivateCopy(const QString &gameFile, const QString &toolPath,
+                int toolTimeoutMs = kToolTimeoutMs);
     ~PrivateCopy();
     PrivateCopy(const PrivateCopy &) = delete;
     PrivateCopy &operator=(const PrivateCopy &) = delete;
@@ -46,25 +50,28 @@ public:
     // Removes every file made so far; false, naming them, when some cannot be removed.
     bool cleanUp(QString *error);
 
-    QString toolPath() const { return m_toolPath; }
+    QString toolPath() const { return m_tool.programPath(); }
 
 private:
     QString folder() const;
     QString packedPath() const;
+    bool runTool(CompressionTool::Direction direction, const QString &input, QString *error);
 
     QString m_gameFile;
-    QString m_toolPath;
+    CompressionTool m_tool;
+    int m_toolTimeoutMs;
     std::unique_ptr<QTemporaryFile> m_copy;
 };
 
 // Reads the teams of a game file through a private copy.
 bool listTeams(const QString &gameFile, const QString &toolPath, QList<TeamRow> *rows,
-               QString *error);
+               QString *error, int toolTimeoutMs = kToolTimeoutMs);
 
 struct ApplyOptions
 {
     bool dryRun = false; // find and report the changes, write nothing
-    bool force = false;  // apply even while the editor's working copy exists
+    bool force = false;  // apply even while an editor holds the game file's lock
+    int toolTimeoutMs = kToolTimeoutMs;
 };
 
 // One field of one team that the changes alter, as the game file reads before and after.
@@ -85,15 +92,16 @@ struct ApplyReport
 // Applies checked changes to the game file, all or nothing. A value that equals what the game
 // file holds is not written; otherwise a row's name and short name are written together as the
 // editor's Save does (layout::writeTeamNames), either one alone with its own writer, and a slot
-// with layout::writeSlot. The game file is replaced (replaceFileWhole) only when a byte changes,
-// not in a dry run, and only by a packed result that unpacks to exactly the edited bytes; the
-// editor's lock GAME_FILE.lock is held meanwhile.
+// with layout::writeSlot. The game file is replaced (game_file::replaceChecked, as the editor's
+// Save does) only when a byte changes, and not in a dry run; the game file's lock
+// (game_file::Lock) is held meanwhile.
 //
-// Refused, with nothing written, when the game file is missing or read-only, or when an editor
-// holds its lock or its working copy GAME_FILE.unzlib exists (the editor's next Save would undo
-// these changes), unless options.force or options.dryRun. False with *error (naming the file or the
-// tool's command) on any failure; the game file is then unchanged. The private files are removed on
-// every path.
+// Refused, with nothing written, when the game file is missing or read-only, when its lock
+// cannot be written, or when a live editor holds the lock (its next Save would undo these
+// changes) unless options.force; a dry run takes no lock. A working copy GAME_FILE.unzlib without
+// a live lock is no open editor: it is left alone, with a note. False with *error (naming the
+// file or the tool's command) on any failure or interruption; the game file is then unchanged.
+// The private files are removed on every path.
 bool applyChanges(const QString &gameFile, const QString &toolPath,
                   const QList<TeamChange> &changes, const ApplyOptions &options,
                   ApplyReport *report, QString *error);

@@ -6,11 +6,13 @@
 #include "shown_path.h"
 #include "team_changes.h"
 #include "team_listing.h"
+#include "termination_signals.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace zelmor::batch;
@@ -37,6 +39,33 @@ int fail(const QString &message)
     return kFailed;
 }
 
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    }
+    return QStringLiteral("signal %1").arg(signal);
+}
+
+// The end of a run that a signal asked to end: one line, and the shell's status for it.
+int interrupted(int signal, const QString &gameFile, bool replaced)
+{
+    const QString file = zelmor::shownPath(gameFile);
+    printLine(stderr,
+              replaced ? QStringLiteral("zelmor-teams: interrupted (%1) after %2 had been "
+                                        "replaced; the changes are in it.")
+                             .arg(signalName(signal), file)
+                       : QStringLiteral("zelmor-teams: interrupted (%1); nothing was changed, %2 "
+                                        "is as it was.")
+                             .arg(signalName(signal), file));
+    return 128 + signal;
+}
+
 int usageError(const QString &message)
 {
     printLine(stderr, QStringLiteral("zelmor-teams: ") + message);
@@ -48,7 +77,11 @@ int list(const QString &gameFile, const QString &format)
 {
     QList<TeamRow> rows;
     QString error;
-    if (!listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &rows, &error))
+    const bool ok =
+        listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &rows, &error);
+    if (const int signal = interruptingSignal())
+        return interrupted(signal, gameFile, false);
+    if (!ok)
         return fail(error);
     if (format == QLatin1String("csv"))
         print(stdout, formatCsv(rows));
@@ -80,6 +113,8 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
     QString error;
     const bool ok = applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes,
                                  options, &report, &error);
+    if (const int signal = interruptingSignal())
+        return interrupted(signal, gameFile, ok && !options.dryRun && !report.changes.isEmpty());
     for (const QString &note : report.notes)
         printLine(stderr, QStringLiteral("zelmor-teams: note: ") + note);
     if (!ok)
@@ -97,6 +132,9 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    // Asked to end (Ctrl+C, a script's timeout, a closed terminal), the program stops the tool
+    // and ends as a failure ends: private files and lock removed, the game file as it was.
+    const zelmor::TerminationSignals endOnSignal(&interrupt);
     QCoreApplication::setApplicationName(QStringLiteral("zelmor-teams"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELMOR_VERSION));
 
@@ -125,8 +163,8 @@ int main(int argc, char **argv)
         QStringLiteral("apply: show what would change and write nothing."));
     const QCommandLineOption forceOption(
         QStringLiteral("force"),
-        QStringLiteral("apply: write even though the editor's working copy GAME_FILE.unzlib "
-                       "exists (its next Save would undo the changes)."));
+        QStringLiteral("apply: write even though an editor has the game file open (its "
+                       "next Save would undo the changes)."));
     parser.addOptions({formatOption, dryRunOption, forceOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or apply."));
     parser.addPositionalArgument(QStringLiteral("GAME_FILE"), QStringLiteral("The game file."));

@@ -140,26 +140,6 @@ std::optional<int> wholeNumber(const QString &cell, int max)
     return value;
 }
 
-// The problems of a text that is to be written into a field of `maxLength` characters.
-QStringList textProblems(const QString &text, const QString &what, int maxLength)
-{
-    QStringList found;
-    if (text.size() > maxLength)
-        found << QStringLiteral("the %1 \"%2\" has %3 characters, but at most %4 fit")
-                     .arg(what, text)
-                     .arg(text.size())
-                     .arg(maxLength);
-    // The game reads a name up to its first zero byte: the rest would be lost.
-    if (text.contains(QChar(0)))
-        found << QStringLiteral("the %1 holds a zero character, where the game would end it")
-                     .arg(what);
-    QByteArray bytes;
-    QString error;
-    if (!layout::encodeText(text, &bytes, &error))
-        found << error;
-    return found;
-}
-
 class RowReader
 {
 public:
@@ -232,16 +212,14 @@ bool RowReader::read(const Record &record, TeamChange *change)
 
     const std::optional<QString> name = cell(kNameColumn);
     if (name && !name->isEmpty()) {
-        for (const QString &found :
-             textProblems(*name, QStringLiteral("name"), layout::kMaxNameLength))
+        for (const QString &found : layout::textProblems(*name, layout::TextField::Name))
             problem(kNameColumn, found);
         change->name = *name;
     }
 
     const std::optional<QString> shortName = cell(kShortColumn);
     if (shortName && !shortName->isEmpty()) {
-        for (const QString &found :
-             textProblems(*shortName, QStringLiteral("short name"), layout::kShortNameLength))
+        for (const QString &found : layout::textProblems(*shortName, layout::TextField::ShortName))
             problem(kShortColumn, found);
         change->shortName = *shortName;
     }

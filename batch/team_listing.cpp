@@ -27,11 +27,11 @@ QByteArray csvCell(const QString &text)
 
 QList<TeamRow> readTeams(const QByteArray &unpacked)
 {
+    const QList<layout::Team> teams = layout::readTeams(unpacked);
     QList<TeamRow> rows;
-    rows.reserve(layout::kTeamCount);
-    for (int team = 0; team < layout::kTeamCount; ++team)
-        rows.append({team, layout::readName(unpacked, team), layout::readShortName(unpacked, team),
-                     layout::readSlot(unpacked, team)});
+    rows.reserve(teams.size());
+    for (int team = 0; team < teams.size(); ++team)
+        rows.append({team, teams.at(team).name, teams.at(team).shortName, teams.at(team).slot});
     return rows;
 }
 

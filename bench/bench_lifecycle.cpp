@@ -2,6 +2,7 @@
 // them: from the click until the table holds the teams again. The 100 ms follow-up timers are
 // part of what is measured; followUpTimer, that timer alone on an event loop, is the floor
 // that the two steps cannot go below.
+#include "programs.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "working_copy.h"
@@ -9,7 +10,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -21,15 +21,10 @@ const QString kTool = QStringLiteral(ZLIB2_TOOL);
 // A real game file: the fixture packed by the tool.
 QString packedGameFile(const QTemporaryDir &dir)
 {
-    if (!zelmor::test::WorkingCopyBuilder().writeTo(dir.filePath("teams")))
-        return {};
-    QProcess pack;
-    pack.setWorkingDirectory(dir.path());
-    pack.start(kTool, {"teams"});
-    if (!pack.waitForFinished() || pack.exitCode() != 0)
-        return {};
     const QString game = dir.filePath("unnamed_1165.bin");
-    return QFile::rename(dir.filePath("teams.zlib"), game) ? game : QString();
+    return zelmor::test::packWithRealTool(zelmor::test::WorkingCopyBuilder().bytes(), game)
+               ? game
+               : QString();
 }
 
 // Runs the event loop until the working copy reports a load or a failure.

@@ -4,9 +4,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 namespace zelmor {
 
@@ -39,6 +41,81 @@ QString CompressionTool::defaultProgramPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(kProgramName);
 }
 
+QString CompressionTool::outputPath(Direction direction, const QString &input)
+{
+    return input + (direction == Direction::Unpack ? kUnpackedSuffix : kPackedSuffix);
+}
+
+bool CompressionTool::start(Direction direction, const QString &input, QString *error)
+{
+    const QFileInfo info(input);
+    QStringList arguments{info.fileName()};
+    if (direction == Direction::Unpack)
+        arguments.append(QStringLiteral("-d"));
+    return start(arguments, info.absolutePath(), outputPath(direction, info.absoluteFilePath()),
+                 error);
+}
+
+bool CompressionTool::run(Direction direction, const QString &input, QString *error, int timeoutMs)
+{
+    if (m_waiting) {
+        *error = QStringLiteral("The compression tool is still running. Wait until it has "
+                                "finished and try again.");
+        return false;
+    }
+    QEventLoop loop;
+    bool ok = false;
+    QString message;
+    const QMetaObject::Connection ended =
+        connect(this, &CompressionTool::finished, &loop, [&](bool good, const QString &why) {
+            ok = good;
+            message = why;
+            loop.quit();
+        });
+    if (!start(direction, input, error)) {
+        disconnect(ended);
+        return false;
+    }
+    QTimer bound;
+    bound.setSingleShot(true);
+    bool overTime = false;
+    connect(&bound, &QTimer::timeout, &loop, [&] {
+        overTime = true;
+        loop.quit();
+    });
+    bound.start(timeoutMs);
+    m_interrupted = false;
+    m_waiting = &loop;
+    // An event loop rather than QProcess::waitForFinished(): the error output is read as it
+    // comes (only its tail kept), and a termination signal's handler gets its turn.
+    loop.exec();
+    m_waiting = nullptr;
+    disconnect(ended);
+    if (overTime || m_interrupted) {
+        const QString command = commandLine();
+        abandon(0);
+        *error = overTime ? QStringLiteral("The compression tool did not finish within %1 seconds "
+                                           "and was stopped: %2")
+                                .arg(timeoutMs / 1000.0)
+                                .arg(command)
+                          : QStringLiteral("The compression tool was stopped while running %1: "
+                                           "the program was asked to end.")
+                                .arg(command);
+        return false;
+    }
+    if (!ok)
+        *error = message;
+    return ok;
+}
+
+void CompressionTool::interrupt()
+{
+    if (!m_waiting)
+        return;
+    m_interrupted = true;
+    m_waiting->quit();
+}
+
 bool CompressionTool::start(const QStringList &arguments, const QString &workingFolder,
                             const QString &expectedOutput, QString *error)
 {
@@ -49,9 +126,10 @@ bool CompressionTool::start(const QStringList &arguments, const QString &working
     }
     const QFileInfo program(m_programPath);
     if (!program.isFile() || !program.isExecutable()) {
-        *error = QStringLiteral("The compression tool %1 was not found or cannot be run. Put %2 "
-                                "in the editor's folder and try again.")
-                     .arg(shownPath(m_programPath), kProgramName);
+        *error =
+            QStringLiteral("The compression tool %1 was not found or cannot be run. Put %2 "
+                           "in the folder of %3 and try again.")
+                .arg(shownPath(m_programPath), kProgramName, QCoreApplication::applicationName());
         return false;
     }
     if (QFile::exists(expectedOutput) && !QFile::remove(expectedOutput)) {
@@ -75,6 +153,7 @@ bool CompressionTool::start(const QStringList &arguments, const QString &working
     m_process->setArguments(arguments);
     m_process->setWorkingDirectory(workingFolder);
     // The tool's output is only read for the message of a failed run.
+    m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
     connect(m_process, &QProcess::readyReadStandardError, this,
             &CompressionTool::collectErrorOutput);

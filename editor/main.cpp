@@ -38,7 +38,7 @@ int main(int argc, char *argv[])
     zelmor::MainWindow window;
     // Asked to end from outside, the editor closes as if its window were closed: the working copy
     // is deleted and the game file's lock released. A warning box that is up closes too.
-    const zelmor::TerminationSignals endOnSignal([] { QApplication::closeAllWindows(); });
+    const zelmor::TerminationSignals endOnSignal([](int) { QApplication::closeAllWindows(); });
     window.show();
     // A game file named on the command line (as a desktop's "Open with" passes it) is opened
     // once the window is up.

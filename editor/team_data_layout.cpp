@@ -87,18 +87,20 @@ bool applyPatches(const QString &path, const std::vector<Patch> &patches, QStrin
     return true;
 }
 
-bool namePatch(int team, const QString &name, Patch *patch, QString *error)
+bool checkedBytes(const QString &text, TextField field, QByteArray *bytes, QString *error)
 {
-    if (name.size() > kMaxNameLength) {
-        *error = QStringLiteral("The team name \"%1\" has %2 characters, but at most %3 fit. "
-                                "Shorten it and save again.")
-                     .arg(name)
-                     .arg(name.size())
-                     .arg(kMaxNameLength);
+    const QStringList problems = textProblems(text, field);
+    if (!problems.isEmpty()) {
+        *error = problems.join(QLatin1Char(' '));
         return false;
     }
+    return encodeText(text, bytes, error);
+}
+
+bool namePatch(int team, const QString &name, Patch *patch, QString *error)
+{
     QByteArray bytes;
-    if (!encodeText(name, &bytes, error))
+    if (!checkedBytes(name, TextField::Name, &bytes, error))
         return false;
     // The zeros keep the name terminated however long the previous name was.
     bytes.append(kLastClearedNameByte + 1 - bytes.size(), '\0');
@@ -108,15 +110,8 @@ bool namePatch(int team, const QString &name, Patch *patch, QString *error)
 
 bool shortNamePatch(int team, const QString &shortName, Patch *patch, QString *error)
 {
-    if (shortName.size() > kShortNameLength) {
-        *error = QStringLiteral("The short name \"%1\" has %2 characters, but at most %3 fit.")
-                     .arg(shortName)
-                     .arg(shortName.size())
-                     .arg(kShortNameLength);
-        return false;
-    }
     QByteArray bytes;
-    if (!encodeText(shortName, &bytes, error))
+    if (!checkedBytes(shortName, TextField::ShortName, &bytes, error))
         return false;
     *patch = {shortNameOffset(team), bytes};
     return true;
@@ -156,6 +151,39 @@ bool encodeText(const QString &text, QByteArray *bytes, QString *error)
     }
     *bytes = encoded;
     return true;
+}
+
+QStringList textProblems(const QString &text, TextField field)
+{
+    const bool name = field == TextField::Name;
+    const QString what = name ? QStringLiteral("name") : QStringLiteral("short name");
+    const int maxLength = name ? kMaxNameLength : kShortNameLength;
+    QStringList found;
+    if (text.size() > maxLength)
+        found << QStringLiteral("The %1 \"%2\" has %3 characters, but at most %4 fit.")
+                     .arg(what, text)
+                     .arg(text.size())
+                     .arg(maxLength);
+    const qsizetype zero = text.indexOf(QChar(0));
+    if (zero >= 0)
+        found << QStringLiteral("The %1 holds a zero character at character %2, where the game "
+                                "would cut it short.")
+                     .arg(what)
+                     .arg(zero + 1);
+    QByteArray bytes;
+    QString error;
+    if (!encodeText(text, &bytes, &error))
+        found << error;
+    return found;
+}
+
+QList<Team> readTeams(const QByteArray &data)
+{
+    QList<Team> teams;
+    teams.reserve(kTeamCount);
+    for (int team = 0; team < kTeamCount; ++team)
+        teams.append({readName(data, team), readShortName(data, team), readSlot(data, team)});
+    return teams;
 }
 
 QString readName(const QByteArray &data, int team)

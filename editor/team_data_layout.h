@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 // Where the team data lies in the decompressed game file (the working copy), how its bytes become
@@ -56,6 +58,28 @@ QString decodeText(const char *bytes, qsizetype size);
 // code page cannot hold, and leaves *bytes untouched.
 bool encodeText(const QString &text, QByteArray *bytes, QString *error);
 
+// The two text fields of a team record.
+enum class TextField { Name, ShortName };
+
+// The one rule set for a text to be written into a field, used by Save and by the table of
+// changes alike: at most kMaxNameLength (name) or kShortNameLength (short name) characters,
+// every character in Windows-1252, and no zero character (the game would cut the text short
+// there at its next read). Every rule the text breaks, each a sentence naming the text and, for
+// a character, its place; empty when the text may be written.
+QStringList textProblems(const QString &text, TextField field);
+
+// One team as the working copy holds it.
+struct Team
+{
+    QString name;
+    QString shortName;
+    quint8 slot = 0;
+};
+
+// The one reader of the teams: the kTeamCount teams of a working copy, in index order. data must
+// hold at least kMinWorkingCopySize bytes.
+QList<Team> readTeams(const QByteArray &data);
+
 // Readers over the whole working copy. data must hold at least kMinWorkingCopySize bytes and
 // team must be a team index.
 QString readName(const QByteArray &data, int team);
@@ -66,8 +90,8 @@ quint8 readSlot(const QByteArray &data, int team);
 // and closes it; it never creates, truncates or grows the file. On failure nothing is written
 // and *error says what is wrong and with which file.
 //
-// A name of up to kMaxNameLength characters is written at the record's start and followed by
-// zero bytes up to record byte kLastClearedNameByte; a longer name is refused.
+// A name is written at the record's start and followed by zero bytes up to record byte
+// kLastClearedNameByte. A text that breaks a rule of textProblems() is refused.
 bool writeName(const QString &path, int team, const QString &name, QString *error);
 // Writes the short name's characters (at most three) and nothing else: no zero byte is added and
 // the remaining bytes of the field keep their content.

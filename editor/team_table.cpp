@@ -42,10 +42,11 @@ bool TeamTable::load(const QString &workingCopyPath, QString *error)
     }
     file.close();
 
-    m_entries.reserve(layout::kTeamCount);
-    for (int team = 0; team < layout::kTeamCount; ++team) {
-        m_entries.append({layout::readName(data, team), layout::readShortName(data, team),
-                          layout::nameOffset(team), layout::readSlot(data, team),
+    const QList<layout::Team> teams = layout::readTeams(data);
+    m_entries.reserve(teams.size());
+    for (int team = 0; team < teams.size(); ++team) {
+        const layout::Team &read = teams.at(team);
+        m_entries.append({read.name, read.shortName, layout::nameOffset(team), read.slot,
                           layout::slotPosition(team)});
     }
     selectTeam(m_indeks);

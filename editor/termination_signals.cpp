@@ -12,22 +12,22 @@ namespace zelmor {
 
 namespace {
 
-// A signal handler may do almost nothing; it writes one byte into a socket that the event loop
-// watches, and the real work happens there.
+// A signal handler may do almost nothing; it writes the signal's number as one byte into a socket
+// that the event loop watches, and the real work happens there.
 int g_pipe[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
-extern "C" void onTerminationSignal(int)
+extern "C" void onTerminationSignal(int signal)
 {
     const int saved = errno;
-    const char byte = 1;
+    const char byte = char(signal);
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[0], &byte, 1);
     errno = saved;
 }
 
 } // namespace
 
-TerminationSignals::TerminationSignals(std::function<void()> onSignal, QObject *parent)
+TerminationSignals::TerminationSignals(std::function<void(int signal)> onSignal, QObject *parent)
     : QObject(parent), m_onSignal(std::move(onSignal))
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
@@ -56,9 +56,13 @@ TerminationSignals::~TerminationSignals()
 void TerminationSignals::onReadable()
 {
     char bytes[16];
+    int signal = 0;
     while (::read(g_pipe[1], bytes, sizeof bytes) > 0) {
+        if (signal == 0)
+            signal = static_cast<unsigned char>(bytes[0]);
     }
-    m_onSignal();
+    if (signal != 0)
+        m_onSignal(signal);
 }
 
 } // namespace zelmor

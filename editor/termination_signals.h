@@ -9,15 +9,17 @@ class QSocketNotifier;
 namespace zelmor {
 
 // Turns SIGTERM, SIGINT and SIGHUP (a desktop session ending, Ctrl+C in the terminal that started
-// the editor, the terminal closing) into a call of onSignal on the event loop, so the program can
-// end the way closing its window does, clean-up included, instead of dying where it stands.
-// One instance per process; the signals get their default action back when it is destroyed.
+// the program, the terminal closing) into a call of onSignal with the signal's number on the
+// event loop (a nested one too), so the program can end the way it ends on its own, clean-up
+// included, instead of dying where it stands. One instance per process; the signals get their
+// default action back when it is destroyed.
 class TerminationSignals : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit TerminationSignals(std::function<void()> onSignal, QObject *parent = nullptr);
+    explicit TerminationSignals(std::function<void(int signal)> onSignal,
+                                QObject *parent = nullptr);
     ~TerminationSignals() override;
 
     // False when the signals could not be caught (no pipe); they then keep their default action.
@@ -26,7 +28,7 @@ public:
 private:
     void onReadable();
 
-    std::function<void()> m_onSignal;
+    std::function<void(int signal)> m_onSignal;
     QSocketNotifier *m_notifier = nullptr;
 };
 

@@ -1,20 +1,15 @@
 #include "working_copy.h"
 
-#include "file_replace.h"
-#include "packed_check.h"
 #include "shown_path.h"
 #include "team_table.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 
 namespace zelmor {
 
-namespace {
-
-} // namespace
+using Direction = CompressionTool::Direction;
 
 WorkingCopy::WorkingCopy(TeamTable &table, const QString &toolPath, QObject *parent)
     : QObject(parent), m_table(table), m_tool(toolPath)
@@ -35,14 +30,14 @@ WorkingCopy::~WorkingCopy() = default;
 
 QString WorkingCopy::workingCopyPath() const
 {
-    return m_fileName.isEmpty() ? QString() : m_fileName + kWorkingCopySuffix;
+    return m_fileName.isEmpty() ? QString()
+                                : CompressionTool::outputPath(Direction::Unpack, m_fileName);
 }
 
 QString WorkingCopy::compressedResultPath() const
 {
-    return m_fileName.isEmpty()
-               ? QString()
-               : QDir(folder()).filePath(m_fileTitle + kWorkingCopySuffix + kCompressedSuffix);
+    return m_fileName.isEmpty() ? QString()
+                                : CompressionTool::outputPath(Direction::Pack, workingCopyPath());
 }
 
 bool WorkingCopy::hasLoadedFile() const
@@ -115,7 +110,7 @@ bool WorkingCopy::open(const FilePicker &pick, QString *error)
         return false;
     m_fileName = fileName;
     m_fileTitle = info.fileName();
-    if (!startRun(Step::Load, {m_fileTitle, QStringLiteral("-d")}, workingCopyPath(), error)) {
+    if (!startRun(Step::Load, m_fileName, error)) {
         // The table's teams belong to the previous file, whose working copy is no longer ours.
         m_table.clear();
         return false;
@@ -149,8 +144,7 @@ bool WorkingCopy::startCopyBack(QString *error)
 {
     if (!checkEditable(QStringLiteral("save"), error))
         return false;
-    return startRun(Step::CopyBack, {m_fileTitle + kWorkingCopySuffix}, compressedResultPath(),
-                    error);
+    return startRun(Step::CopyBack, workingCopyPath(), error);
 }
 
 bool WorkingCopy::cleanUp(QString *error)
@@ -170,7 +164,7 @@ bool WorkingCopy::cleanUp(QString *error)
             undeleted.append(shownPath(path));
     }
     // Released only now: until the working copy is gone, another editor must not start on it.
-    m_lock.reset();
+    m_lock.release();
     if (!undeleted.isEmpty()) {
         *error = QStringLiteral("%1 could not be deleted; you can delete it by hand.")
                      .arg(undeleted.join(QStringLiteral(" and ")));
@@ -181,34 +175,25 @@ bool WorkingCopy::cleanUp(QString *error)
 
 bool WorkingCopy::takeLock(const QString &fileName, QString *error)
 {
-    auto lock = std::make_unique<QLockFile>(fileName + kLockSuffix);
-    // Held for as long as the file is open, however long that is; a lock whose editor has ended
-    // (a crash) is recognised by its process and taken over.
-    lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
+    // Held for as long as the file is open; the previous file's lock goes with this call.
+    switch (m_lock.take(fileName, error)) {
+    case game_file::Lock::Outcome::Taken:
         return true;
-    }
-    if (lock->error() == QLockFile::LockFailedError) {
-        qint64 pid = 0;
-        QString host;
-        QString application;
-        lock->getLockInfo(&pid, &host, &application);
+    case game_file::Lock::Outcome::Held:
         *error = QStringLiteral("The game file %1 is open in another editor (process %2 on %3). "
                                 "Close it there, then open it here; nothing was changed.")
                      .arg(shownPath(fileName))
-                     .arg(pid)
-                     .arg(host.isEmpty() ? QStringLiteral("this computer") : host);
-    } else {
-        *error = QStringLiteral("The game file %1 cannot be opened: the lock file %2 cannot be "
-                                "written beside it. Check that its folder is writable.")
-                     .arg(shownPath(fileName), shownPath(fileName + kLockSuffix));
+                     .arg(m_lock.holderPid())
+                     .arg(m_lock.holderHost().isEmpty() ? QStringLiteral("this computer")
+                                                        : m_lock.holderHost());
+        return false;
+    case game_file::Lock::Outcome::Failed:
+        break;
     }
     return false;
 }
 
-bool WorkingCopy::startRun(Step step, const QStringList &arguments, const QString &output,
-                           QString *error)
+bool WorkingCopy::startRun(Step step, const QString &input, QString *error)
 {
     // The run's state is in place before the tool starts, so whenever its end arrives it finds
     // the step it belongs to.
@@ -217,7 +202,8 @@ bool WorkingCopy::startRun(Step step, const QStringList &arguments, const QStrin
     m_toolEnded = false;
     m_toolOk = false;
     m_toolError.clear();
-    if (!m_tool.start(arguments, folder(), output, error)) {
+    const Direction direction = step == Step::Load ? Direction::Unpack : Direction::Pack;
+    if (!m_tool.start(direction, input, error)) {
         m_pending = Step::None;
         return false;
     }
@@ -279,75 +265,20 @@ void WorkingCopy::runFollowUp(Step step)
 
 bool WorkingCopy::copyBack(QString *error)
 {
-    const QString result = compressedResultPath();
-    const QString unchanged = QStringLiteral(" The game file is unchanged and your edits are "
-                                             "still in the working copy; fix this and save "
-                                             "again.");
-    const QString failure = QStringLiteral("The game file %1 could not be replaced: %2.");
-
-    // The tool may have exited cleanly and still left something broken; only a result that
-    // unpacks to exactly the working copy may take the game file's place.
-    QFile workingCopy(workingCopyPath());
-    if (!workingCopy.open(QIODevice::ReadOnly)) {
-        *error = failure.arg(shownPath(m_fileName),
-                             QStringLiteral("the working copy %1 cannot be read (%2)")
-                                 .arg(shownPath(workingCopyPath()), workingCopy.errorString())) +
-                 QStringLiteral(" The game file is unchanged; open it again.");
-        return false;
-    }
-    const QByteArray unpacked = workingCopy.readAll();
-    workingCopy.close();
-    if (unpacked.size() != m_loadedSize) {
-        *error = failure.arg(shownPath(m_fileName),
-                             QStringLiteral("the working copy %1 changed while it was packed")
-                                 .arg(shownPath(workingCopyPath()))) +
-                 QStringLiteral(" The game file is unchanged; open it again.");
-        return false;
-    }
-    QString mismatch;
-    if (!checkPackedResult(result, unpacked, &mismatch)) {
-        *error =
-            failure.arg(shownPath(m_fileName), QStringLiteral("the compression tool's result %1 %2")
-                                                   .arg(shownPath(result), mismatch)) +
-            unchanged;
-        return false;
-    }
-
-    if (!QFileInfo::exists(m_fileName)) {
-        // Moved or deleted while it was open: writing a new file there is not what anyone asked.
-        *error = failure.arg(shownPath(m_fileName),
-                             QStringLiteral("it no longer exists (moved or deleted?)")) +
-                 QStringLiteral(" Your edits are still in the working copy; put the game file "
-                                "back and save again.");
-        return false;
-    }
-    if (!(QFile::permissions(m_fileName) & QFile::WriteOwner)) {
-        *error = failure.arg(shownPath(m_fileName), QStringLiteral("it is read-only")) + unchanged;
-        return false;
-    }
-    QFile source(result);
-    if (!source.open(QIODevice::ReadOnly)) {
-        *error = failure.arg(shownPath(m_fileName),
-                             QStringLiteral("the packed file %1 cannot be read (%2)")
-                                 .arg(shownPath(result), source.errorString())) +
-                 unchanged;
-        return false;
-    }
-    const QByteArray packed = source.readAll();
-    source.close();
-    QString why;
-    if (!replaceFileWhole(m_fileName, packed, &why)) {
-        *error = failure.arg(shownPath(m_fileName), why) + unchanged;
-        return false;
-    }
-    // A result left behind is harmless: it is deleted before the tool's next run.
-    QFile::remove(result);
-    return true;
-}
-
-QString WorkingCopy::folder() const
-{
-    return QFileInfo(m_fileName).absolutePath();
+    game_file::Fault fault = game_file::Fault::None;
+    if (game_file::replaceChecked({m_fileName, workingCopyPath(), m_loadedSize,
+                                   compressedResultPath(), m_tool.programPath()},
+                                  error, &fault))
+        return true;
+    if (fault == game_file::Fault::WorkingCopy)
+        *error += QStringLiteral(" The game file is unchanged; open it again.");
+    else if (fault == game_file::Fault::GameFile && !QFileInfo::exists(m_fileName))
+        *error += QStringLiteral(" Your edits are still in the working copy; put the game file "
+                                 "back and save again.");
+    else
+        *error += QStringLiteral(" The game file is unchanged and your edits are still in the "
+                                 "working copy; fix this and save again.");
+    return false;
 }
 
 } // namespace zelmor

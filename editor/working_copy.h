@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compression_tool.h"
+#include "game_file.h"
 
 #include <QObject>
 #include <QString>
@@ -8,8 +9,6 @@
 
 #include <functional>
 #include <memory>
-
-class QLockFile;
 
 namespace zelmor {
 
@@ -36,11 +35,7 @@ class WorkingCopy : public QObject
     Q_OBJECT
 
 public:
-    static inline const QString kGameFileName = QStringLiteral("unnamed_1165.bin");
-    static inline const QString kWorkingCopySuffix = QStringLiteral(".unzlib");
-    static inline const QString kCompressedSuffix = QStringLiteral(".zlib");
-    // Beside the game file while an editor has it open, so that a second editor keeps off it.
-    static inline const QString kLockSuffix = QStringLiteral(".lock");
+    static inline const QString kGameFileName = game_file::kGameFileName;
     static constexpr int kFollowUpDelayMs = 100;
     // How long closing waits for a running tool before ending it.
     static constexpr int kCloseWaitMs = 5000;
@@ -55,7 +50,8 @@ public:
     // Full and bare name of the open game file; empty before the first open.
     QString fileName() const { return m_fileName; }
     QString fileTitle() const { return m_fileTitle; }
-    // The unpacked copy, FileName + ".unzlib", and the tool's packed result beside it.
+    // The unpacked copy, FileName + ".unzlib", and the tool's packed result beside it (the
+    // tool's naming rules).
     QString workingCopyPath() const;
     QString compressedResultPath() const;
 
@@ -72,9 +68,9 @@ public:
 
     // Asks pick for a game file and has the tool unpack it; the load follows. A cancelled pick
     // (empty name) changes nothing and returns true. False with *error when busy, when the file
-    // does not exist, when another editor has it open (its lock file beside it), or when the
-    // tool cannot be started; the table is then emptied if the
-    // names had changed, since its teams belong to no open file any more.
+    // does not exist, when another program has it open (the game file's lock, game_file::Lock),
+    // when the lock cannot be written, or when the tool cannot be started; the table is then
+    // emptied, since its teams belong to no open file any more.
     bool open(const FilePicker &pick, QString *error);
 
     // Loads the working copy into the table now. Refused while busy.
@@ -109,7 +105,7 @@ private:
     enum class Step { None, Load, CopyBack };
 
     bool takeLock(const QString &fileName, QString *error);
-    bool startRun(Step step, const QStringList &arguments, const QString &output, QString *error);
+    bool startRun(Step step, const QString &input, QString *error);
     void onToolFinished(bool ok, const QString &error);
     void onTimer();
     void runFollowUpWhenReady();
@@ -117,10 +113,9 @@ private:
     bool copyBack(QString *error);
     bool loadTable(QString *error);
     QString refusal(const QString &then) const;
-    QString folder() const;
 
     TeamTable &m_table;
-    std::unique_ptr<QLockFile> m_lock;
+    game_file::Lock m_lock;
     CompressionTool m_tool;
     QTimer m_satOtvori;
     QTimer m_sat;

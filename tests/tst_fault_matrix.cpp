@@ -3,8 +3,9 @@
 // same Save (or Open) goes through. The real window and the real tool, behind a script that
 // injects the fault.
 
-#include "game_file.h"
+#include "game_file_bytes.h"
 #include "main_window.h"
+#include "programs.h"
 #include "team_data_layout.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -12,7 +13,6 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QtEndian>
@@ -49,14 +49,6 @@ enum class Action { Save, Open };
 
 // Which path the user's message must name.
 enum class Names { Tool, GameFile, WorkingCopy };
-
-bool runs(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit &&
-           process.exitCode() == 0;
-}
 
 } // namespace
 
@@ -174,12 +166,7 @@ bool TestFaultMatrix::inject(Fault fault, bool on)
     case Fault::WorkingCopyDeleted:
         return on ? QFile::remove(m_game + ".unzlib") : true;
     case Fault::FolderReadOnly:
-        // Root may write into a folder without write permission; the immutable flag stops it too.
-        if (::geteuid() == 0)
-            return runs("chattr", {on ? "+i" : "-i", m_folder});
-        return QFile::setPermissions(m_folder,
-                                     on ? QFile::ReadOwner | QFile::ExeOwner
-                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return zelmor::test::setFolderReadOnly(m_folder, on);
     case Fault::DiskFullDuringCopyBack:
         return true; // set while the tool runs, see faults()
     }
@@ -214,14 +201,13 @@ void TestFaultMatrix::faults()
     m_tool = m_dir->filePath("tools/zlib2.dll");
     QVERIFY(QDir().mkpath(QFileInfo(m_tool).absolutePath()));
     // Before a real run, the script runs pack-fault or unpack-fault beside it, if present.
-    QVERIFY(writeFile(m_tool,
-                      QStringLiteral("#!/bin/sh\nhere=$(dirname \"$0\")\n"
-                                     "if [ \"$2\" = \"-d\" ]; then fault=\"$here/unpack-fault\"; "
-                                     "else fault=\"$here/pack-fault\"; fi\n"
-                                     "if [ -f \"$fault\" ]; then . \"$fault\"; fi\n"
-                                     "exec '%1' \"$@\"\n")
-                          .arg(QStringLiteral(ZLIB2_TOOL))
-                          .toUtf8()));
+    const auto faultThenReal = [](const QString &fault) {
+        return QStringLiteral("fault=\"$(dirname \"$0\")/%1\"\n"
+                              "if [ -f \"$fault\" ]; then . \"$fault\"; fi\n")
+                   .arg(fault) +
+               zelmor::test::kRunReal;
+    };
+    zelmor::test::writeFakeTool(m_tool, faultThenReal("pack-fault"), faultThenReal("unpack-fault"));
     QVERIFY(inject(Fault::ToolNotExecutable, false));
 
     m_reports.clear();

@@ -1,8 +1,10 @@
 // The real window, driven through its widgets with the real compression tool (or a script around
 // it) in a scratch folder. Bytes are checked by unpacking the game file.
 
-#include "game_file.h"
+#include "game_file_bytes.h"
 #include "main_window.h"
+#include "programs.h"
+#include "slot_number_cases.h"
 #include "team_data_layout.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -61,6 +63,8 @@ private slots:
     void focusOrder();
     void fileNamedAtStart();
     void closingDuringAPendingSave();
+    void failedReopenEmptiesTheLists_data();
+    void failedReopenEmptiesTheLists();
 
 private:
     void makeWindow(const QString &tool = QString(ZLIB2_TOOL));
@@ -120,16 +124,7 @@ void TestMainWindow::makeWindow(const QString &tool)
 
 QString TestMainWindow::writeTool(const QString &pack)
 {
-    const QString path = m_dir->filePath("tools/zlib2.dll");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QString script =
-        QStringLiteral("#!/bin/sh\nREAL='%1'\nif [ \"$2\" = \"-d\" ]; then\nexec \"$REAL\" \"$@\"\n"
-                       "else\n%2\nfi\n")
-            .arg(QStringLiteral(ZLIB2_TOOL), pack);
-    if (!zelmor::test::writeFile(path, script.toUtf8()))
-        qFatal("cannot write the fake tool");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
+    return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack);
 }
 
 void TestMainWindow::waitUntilIdle()
@@ -332,6 +327,11 @@ void TestMainWindow::relinkThenSave()
     QCOMPARE(chooser->currentText(), QString::number(WorkingCopyBuilder::defaultSlot(7)));
     QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    // The status names the slot that was written.
+    const QString status = child<QLabel>("statusMessage")->text();
+    QVERIFY2(
+        status.contains(QStringLiteral("banner slot %1").arg(WorkingCopyBuilder::defaultSlot(7))),
+        qPrintable(status));
 
     // Only the working copy changed; the screen keeps what the last load read.
     QByteArray expected = m_teams;
@@ -406,16 +406,8 @@ void TestMainWindow::typedChooserTexts_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("slot"); // -1: refused
-    QTest::newRow("12") << "12" << 12;
-    QTest::newRow("12.5") << "12.5" << 12;
-    QTest::newRow("13.5") << "13.5" << 14;
-    QTest::newRow("blanks") << " 1 2" << 12;
-    QTest::newRow("letters") << "abc" << 0;
-    QTest::newRow("empty") << "" << 0;
-    QTest::newRow("hexadecimal") << "&H10" << 16;
-    QTest::newRow("exponent") << "1e2" << 100;
-    QTest::newRow("too large") << "255.5" << -1;
-    QTest::newRow("negative") << "-1" << -1;
+    for (const zelmor::test::SlotNumberCase &row : zelmor::test::slotNumberCases())
+        QTest::newRow(row.name) << row.text << row.slot;
 }
 
 void TestMainWindow::typedChooserTexts()
@@ -429,7 +421,12 @@ void TestMainWindow::typedChooserTexts()
     edit->setFocus();
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Delete);
-    QTest::keyClicks(edit, typed);
+    // A Tab key would move the focus: a text with a tab can only be pasted.
+    if (typed.contains('\t'))
+        edit->insert(typed);
+    else
+        QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
     QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
 
     QByteArray expected = m_teams;
@@ -560,6 +557,37 @@ void TestMainWindow::fileNamedAtStart()
                  m_reports.at(0).contains(QDir::toNativeSeparators(missing)),
              qPrintable(m_reports.at(0)));
     QCOMPARE(m_window->workingCopy().fileName(), m_game);
+}
+
+void TestMainWindow::failedReopenEmptiesTheLists_data()
+{
+    QTest::addColumn<bool>("toolStarts");
+    QTest::newRow("unpack fails") << true;
+    QTest::newRow("tool cannot start") << false;
+}
+
+void TestMainWindow::failedReopenEmptiesTheLists()
+{
+    // Teams of a file that is no longer open must not be offered, nor saved into it.
+    QFETCH(bool, toolStarts);
+    const QString fault = m_dir->filePath("tools/unpack-fails");
+    const QString tool = zelmor::test::writeFakeTool(
+        m_dir->filePath("tools/zlib2.dll"), zelmor::test::kRunReal,
+        QStringLiteral("if [ -f '%1' ]; then exit 1; fi; ").arg(fault) + zelmor::test::kRunReal);
+    makeWindow(tool);
+    openAndWait();
+    QCOMPARE(child<QListWidget>("List1")->count(), 325);
+    if (toolStarts)
+        QVERIFY(zelmor::test::writeFile(fault, ""));
+    else
+        QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner));
+    child<QAction>("mnuOpen")->trigger();
+    waitUntilIdle();
+    QCOMPARE(m_reports.size(), 1);
+    QCOMPARE(child<QListWidget>("List1")->count(), 0);
+    QCOMPARE(child<QComboBox>("banner_novo")->count(), 0);
+    QVERIFY(!child<QPushButton>("Command7")->isEnabled());
+    QVERIFY(!child<QPushButton>("cmdbanner")->isEnabled());
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -270,6 +270,13 @@ void TestTeamDataLayout::writeFailsWithoutTouchingTheFile_data()
     QTest::newRow("character beyond the BMP")
         << Write::TeamNames << 0 << QStringLiteral("Ok") + QString::fromUcs4(U"\U0001F600") << full
         << QStringLiteral("U+1F600");
+    // The game reads a name up to its first zero byte: the rest would be lost at the next read.
+    QTest::newRow("zero character in a name")
+        << Write::TeamNames << 0 << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd") << full
+        << QStringLiteral("zero character at character 3");
+    QTest::newRow("zero character in a short name")
+        << Write::ShortName << 0 << QString(QChar(0)) << full
+        << QStringLiteral("zero character at character 1");
     QTest::newRow("short name of 4")
         << Write::ShortName << 0 << QStringLiteral("ABCD") << full << QStringLiteral("at most 3");
     QTest::newRow("good name, bad short name")

@@ -1,4 +1,6 @@
-#include "game_file.h"
+#include "file_replace.h"
+#include "game_file_bytes.h"
+#include "programs.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
@@ -7,7 +9,6 @@
 #include "working_copy_fixture.h"
 
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,10 +26,9 @@ using zelmor::test::WorkingCopyBuilder;
 
 namespace {
 
-// Stand-ins for the compression tool. Each is a shell script: the unpack call is "NAME -d", the
-// pack call "NAME". REAL stands for the real tool, so a script can fail around a real run.
-const char *const kRealUnpack = "exec \"$REAL\" \"$@\"";
-const char *const kRealPack = "exec \"$REAL\" \"$@\"";
+// Stand-ins for the compression tool hand a step to the real one with this.
+const QString kRealUnpack = zelmor::test::kRunReal;
+const QString kRealPack = zelmor::test::kRunReal;
 
 } // namespace
 
@@ -46,15 +46,18 @@ private slots:
     void floodedErrorOutputKeepsOnlyItsTail();
     void twoEditorsOnOneFile();
     void gameFileGoneBeforeCopyBack();
-    void badPackedResultNeverReplacesTheGameFile_data();
-    void badPackedResultNeverReplacesTheGameFile();
     void cancelledOrMissingPickChangesNothing();
     void missingToolIsReportedAtOnce();
     void openLoadsAndSaveCopiesBackWithTheRealTool();
     void failedUnpackLoadsNothing_data();
     void failedUnpackLoadsNothing();
-    void failedPackLeavesGameFileUnchanged_data();
-    void failedPackLeavesGameFileUnchanged();
+    void copyBackFaultsLeaveTheGameFile_data();
+    void copyBackFaultsLeaveTheGameFile();
+    void savedGameFileKeepsItsLinkAndMode_data();
+    void savedGameFileKeepsItsLinkAndMode();
+    void lockThatCannotBeWritten();
+    void cleanUpThatCannotDeleteItsFile();
+    void temporaryFileGoesWhenTheRenameFails();
     void readOnlyGameFileIsNotReplaced();
     void slowToolIsReadOnlyAfterItEnds();
     void busyRefusesEverything();
@@ -65,6 +68,8 @@ private:
     QString writeTool(const QString &pack, const QString &unpack = kRealUnpack);
     QString writeGameFile(const QByteArray &bytes, const QString &folder = QString());
     static WorkingCopy::FilePicker picker(const QString &path);
+    // The fixture after a Save of "Edited" as team 0's name.
+    static QByteArray editedTeams();
     static void waitUntilIdle(const WorkingCopy &copy);
     // Opens game and waits for its load; false, with the reason logged, when either fails.
     static bool openAndLoad(WorkingCopy &copy, const QString &game);
@@ -85,18 +90,7 @@ void TestWorkingCopy::init()
 
 QString TestWorkingCopy::writeTool(const QString &pack, const QString &unpack)
 {
-    const QString path = m_dir->filePath("tools/zlib2.dll");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        qFatal("cannot write the fake tool");
-    file.write(QStringLiteral("#!/bin/sh\nREAL='%1'\nif [ \"$2\" = \"-d\" ]; then\n%2\nelse\n%3\n"
-                              "fi\n")
-                   .arg(QStringLiteral(ZLIB2_TOOL), unpack, pack)
-                   .toUtf8());
-    file.close();
-    file.setPermissions(file.permissions() | QFile::ExeOwner);
-    return path;
+    return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack, unpack);
 }
 
 // Writes the game file: bytes packed into a container.
@@ -108,6 +102,13 @@ QString TestWorkingCopy::writeGameFile(const QByteArray &bytes, const QString &f
     if (!zelmor::test::writeFile(path, wesys_fixture::container(bytes)))
         qFatal("cannot write the game file");
     return path;
+}
+
+QByteArray TestWorkingCopy::editedTeams()
+{
+    QByteArray bytes = WorkingCopyBuilder().bytes();
+    bytes.replace(zelmor::layout::nameOffset(0), 68, QByteArray("Edited") + QByteArray(62, '\0'));
+    return bytes;
 }
 
 WorkingCopy::FilePicker TestWorkingCopy::picker(const QString &path)
@@ -341,50 +342,6 @@ void TestWorkingCopy::gameFileGoneBeforeCopyBack()
              QStringLiteral("Edited"));
 }
 
-void TestWorkingCopy::badPackedResultNeverReplacesTheGameFile_data()
-{
-    QTest::addColumn<QString>("pack");
-    QTest::addColumn<QString>("errorPart");
-    QTest::newRow("empty") << ": > \"$1.zlib\""
-                           << "too short";
-    QTest::newRow("not a container") << "yes garbage | head -c 5000 > \"$1.zlib\""
-                                     << "does not start like a packed game file";
-    QTest::newRow("cut short") << "\"$REAL\" \"$1\" && head -c 300 \"$1.zlib\" > t && "
-                                  "mv t \"$1.zlib\""
-                               << "packed data";
-    QTest::newRow("other length") << "head -c 1000 \"$1\" > t && \"$REAL\" t && mv t.zlib "
-                                     "\"$1.zlib\""
-                                  << "declares 1000 unpacked bytes";
-    QTest::newRow("other bytes") << "tr 'T' 'X' < \"$1\" > t && \"$REAL\" t && mv t.zlib "
-                                    "\"$1.zlib\""
-                                 << "does not unpack to the working copy";
-}
-
-void TestWorkingCopy::badPackedResultNeverReplacesTheGameFile()
-{
-    // The tool says it succeeded, but what it left must not take the game file's place.
-    QFETCH(QString, pack);
-    QFETCH(QString, errorPart);
-    TeamTable table;
-    WorkingCopy copy(table, writeTool(pack));
-    const QString game = writeGameFile(m_teams);
-    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
-    QSignalSpy failed(&copy, &WorkingCopy::failed);
-    QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
-    QString error;
-    QVERIFY(openAndLoad(copy, game));
-    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
-    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
-    QVERIFY(failed.wait(20000));
-    const QString message = failed.at(0).at(0).toString();
-    QVERIFY2(message.contains(errorPart) && message.contains(QDir::toNativeSeparators(game)),
-             qPrintable(message));
-    QCOMPARE(copied.count(), 0);
-    QCOMPARE(readFile(game), m_game);
-    QVERIFY(copy.hasLoadedFile());
-    QCOMPARE(zelmor::layout::readName(readFile(copy.workingCopyPath()), 0), "Edited");
-}
-
 void TestWorkingCopy::cancelledOrMissingPickChangesNothing()
 {
     TeamTable table;
@@ -415,17 +372,11 @@ void TestWorkingCopy::missingToolIsReportedAtOnce()
 void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
 {
     // Pack the fixture with the tool itself so the game file is a real container.
-    const QString tool = QStringLiteral(ZLIB2_TOOL);
+    const QString tool = zelmor::test::realToolPath();
     const QString folder = m_dir->filePath("game");
     QDir().mkpath(folder);
-    QVERIFY(WorkingCopyBuilder().writeTo(folder + "/teams"));
-    QProcess pack;
-    pack.setWorkingDirectory(folder);
-    pack.start(tool, {"teams"});
-    QVERIFY(pack.waitForFinished() && pack.exitCode() == 0);
     const QString game = folder + "/unnamed_1165.bin";
-    QVERIFY(QFile::rename(folder + "/teams.zlib", game));
-    QVERIFY(QFile::remove(folder + "/teams"));
+    QVERIFY(zelmor::test::packWithRealTool(WorkingCopyBuilder().bytes(), game));
 
     TeamTable table;
     WorkingCopy copy(table, tool);
@@ -464,10 +415,7 @@ void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
     const QString check = m_dir->filePath("check");
     QDir().mkpath(check);
     QVERIFY(QFile::copy(game, check + "/unnamed_1165.bin"));
-    QProcess unpack;
-    unpack.setWorkingDirectory(check);
-    unpack.start(tool, {"unnamed_1165.bin", "-d"});
-    QVERIFY(unpack.waitForFinished() && unpack.exitCode() == 0);
+    QCOMPARE(zelmor::test::runProgram(tool, {"unnamed_1165.bin", "-d"}, check).exitCode, 0);
     QCOMPARE(readFile(check + "/unnamed_1165.bin.unzlib"), expected);
 
     QVERIFY2(copy.cleanUp(&error), qPrintable(error));
@@ -511,45 +459,190 @@ void TestWorkingCopy::failedUnpackLoadsNothing()
     QCOMPARE(readFile(game), m_game);
 }
 
-void TestWorkingCopy::failedPackLeavesGameFileUnchanged_data()
+void TestWorkingCopy::copyBackFaultsLeaveTheGameFile_data()
 {
+    // pack: the fake tool's pack step; PREPARED stands for a file holding `prepared`, a container
+    // made by the test. errorPart: what the message says; empty when the copy-back goes through.
     QTest::addColumn<QString>("pack");
+    QTest::addColumn<QByteArray>("prepared");
     QTest::addColumn<QString>("errorPart");
-    QTest::newRow("exit 1") << "echo 'cannot write' >&2; exit 1"
-                            << "cannot write";
+    using wesys_fixture::header;
+    using wesys_fixture::zlibStream;
+    const QByteArray edited = editedTeams();
+
+    // The run says it failed.
+    QTest::newRow("exit 1") << "echo 'cannot write' >&2; exit 1" << QByteArray() << "cannot write";
     // A good result does not make up for a run that says it failed.
-    QTest::newRow("exit 1 after a good result") << "\"$REAL\" \"$@\"; exit 1"
-                                                << "exit code 1";
-    QTest::newRow("killed") << "kill -9 $$"
-                            << "stopped abnormally";
-    QTest::newRow("no output") << "exit 0"
-                               << "without writing";
+    QTest::newRow("exit 1 after a good result")
+        << "\"$REAL\" \"$@\"; exit 1" << QByteArray() << "exit code 1";
+    QTest::newRow("killed") << "kill -9 $$" << QByteArray() << "stopped abnormally";
+    QTest::newRow("no output") << "exit 0" << QByteArray() << "without writing";
+
+    // The tool says it succeeded, but what it left must not take the game file's place.
+    QTest::newRow("empty") << ": > \"$1.zlib\"" << QByteArray() << "too short";
+    QTest::newRow("not a container") << "yes garbage | head -c 5000 > \"$1.zlib\"" << QByteArray()
+                                     << "does not start like a packed game file";
+    QTest::newRow("cut short") << "\"$REAL\" \"$1\" && head -c 300 \"$1.zlib\" > t && "
+                                  "mv t \"$1.zlib\""
+                               << QByteArray() << "packed data";
+    QTest::newRow("other length") << "head -c 1000 \"$1\" > t && \"$REAL\" t && mv t.zlib "
+                                     "\"$1.zlib\""
+                                  << QByteArray() << "declares 1000 unpacked bytes";
+    QTest::newRow("other bytes") << "tr 'T' 'X' < \"$1\" > t && \"$REAL\" t && mv t.zlib "
+                                    "\"$1.zlib\""
+                                 << QByteArray() << "does not unpack to the working copy";
+    const QByteArray firstPart = zlibStream(edited.left(30000));
+    QTest::newRow("first part only, header claims all")
+        << "cp PREPARED \"$1.zlib\""
+        << header(quint32(firstPart.size()), quint32(edited.size())) + firstPart
+        << "unpacks to 30000 bytes";
+    const QByteArray trailing = zlibStream(edited) + "trailing bytes";
+    QTest::newRow("bytes after the packed data, counted in the header")
+        << "cp PREPARED \"$1.zlib\""
+        << header(quint32(trailing.size()), quint32(edited.size())) + trailing
+        << "bytes after the end of its packed data";
+    QTest::newRow("working copy grows while it is packed")
+        << "\"$REAL\" \"$@\" && printf 'more' >> \"$1\"" << QByteArray()
+        << "changed while it was packed";
+    // The other byte order of the header is a container too.
+    QTest::newRow("big-endian result is accepted")
+        << "cp PREPARED \"$1.zlib\"" << wesys_fixture::container(edited, wesys_fixture::Order::Big)
+        << QString();
 }
 
-void TestWorkingCopy::failedPackLeavesGameFileUnchanged()
+void TestWorkingCopy::copyBackFaultsLeaveTheGameFile()
 {
     QFETCH(QString, pack);
+    QFETCH(QByteArray, prepared);
     QFETCH(QString, errorPart);
+    const QString preparedPath = m_dir->filePath("prepared.zlib");
+    QVERIFY(zelmor::test::writeFile(preparedPath, prepared));
     TeamTable table;
-    WorkingCopy copy(table, writeTool(pack));
+    WorkingCopy copy(table, writeTool(pack.replace("PREPARED", "'" + preparedPath + "'")));
     const QString game = writeGameFile(m_teams);
     // A stale result from an earlier run must never be copied over the game file.
     QVERIFY(WorkingCopyBuilder().name(0, "Stale").writeTo(game + ".unzlib.zlib"));
 
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
+    QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
     QString error;
     QVERIFY(openAndLoad(copy, game));
     QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QCOMPARE(readFile(copy.workingCopyPath()), editedTeams());
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
-    QVERIFY(failed.wait(20000));
+    waitUntilIdle(copy);
+    if (errorPart.isEmpty()) {
+        QCOMPARE(failed.count(), 0);
+        QCOMPARE(copied.count(), 1);
+        QCOMPARE(readFile(game), prepared);
+        return;
+    }
+    QCOMPARE(failed.count(), 1);
+    // A failed run names the tool's command, a refused result the game file.
     const QString message = failed.at(0).at(0).toString();
-    QVERIFY2(message.contains(errorPart), qPrintable(message));
+    QVERIFY2(message.contains(errorPart) && message.contains("unnamed_1165.bin"),
+             qPrintable(message));
+    if (message.contains("could not be replaced"))
+        QVERIFY2(message.contains(QDir::toNativeSeparators(game)), qPrintable(message));
+    QCOMPARE(copied.count(), 0);
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(readFile(game), m_game);
-    // The edits are still in the working copy, and a later save can still succeed.
-    QVERIFY(copy.hasLoadedFile());
+    // The edits are still in the working copy.
+    QVERIFY(copy.hasLoadedFile() || errorPart == "changed while it was packed");
     QCOMPARE(zelmor::layout::readName(readFile(copy.workingCopyPath()), 0), "Edited");
+}
+
+void TestWorkingCopy::savedGameFileKeepsItsLinkAndMode_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::newRow("plain file") << false;
+    QTest::newRow("symbolic link") << true;
+}
+
+void TestWorkingCopy::savedGameFileKeepsItsLinkAndMode()
+{
+    // Not 0600, the temporary file's own mode: a Save that forgot the mode could not be told.
+    QFETCH(bool, link);
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kRealPack));
+    const QString real = writeGameFile(m_teams, m_dir->filePath("real"));
+    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QCOMPARE(zelmor::test::modeOf(real), 0640);
+    QString game = real;
+    if (link) {
+        QDir().mkpath(m_dir->filePath("work"));
+        game = m_dir->filePath("work/unnamed_1165.bin");
+        QVERIFY(QFile::link(real, game));
+    }
+    QVERIFY(openAndLoad(copy, game));
+    // One lock for both paths: the real path finds the file open.
+    QVERIFY(QFile::exists(real + ".lock"));
+    TeamTable otherTable;
+    WorkingCopy other(otherTable, writeTool(kRealPack));
+    QString error;
+    QVERIFY(!other.open(picker(real), &error));
+    QVERIFY2(error.contains("open in another editor"), qPrintable(error));
+
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(zelmor::test::unpackGameFile(real), editedTeams());
+    QCOMPARE(zelmor::test::modeOf(real), 0640);
+    QCOMPARE(QFileInfo(game).isSymLink(), link);
+    QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    QCOMPARE(QDir(m_dir->filePath("real")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"unnamed_1165.bin"});
+}
+
+void TestWorkingCopy::lockThatCannotBeWritten()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kRealPack));
+    const QString game = writeGameFile(m_teams);
+    const QString folder = QFileInfo(game).absolutePath();
+    if (!zelmor::test::setFolderReadOnly(folder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    QString error;
+    const bool opened = copy.open(picker(game), &error);
+    QVERIFY(zelmor::test::setFolderReadOnly(folder, false));
+    QVERIFY(!opened);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(game + ".lock") + " cannot be written") &&
+                 error.contains("writable"),
+             qPrintable(error));
+    QVERIFY(!copy.isBusy());
+    QVERIFY(openAndLoad(copy, game));
+}
+
+void TestWorkingCopy::cleanUpThatCannotDeleteItsFile()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeTool(kRealPack));
+    const QString game = writeGameFile(m_teams);
+    const QString folder = QFileInfo(game).absolutePath();
+    QVERIFY(openAndLoad(copy, game));
+    if (!zelmor::test::setFolderReadOnly(folder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    QString error;
+    const bool cleaned = copy.cleanUp(&error);
+    QVERIFY(zelmor::test::setFolderReadOnly(folder, false));
+    QVERIFY(!cleaned);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(game + ".unzlib")) &&
+                 error.contains("could not be deleted"),
+             qPrintable(error));
+}
+
+void TestWorkingCopy::temporaryFileGoesWhenTheRenameFails()
+{
+    // A folder where the game file should be: everything works up to the rename.
+    const QString target = m_dir->filePath("target");
+    QVERIFY(QDir().mkpath(target));
+    QString why;
+    QVERIFY(!zelmor::replaceFileWhole(target, "new bytes", &why));
+    QVERIFY(!why.isEmpty());
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{"target"});
 }
 
 void TestWorkingCopy::readOnlyGameFileIsNotReplaced()

@@ -1,8 +1,10 @@
 // Runs zelmor-teams as a user does: a copy of the program in a scratch bin folder beside the real
 // compression tool (or a fake one), on a game file in a folder of its own.
 
+#include "batch_apply.h"
 #include "edits.h"
-#include "game_file.h"
+#include "game_file_bytes.h"
+#include "programs.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -10,6 +12,7 @@
 #include "working_copy_fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using zelmor::test::readFile;
@@ -41,7 +46,8 @@ WorkingCopyBuilder teams()
         .name(5, "\x81\x9D undefined bytes")
         .shortName(6, QByteArray("AB\0", 3))
         .name(7, QByteArray(64, 'L'))
-        .name(8, "");
+        .name(8, "")
+        .name(9, "back\\slash \"q\"");
     return builder;
 }
 
@@ -49,6 +55,15 @@ WorkingCopyBuilder teams()
 QByteArray nameField(const QByteArray &name)
 {
     return name + QByteArray(68 - name.size(), '\0');
+}
+
+zelmor::batch::TeamChange renameOf(int team, const QString &name)
+{
+    zelmor::batch::TeamChange change;
+    change.line = 2;
+    change.team = team;
+    change.name = name;
+    return change;
 }
 
 struct Run
@@ -80,12 +95,22 @@ private slots:
     void commandLine_data();
     void commandLine();
     void sameBytesAsTheWindow();
+    void toolOverItsTimeIsStopped();
+    void signalEndsTheRunCleanly_data();
+    void signalEndsTheRunCleanly();
+    void floodedErrorOutputKeepsOnlyItsTail();
+    void lockThatCannotBeWritten();
+    void cleanUpThatCannotDeleteItsFile();
+    void symbolicLinkToTheGameFile();
+    void dryRunWhileTheEditorHoldsTheFile();
+    void readOnlyGameFileIsRefused();
 
 private:
     Run run(const QStringList &arguments);
     Run apply(const QByteArray &csv, const QStringList &options = {});
     void writeFakeTool(const QString &shebang, const QString &unpack, const QString &pack);
     QStringList gameFolderFiles() const;
+    bool toolIsGone(const QString &pidFile) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
@@ -115,18 +140,11 @@ void TestBatchProgram::init()
 
 Run TestBatchProgram::run(const QStringList &arguments)
 {
-    QProcess process;
-    process.setProgram(m_bin + "/zelmor-teams");
-    process.setArguments(arguments);
-    process.setWorkingDirectory(m_dir->path());
-    process.start();
-    Run result;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
-    return result;
+    zelmor::test::RunOptions options;
+    options.folder = m_dir->path();
+    const zelmor::test::ProgramRun ran =
+        zelmor::test::runProgram(m_bin + "/zelmor-teams", arguments, options);
+    return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.errors)};
 }
 
 Run TestBatchProgram::apply(const QByteArray &csv, const QStringList &options)
@@ -136,18 +154,11 @@ Run TestBatchProgram::apply(const QByteArray &csv, const QStringList &options)
     return run(QStringList{"apply", m_game, m_table} + options);
 }
 
-// Replaces the tool beside the program with a script; REAL is the real tool, so a script can
-// fail around a real run. The unpack call is "NAME -d", the pack call "NAME".
+// Replaces the tool beside the program with a script around the real one.
 void TestBatchProgram::writeFakeTool(const QString &shebang, const QString &unpack,
                                      const QString &pack)
 {
-    const QString path = m_bin + "/zlib2.dll";
-    QFile::remove(path);
-    QVERIFY(writeFile(path, QStringLiteral("%1\nREAL='%2'\nif [ \"$2\" = \"-d\" ]; then\n%3\n"
-                                           "else\n%4\nfi\n")
-                                .arg(shebang, QStringLiteral(ZLIB2_TOOL), unpack, pack)
-                                .toUtf8()));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    zelmor::test::writeFakeTool(m_bin + "/zlib2.dll", pack, unpack, shebang);
 }
 
 // Every file in the game's folder, hidden ones too: a private file left behind shows here.
@@ -171,6 +182,9 @@ void TestBatchProgram::applyWritesExactlyTheTable_data()
                .rawRecord(324, nameField("Z\xFCrich \x80"))
                .bytes();
     // A short name of two letters replaces the first two bytes only, as Save does.
+    QTest::newRow("header cells with blanks around their names")
+        << QByteArray(" index , name \n10,Spaced\n")
+        << teams().rawRecord(10, nameField("Spaced")).bytes();
     QTest::newRow("short names and slots, columns in another order")
         << QByteArray("slot,short,index\n9,ABC,0\n,XY,5\n255,,6\n")
         << teams().shortName(0, "ABC").slot(0, 9).shortName(5, "XY").slot(6, 255).bytes();
@@ -210,12 +224,12 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
     QTest::newRow("no such team") << QByteArray("index,name\n1,A\n325,B\n")
                                   << "my changes.csv:3: column \"index\": \"325\" is not a team";
     QTest::newRow("name too long") << QByteArray("index,name\n1,") + QByteArray(65, 'n') + "\n"
-                                   << "my changes.csv:2: column \"name\": the name";
+                                   << "my changes.csv:2: column \"name\": The name";
     QTest::newRow("not in Windows-1252")
         << QByteArray("index,name\n1,Ωmega\n")
         << "my changes.csv:2: column \"name\": The character \"Ω\" (U+03A9)";
     QTest::newRow("short name too long") << QByteArray("index,short\n1,ABCD\n")
-                                         << "my changes.csv:2: column \"short\": the short name";
+                                         << "my changes.csv:2: column \"short\": The short name";
     QTest::newRow("slot too large") << QByteArray("index,slot\n1,256\n")
                                     << "my changes.csv:2: column \"slot\": \"256\" is not a slot";
     QTest::newRow("slot not whole") << QByteArray("index,slot\n1,1.5\n")
@@ -281,6 +295,8 @@ void TestBatchProgram::listForms()
     QCOMPARE(teams.at(5).toObject().value("name").toString(),
              QStringLiteral("\u0081\u009D undefined bytes"));
     QCOMPARE(teams.at(6).toObject().value("short").toString(), QStringLiteral("AB"));
+    QCOMPARE(teams.at(1).toObject().value("name").toString(), QStringLiteral("Quote\"s, comma"));
+    QCOMPARE(teams.at(9).toObject().value("name").toString(), QStringLiteral("back\\slash \"q\""));
     QCOMPARE(teams.at(324).toObject(),
              QJsonObject({{"index", 324}, {"name", "Team 324"}, {"short", "324"}, {"slot", 204}}));
 
@@ -353,21 +369,26 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
 
 void TestBatchProgram::editorHoldingTheFileNeedsForce_data()
 {
-    // What the editor leaves beside a game file it has open: its working copy, and its lock
-    // (held here by the test's own process, which is alive, as an editor would be).
+    // What the editor leaves beside a game file: its lock (held here by the test's own process,
+    // which is alive, as an editor would be), and its working copy. Only a live lock means an
+    // open editor; a working copy alone is left over (an editor that opened another file since)
+    // and is left alone, with a note.
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("refused");
     QTest::newRow("working copy") << ".unzlib"
-                                  << "/" + kGame + ".unzlib exists";
+                                  << "/" + kGame + ".unzlib exists, but no editor holds" << false;
     QTest::newRow("lock") << ".lock"
                           << QStringLiteral("is open in the editor (process %1)")
-                                 .arg(QCoreApplication::applicationPid());
+                                 .arg(QCoreApplication::applicationPid())
+                          << true;
 }
 
 void TestBatchProgram::editorHoldingTheFileNeedsForce()
 {
     QFETCH(QString, suffix);
     QFETCH(QString, message);
+    QFETCH(bool, refused);
     const QString editorFile = m_game + suffix;
     QLockFile lock(editorFile);
     if (suffix == ".lock")
@@ -377,12 +398,19 @@ void TestBatchProgram::editorHoldingTheFileNeedsForce()
     const QByteArray held = readFile(editorFile);
     const QByteArray csv("index,slot\n3,99\n");
 
-    const Run refused = apply(csv);
-    QCOMPARE(refused.exitCode, 1);
-    QVERIFY2(refused.err.contains(message) && refused.err.contains("next Save") &&
-                 refused.err.contains("--force"),
-             qPrintable(refused.err));
-    QCOMPARE(readFile(m_game), m_packed);
+    const Run first = apply(csv);
+    if (refused) {
+        QCOMPARE(first.exitCode, 1);
+        QVERIFY2(first.err.contains(message) && first.err.contains("next Save") &&
+                     first.err.contains("--force"),
+                 qPrintable(first.err));
+        QCOMPARE(readFile(m_game), m_packed);
+    } else {
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        // One line says so.
+        QVERIFY2(first.err.contains(message) && first.err.count('\n') == 1, qPrintable(first.err));
+        QVERIFY(writeFile(m_game, m_packed));
+    }
 
     const Run forced = apply(csv, {"--force"});
     QVERIFY2(forced.exitCode == 0, qPrintable(forced.err));
@@ -432,6 +460,9 @@ void TestBatchProgram::commandLine_data()
         << QStringList{"list", "GAME", "--dry-run"} << 2 << "--dry-run";
     QTest::newRow("format of an apply")
         << QStringList{"apply", "GAME", "TABLE", "--format", "csv"} << 2 << "--format";
+    QTest::newRow("apply with two tables")
+        << QStringList{"apply", "GAME", "TABLE", "TABLE"} << 2 << "--help";
+    QTest::newRow("force of a list") << QStringList{"list", "GAME", "--force"} << 2 << "--force";
     QTest::newRow("missing game file") << QStringList{"list", "MISSING"} << 1 << "does not exist";
     QTest::newRow("missing game file to apply")
         << QStringList{"apply", "MISSING", "TABLE"} << 1 << "does not exist";
@@ -501,6 +532,185 @@ void TestBatchProgram::sameBytesAsTheWindow()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QCOMPARE(zelmor::test::unpackGameFile(m_game), zelmor::test::unpackGameFile(windowGame));
     QVERIFY(zelmor::test::unpackGameFile(m_game) != m_teams);
+}
+
+// The process whose number the fake tool wrote into pidFile has ended (and was reaped).
+bool TestBatchProgram::toolIsGone(const QString &pidFile) const
+{
+    const qint64 pid = readFile(pidFile).trimmed().toLongLong();
+    return pid > 0 && ::kill(pid_t(pid), 0) != 0;
+}
+
+void TestBatchProgram::toolOverItsTimeIsStopped()
+{
+    const QString pidFile = m_dir->filePath("tool.pid");
+    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\"",
+                  QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile));
+    zelmor::batch::ApplyOptions options;
+    options.toolTimeoutMs = 1500;
+    zelmor::batch::ApplyReport report;
+    QString error;
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(!zelmor::batch::applyChanges(m_game, m_bin + "/zlib2.dll", {renameOf(3, "Late")},
+                                         options, &report, &error));
+    QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(error.contains("did not finish within 1.5 seconds") &&
+                 error.contains(m_bin + "/zlib2.dll"),
+             qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(pidFile), 5000);
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::signalEndsTheRunCleanly_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::addColumn<QString>("unpack");
+    QTest::addColumn<QString>("pack");
+    const QString wait = QStringLiteral("echo $$ > 'PIDFILE'; exec sleep 60");
+    const QString real = "\"$REAL\" \"$@\"";
+    // Ctrl+C in a terminal, a script's timeout, a closed terminal; waiting for either step.
+    QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait;
+    QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait;
+    QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait;
+    QTest::newRow("SIGTERM while unpacking") << int(SIGTERM) << real + "; " + wait << real;
+}
+
+void TestBatchProgram::signalEndsTheRunCleanly()
+{
+    QFETCH(int, signal);
+    QFETCH(QString, unpack);
+    QFETCH(QString, pack);
+    const QString pidFile = m_dir->filePath("tool.pid");
+    writeFakeTool("#!/bin/sh", QString(unpack).replace("PIDFILE", pidFile),
+                  QString(pack).replace("PIDFILE", pidFile));
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    QProcess process;
+    process.start(m_bin + "/zelmor-teams", {"apply", m_game, m_table});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile) && readFile(pidFile).endsWith('\n'), 20000);
+    QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 128 + signal);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.contains("interrupted") && err.contains("nothing was changed") &&
+                 err.count('\n') == 1,
+             qPrintable(err));
+    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(pidFile), 5000);
+    // Byte for byte the old file, no private file and no lock left.
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::floodedErrorOutputKeepsOnlyItsTail()
+{
+    // 150 MB on the error output: only the tail may be kept, in memory as in the message.
+    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\"",
+                  "yes 'noise noise noise' | head -c 150000000 >&2; "
+                  "echo 'the last words' >&2; exit 3");
+    rusage before = {};
+    ::getrusage(RUSAGE_SELF, &before);
+    zelmor::batch::ApplyReport report;
+    QString error;
+    QVERIFY(!zelmor::batch::applyChanges(m_game, m_bin + "/zlib2.dll", {renameOf(3, "Flood")}, {},
+                                         &report, &error));
+    rusage after = {};
+    ::getrusage(RUSAGE_SELF, &after);
+    QVERIFY2(error.contains("the last words") && error.size() < 1500, qPrintable(error));
+    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
+    QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::lockThatCannotBeWritten()
+{
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    const Run result = run({"apply", m_game, m_table});
+    QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(m_game + ".lock cannot be written") &&
+                 result.err.contains("writable"),
+             qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::cleanUpThatCannotDeleteItsFile()
+{
+    // The unpack works, then the folder turns read-only: the private files cannot be deleted,
+    // and the user is told which, instead of a list that looks complete.
+    if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
+    const QString makeReadOnly = ::geteuid() == 0 ? "chattr +i ." : "chmod a-w .";
+    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\" && " + makeReadOnly, "\"$REAL\" \"$@\"");
+    const Run result = run({"list", m_game});
+    QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("could not be deleted") && result.err.contains(".tmp.unzlib"),
+             qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+}
+
+void TestBatchProgram::symbolicLinkToTheGameFile()
+{
+    // The game file lives elsewhere; the work folder links to it.
+    const QString realFolder = m_dir->filePath("real");
+    QVERIFY(QDir().mkpath(realFolder));
+    const QString real = realFolder + "/" + kGame;
+    QVERIFY(QFile::rename(m_game, real));
+    QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QCOMPARE(zelmor::test::modeOf(real), 0640);
+    QVERIFY(QFile::link(real, m_game));
+
+    // An editor with the file open through the link keeps apply off the real path.
+    {
+        zelmor::TeamTable table;
+        zelmor::WorkingCopy copy(table, QStringLiteral(ZLIB2_TOOL));
+        QSignalSpy loaded(&copy, &zelmor::WorkingCopy::loaded);
+        QString error;
+        QVERIFY2(copy.open([&](const zelmor::OpenDialogRequest &) { return m_game; }, &error),
+                 qPrintable(error));
+        QVERIFY(loaded.wait(20000));
+        QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+        const Run refused = run({"apply", real, m_table});
+        QCOMPARE(refused.exitCode, 1);
+        QVERIFY2(refused.err.contains("is open in the editor"), qPrintable(refused.err));
+        QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    }
+
+    const Run result = apply("index,name\n1,Changed\n");
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY(QFileInfo(m_game).isSymLink());
+    QCOMPARE(QFileInfo(m_game).symLinkTarget(), real);
+    QCOMPARE(zelmor::test::unpackGameFile(real),
+             teams().rawRecord(1, nameField("Changed")).bytes());
+    QCOMPARE(zelmor::test::modeOf(real), 0640);
+    QCOMPARE(QDir(realFolder).entryList(QDir::Files | QDir::Hidden), QStringList{kGame});
+}
+
+void TestBatchProgram::dryRunWhileTheEditorHoldsTheFile()
+{
+    QLockFile lock(m_game + ".lock");
+    QVERIFY(lock.tryLock(0));
+    const Run result = apply("index,slot\n3,99\n", {"--dry-run"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.contains("team 3 slot: 9 → 99"), qPrintable(result.out));
+    QCOMPARE(readFile(m_game), m_packed);
+}
+
+void TestBatchProgram::readOnlyGameFileIsRefused()
+{
+    QVERIFY(QFile::setPermissions(m_game, QFile::ReadOwner | QFile::ReadGroup));
+    const Run result = apply("index,slot\n3,99\n");
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(m_game + " is read-only"), qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
 QTEST_GUILESS_MAIN(TestBatchProgram)

@@ -1,12 +1,12 @@
 // Runs the built zelmor-demo and reads its file the way the editor does.
 
+#include "programs.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QSet>
 #include <QtTest>
 
@@ -19,20 +19,12 @@ namespace layout = zelmor::layout;
 
 namespace {
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray errors;
-};
+using Run = zelmor::test::ProgramRun;
 
 // A run that crashed or has not ended within a minute counts as failed (exit code -1).
 Run runDemo(const QStringList &arguments)
 {
-    QProcess process;
-    process.start(QStringLiteral(ZELMOR_DEMO_PROGRAM), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardError()};
+    return zelmor::test::runProgram(QStringLiteral(ZELMOR_DEMO_PROGRAM), arguments);
 }
 
 } // namespace

@@ -3,13 +3,13 @@
 
 #include "container.h"
 #include "parallel_deflate.h"
+#include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -42,27 +42,18 @@ constexpr qsizetype kBlock = qsizetype(zlib2::kBlockSize);
 // Long enough for the largest case under sanitizers on a busy machine.
 constexpr int kRunTimeout = 300000;
 
-struct Run
-{
-    int exitCode = -1;
-    QByteArray errors;
-};
+using Run = zelmor::test::ProgramRun;
 
 // A run that has not ended within timeoutMs counts as failed (exit code -1); the tool is killed.
 // inChild runs in the child process just before the tool starts.
 Run runTool(const QString &folder, const QStringList &arguments, int timeoutMs = kRunTimeout,
             const std::function<void()> &inChild = {})
 {
-    QProcess process;
-    process.setProgram(QStringLiteral(ZLIB2_TOOL));
-    process.setArguments(arguments);
-    process.setWorkingDirectory(folder);
-    if (inChild)
-        process.setChildProcessModifier(inChild);
-    process.start();
-    if (!process.waitForFinished(timeoutMs) || process.exitStatus() != QProcess::NormalExit)
-        return {};
-    return {process.exitCode(), process.readAllStandardError()};
+    zelmor::test::RunOptions options;
+    options.folder = folder;
+    options.timeoutMs = timeoutMs;
+    options.inChild = inChild;
+    return zelmor::test::runProgram(QStringLiteral(ZLIB2_TOOL), arguments, options);
 }
 
 // Everything in a folder, hidden files included, so a left-over temporary file shows.

@@ -1,4 +1,4 @@
-#include "game_file.h"
+#include "game_file_bytes.h"
 
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -23,6 +23,12 @@ quint64 inodeOf(const QString &path)
 {
     struct stat info = {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+int modeOf(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 } // namespace zelmor::test

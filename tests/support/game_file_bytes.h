@@ -12,4 +12,7 @@ QByteArray unpackGameFile(const QString &path);
 // its own. 0 when the file does not exist.
 quint64 inodeOf(const QString &path);
 
+// The file's permission bits (0640 and the like), a link followed; -1 when it does not exist.
+int modeOf(const QString &path);
+
 } // namespace zelmor::test

@@ -1,0 +1,142 @@
+#include "game_file.h"
+
+#include "file_replace.h"
+#include "packed_check.h"
+#include "shown_path.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+
+namespace zelmor::game_file {
+
+namespace {
+
+bool fail(QString *error, Fault *fault, Fault where, const QString &gameFile, const QString &why)
+{
+    *error =
+        QStringLiteral("The game file %1 could not be replaced: %2.").arg(shownPath(gameFile), why);
+    if (fault)
+        *fault = where;
+    return false;
+}
+
+// What keeps the game file from being replaced, in words that follow its name; empty when
+// nothing does. QFileInfo follows a link: a link whose target is gone does not exist either.
+QString whyNotReplaceable(const QString &gameFile)
+{
+    if (!QFileInfo::exists(gameFile))
+        return QStringLiteral("no longer exists (moved or deleted?)");
+    if (!(QFile::permissions(resolvedPath(gameFile)) & QFile::WriteOwner))
+        return QStringLiteral("is read-only");
+    return QString();
+}
+
+} // namespace
+
+QString resolvedPath(const QString &gameFile)
+{
+    const QFileInfo info(gameFile);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+QString lockPath(const QString &gameFile)
+{
+    return resolvedPath(gameFile) + kLockSuffix;
+}
+
+Lock::Lock() = default;
+
+Lock::~Lock() = default;
+
+Lock::Outcome Lock::take(const QString &gameFile, QString *error)
+{
+    // Until the new lock is taken, the one held so far stays held.
+    const QString path = lockPath(gameFile);
+    auto lock = std::make_unique<QLockFile>(path);
+    // Held for as long as the program works on the file, however long that is; a lock whose
+    // program has ended is recognised by its process and taken over.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        m_lock = std::move(lock);
+        m_path = path;
+        return Outcome::Taken;
+    }
+    if (lock->error() == QLockFile::LockFailedError) {
+        QString application;
+        lock->getLockInfo(&m_holderPid, &m_holderHost, &application);
+        return Outcome::Held;
+    }
+    *error = QStringLiteral("The lock file %1 cannot be written beside the game file %2: check "
+                            "that its folder is writable. Nothing was changed.")
+                 .arg(shownPath(path), shownPath(gameFile));
+    return Outcome::Failed;
+}
+
+void Lock::release()
+{
+    m_lock.reset();
+}
+
+bool Lock::isTaken() const
+{
+    return m_lock != nullptr;
+}
+
+bool checkReplaceable(const QString &gameFile, QString *error)
+{
+    const QString why = whyNotReplaceable(gameFile);
+    if (why.isEmpty())
+        return true;
+    *error = QStringLiteral("The game file %1 %2.").arg(shownPath(gameFile), why);
+    return false;
+}
+
+bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
+{
+    if (fault)
+        *fault = Fault::None;
+    // The tool may have exited cleanly and still left something broken; only a result that
+    // unpacks to exactly the working copy may take the game file's place.
+    QFile workingCopy(r.workingCopy);
+    if (!workingCopy.open(QIODevice::ReadOnly))
+        return fail(error, fault, Fault::WorkingCopy, r.gameFile,
+                    QStringLiteral("the working copy %1 cannot be read (%2)")
+                        .arg(shownPath(r.workingCopy), workingCopy.errorString()));
+    const QByteArray unpacked = workingCopy.readAll();
+    workingCopy.close();
+    if (unpacked.size() != r.workingCopySize)
+        return fail(error, fault, Fault::WorkingCopy, r.gameFile,
+                    QStringLiteral("the working copy %1 changed while it was packed (%2 bytes, "
+                                   "it had %3)")
+                        .arg(shownPath(r.workingCopy))
+                        .arg(unpacked.size())
+                        .arg(r.workingCopySize));
+    QString mismatch;
+    if (!checkPackedResult(r.packedResult, unpacked, &mismatch))
+        return fail(error, fault, Fault::PackedResult, r.gameFile,
+                    QStringLiteral("the result %1 of the compression tool %2 %3")
+                        .arg(shownPath(r.packedResult), shownPath(r.toolPath), mismatch));
+
+    const QString why = whyNotReplaceable(r.gameFile);
+    if (!why.isEmpty())
+        return fail(error, fault, Fault::GameFile, r.gameFile, QStringLiteral("it ") + why);
+    // A link stays a link: its target is what the game reads.
+    const QString target = resolvedPath(r.gameFile);
+    QFile source(r.packedResult);
+    if (!source.open(QIODevice::ReadOnly))
+        return fail(error, fault, Fault::PackedResult, r.gameFile,
+                    QStringLiteral("the packed file %1 cannot be read (%2)")
+                        .arg(shownPath(r.packedResult), source.errorString()));
+    const QByteArray packed = source.readAll();
+    source.close();
+    QString failed;
+    if (!replaceFileWhole(target, packed, &failed))
+        return fail(error, fault, Fault::GameFile, r.gameFile, failed);
+    // A result left behind is harmless: it is deleted before the tool's next run.
+    QFile::remove(r.packedResult);
+    return true;
+}
+
+} // namespace zelmor::game_file

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <memory>
+
+class QLockFile;
+
+// The one guard of a game file, shared by the editor and zelmor-teams: the lock held while a
+// program works on the file, and its checked replacement. Neither program keeps a copy of these
+// steps; each adds only its own policy (what to tell the user, --force, --dry-run).
+namespace zelmor::game_file {
+
+inline const QString kGameFileName = QStringLiteral("unnamed_1165.bin");
+// Beside the game file (its link's target) while a program has it open.
+inline const QString kLockSuffix = QStringLiteral(".lock");
+
+// The file that the path stands for: a symbolic link's final target, canonical; a file that is
+// no link, or does not exist, by its absolute path. Two paths to one file give the same answer.
+QString resolvedPath(const QString &gameFile);
+
+// The lock file of a game file: its resolved path + kLockSuffix.
+QString lockPath(const QString &gameFile);
+
+// The lock of one game file, held from take() until release() or the object's end. A lock left
+// by a process that has ended (a crash) is taken over; a live process's lock is respected.
+class Lock
+{
+public:
+    enum class Outcome {
+        Taken,  // this object holds the lock now
+        Held,   // a live process holds it: holderPid() and holderHost() say which
+        Failed, // the lock file cannot be written (a read-only folder): *error says so
+    };
+
+    Lock();
+    ~Lock();
+    Lock(const Lock &) = delete;
+    Lock &operator=(const Lock &) = delete;
+
+    // Takes the lock of gameFile; the lock this object held before is released once the new one
+    // is taken, and kept when it is not.
+    Outcome take(const QString &gameFile, QString *error);
+    void release();
+    bool isTaken() const;
+    // The lock file held; empty when none.
+    QString path() const { return m_lock ? m_path : QString(); }
+
+    // The holder seen by the last take() that returned Held.
+    qint64 holderPid() const { return m_holderPid; }
+    QString holderHost() const { return m_holderHost; }
+
+private:
+    std::unique_ptr<QLockFile> m_lock;
+    QString m_path;
+    qint64 m_holderPid = 0;
+    QString m_holderHost;
+};
+
+// The same check that replaceChecked makes of the game file before it writes: it exists (a
+// link's target included) and its owner may write it. False, with *error naming the file and
+// ending in a full stop, otherwise.
+bool checkReplaceable(const QString &gameFile, QString *error);
+
+// What a checked replacement needs: the game file as the user named it, the working copy (the
+// unpacked bytes that were edited) with its size when it was read, the tool's packed result and
+// the tool that made it (named in a message about that result).
+struct Replacement
+{
+    QString gameFile;
+    QString workingCopy;
+    qint64 workingCopySize = -1;
+    QString packedResult;
+    QString toolPath;
+};
+
+// Where a refused replacement went wrong, for the caller's advice to the user.
+enum class Fault {
+    None,
+    WorkingCopy,  // the working copy cannot be read or changed while it was packed
+    PackedResult, // the tool's result does not unpack to exactly the working copy
+    GameFile,     // the game file is gone, read-only, or cannot be written
+};
+
+// Replaces the game file by the packed result, checked: the working copy's size is unchanged
+// since it was read, the packed result unpacks to exactly the working copy, and the game file is
+// still there and writable; then the result is written beside it, read back and renamed over it
+// (replaceFileWhole), with its permissions. A game file reached through a symbolic link is
+// replaced at the link's target: the link stays a link. False, with *error ("The game file X
+// could not be replaced: why.") and *fault saying where, leaves the game file as it was. The
+// packed result is removed after a replacement.
+bool replaceChecked(const Replacement &replacement, QString *error, Fault *fault = nullptr);
+
+} // namespace zelmor::game_file

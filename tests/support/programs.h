@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// Running programs from tests: the one program runner, the one writer of stand-ins for the
+// compression tool, and the one way to pack a game file with the real tool.
+namespace zelmor::test {
+
+// The tool that the build made.
+QString realToolPath();
+
+struct ProgramRun
+{
+    int exitCode = -1; // -1: did not start, crashed, or did not end in time
+    QByteArray out;
+    QByteArray errors;
+};
+
+struct RunOptions
+{
+    QString folder;                // the working folder; empty: the current one
+    int timeoutMs = 60000;         // a program still running then is killed
+    std::function<void()> inChild; // runs in the child just before the program starts
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+};
+
+// Runs program with arguments and waits for its end.
+ProgramRun runProgram(const QString &program, const QStringList &arguments,
+                      const RunOptions &options = {});
+// The same in folder, with the other options' defaults.
+ProgramRun runProgram(const QString &program, const QStringList &arguments, const QString &folder);
+
+// The fake tool's step that hands the call to the real tool unchanged.
+inline const QString kRunReal = QStringLiteral("exec \"$REAL\" \"$@\"");
+
+// Writes an executable stand-in for the compression tool at path (its folder is made): a shell
+// script that runs `unpack` for the call "NAME -d" and `pack` for "NAME", with REAL set to the
+// real tool so that a step can fail around a real run. Stops the test program when it cannot.
+QString writeFakeTool(const QString &path, const QString &pack, const QString &unpack = kRunReal,
+                      const QString &shebang = QStringLiteral("#!/bin/sh"));
+
+// Packs unpacked with the real tool into a game file at gameFile, replacing it: a container as
+// the game has it. False when the tool fails.
+bool packWithRealTool(const QByteArray &unpacked, const QString &gameFile);
+
+// Makes folder read-only, or writable again: for root, whom permissions do not stop, through the
+// immutable flag. False when this machine cannot do it.
+bool setFolderReadOnly(const QString &folder, bool readOnly);
+
+} // namespace zelmor::test
