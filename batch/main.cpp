@@ -46,8 +46,14 @@ QString signalName(int signal)
         return QStringLiteral("SIGINT");
     case SIGTERM:
         return QStringLiteral("SIGTERM");
+#ifdef SIGHUP
     case SIGHUP:
         return QStringLiteral("SIGHUP");
+#endif
+#ifdef SIGBREAK
+    case SIGBREAK:
+        return QStringLiteral("Ctrl+Break");
+#endif
     }
     return QStringLiteral("signal %1").arg(signal);
 }

@@ -155,6 +155,8 @@ bool CompressionTool::start(const QStringList &arguments, const QString &working
     // The tool's output is only read for the message of a failed run.
     m_process->setStandardInputFile(QProcess::nullDevice());
     m_process->setStandardOutputFile(QProcess::nullDevice());
+    if (m_window)
+        setToolWindow(*m_process, *m_window);
     connect(m_process, &QProcess::readyReadStandardError, this,
             &CompressionTool::collectErrorOutput);
     connect(m_process, &QProcess::finished, this, &CompressionTool::onFinished);

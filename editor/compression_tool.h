@@ -1,9 +1,13 @@
 #pragma once
 
+#include "tool_window.h"
+
 #include <QObject>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 class QEventLoop;
 
@@ -42,6 +46,10 @@ public:
     static QString defaultProgramPath();
     QString programPath() const { return m_programPath; }
 
+    // How the tool's window shows on the next starts (Windows only; a console program there).
+    // By default it has none, as a program run from a console expects.
+    void setWindow(ToolWindow window) { m_window = window; }
+
     // Starts the tool with arguments in workingFolder. False, with *error naming the tool, when
     // a run is under way, the tool is missing, or the stale output cannot be removed; finished()
     // follows every start that returned true, exactly once, and never from inside start().
@@ -79,6 +87,7 @@ private:
     QString commandLine() const;
 
     QString m_programPath;
+    std::optional<ToolWindow> m_window;
     QProcess *m_process = nullptr;
     QString m_expectedOutput;
     QByteArray m_errorTail;

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QSessionManager>
 #include <QTimer>
 
 #include <cstdio>
@@ -39,6 +40,12 @@ int main(int argc, char *argv[])
     // Asked to end from outside, the editor closes as if its window were closed: the working copy
     // is deleted and the game file's lock released. A warning box that is up closes too.
     const zelmor::TerminationSignals endOnSignal([](int) { QApplication::closeAllWindows(); });
+#ifdef Q_OS_WIN
+    // A window program on Windows hears of a log-off or shut-down only through its windows: Qt
+    // asks it to commit its data first, and the window then closes with the same clean-up.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
+                     [](QSessionManager &) { QApplication::closeAllWindows(); });
+#endif
     window.show();
     // A game file named on the command line (as a desktop's "Open with" passes it) is opened
     // once the window is up.

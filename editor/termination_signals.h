@@ -4,15 +4,15 @@
 
 #include <functional>
 
-class QSocketNotifier;
-
 namespace zelmor {
 
 // Turns SIGTERM, SIGINT and SIGHUP (a desktop session ending, Ctrl+C in the terminal that started
 // the program, the terminal closing) into a call of onSignal with the signal's number on the
 // event loop (a nested one too), so the program can end the way it ends on its own, clean-up
 // included, instead of dying where it stands. One instance per process; the signals get their
-// default action back when it is destroyed.
+// default action back when it is destroyed. On Windows the console's events stand in for them:
+// Ctrl+C is SIGINT, Ctrl+Break SIGBREAK, a closed console, a log-off or a shut-down SIGTERM (a
+// window program has no console; it hears of a session's end through its windows).
 class TerminationSignals : public QObject
 {
     Q_OBJECT
@@ -23,13 +23,14 @@ public:
     ~TerminationSignals() override;
 
     // False when the signals could not be caught (no pipe); they then keep their default action.
-    bool isActive() const { return m_notifier != nullptr; }
+    bool isActive() const { return m_active; }
 
 private:
-    void onReadable();
+    // On the event loop: hands the signal to onSignal.
+    Q_INVOKABLE void deliver(int signal);
 
     std::function<void(int signal)> m_onSignal;
-    QSocketNotifier *m_notifier = nullptr;
+    bool m_active = false;
 };
 
 } // namespace zelmor

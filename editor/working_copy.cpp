@@ -24,6 +24,8 @@ WorkingCopy::WorkingCopy(TeamTable &table, const QString &toolPath, QObject *par
         connect(timer, &QTimer::timeout, this, &WorkingCopy::onTimer);
     }
     connect(&m_tool, &CompressionTool::finished, this, &WorkingCopy::onToolFinished);
+    // The editor's user sees the tool at work in a window of its own (on Windows).
+    m_tool.setWindow(ToolWindow::Normal);
 }
 
 WorkingCopy::~WorkingCopy() = default;

@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "main_window.h"
+#include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
@@ -50,7 +51,6 @@ private slots:
 
 private:
     void makeWindow(const QString &gameFileName, const QString &tool = QString(ZLIB2_TOOL));
-    QString writeSlowTool();
     template <typename T> T *child(const char *name) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -94,17 +94,6 @@ void TestWindowDetails::makeWindow(const QString &gameFileName, const QString &t
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-QString TestWindowDetails::writeSlowTool()
-{
-    const QString path = m_dir->filePath("tools/zlib2.dll");
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray script = "#!/bin/sh\nsleep 1\nexec '" ZLIB2_TOOL "' \"$@\"\n";
-    if (!zelmor::test::writeFile(path, script))
-        qFatal("cannot write the slow tool");
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return path;
-}
-
 void TestWindowDetails::messagesAreReadable_data()
 {
     QTest::addColumn<QString>("gameFileName");
@@ -135,7 +124,10 @@ void TestWindowDetails::messagesAreReadable()
     QFETCH(QStringList, wholeHas);
     QFETCH(QStringList, drawnHas);
     const bool slow = step.endsWith("slow tool");
-    makeWindow(gameFileName, slow ? writeSlowTool() : QString(ZLIB2_TOOL));
+    const QString slowRun = QStringLiteral("sleep 1\n") + zelmor::test::kRunReal;
+    makeWindow(gameFileName, slow ? zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"),
+                                                                slowRun, slowRun)
+                                  : QString(ZLIB2_TOOL));
     child<QAction>("mnuOpen")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->workingCopy().hasLoadedFile(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
