@@ -66,6 +66,14 @@ zelmor_windows_qt() {
   if [ -f "$zelmor_qt/.complete" ]; then
     return 0
   fi
+  # One build at a time: a second caller waits for the first and then finds Qt built.
+  mkdir -p "$zelmor_cache"
+  exec {qt_lock}>"$zelmor_cache/qt-build.lock"
+  flock "$qt_lock"
+  if [ -f "$zelmor_qt/.complete" ]; then
+    exec {qt_lock}>&-
+    return 0
+  fi
   local work="$zelmor_cache/qt-build-$recipe"
   echo "windows: building Qt $version for Windows (static, about 30 minutes on 2 cores, once)"
   rm -rf "$work" "$zelmor_qt.partial"
@@ -87,6 +95,7 @@ zelmor_windows_qt() {
   rm -rf "$zelmor_qt"
   mv "$zelmor_qt.partial" "$zelmor_qt"
   rm -rf "$work"
+  exec {qt_lock}>&-
 }
 
 # libcsv has no Windows package: its Debian source is built into zelmor-teams instead. Sets
