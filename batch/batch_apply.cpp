@@ -1,4 +1,5 @@
 #include "batch_apply.h"
+#include "file_replace.h"
 
 #include "game_file.h"
 #include "shown_path.h"
@@ -204,42 +205,42 @@ QString PrivateCopy::folder() const
 
 QString PrivateCopy::unpackedPath() const
 {
-    return m_copy ? CompressionTool::outputPath(Direction::Unpack, m_copy->fileName()) : QString();
+    return m_copy.isEmpty() ? QString() : CompressionTool::outputPath(Direction::Unpack, m_copy);
 }
 
 QString PrivateCopy::packedPath() const
 {
-    return m_copy ? CompressionTool::outputPath(Direction::Pack, unpackedPath()) : QString();
+    return m_copy.isEmpty() ? QString()
+                            : CompressionTool::outputPath(Direction::Pack, unpackedPath());
 }
 
 bool PrivateCopy::unpack(QByteArray *bytes, QString *error)
 {
     // A name of our own, never derived from the game file's: the tool sees a bare name that
     // cannot look like an option, and GAME_FILE.unzlib stays the editor's.
-    m_copy = std::make_unique<QTemporaryFile>(
-        QDir(folder()).filePath(QStringLiteral("zelmor-teams-XXXXXX.tmp")));
-    if (!m_copy->open()) {
+    QFile copy;
+    QString why;
+    if (!createUniqueFile(QDir(folder()).filePath(QStringLiteral("zelmor-teams-")),
+                          QStringLiteral(".tmp"), &copy, &why)) {
         *error = QStringLiteral("A private copy of the game file %1 cannot be made in its "
                                 "folder: %2")
-                     .arg(shownPath(m_gameFile), m_copy->errorString());
-        m_copy.reset();
+                     .arg(shownPath(m_gameFile), why);
         return false;
     }
+    m_copy = copy.fileName();
     QFile game(m_gameFile);
     if (!game.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("The game file %1 cannot be read: %2")
                      .arg(shownPath(m_gameFile), game.errorString());
         return false;
     }
-    QString why;
-    if (!copyInto(game, *m_copy, &why) || !m_copy->flush()) {
+    if (!copyInto(game, copy, &why) || !copy.flush()) {
         *error = QStringLiteral("A private copy of the game file %1 cannot be made: %2")
-                     .arg(shownPath(m_gameFile), why.isEmpty() ? m_copy->errorString() : why);
+                     .arg(shownPath(m_gameFile), why.isEmpty() ? copy.errorString() : why);
         return false;
     }
-    m_copy->close();
-    return runTool(Direction::Unpack, m_copy->fileName(), error) &&
-           readWhole(unpackedPath(), bytes, error);
+    copy.close();
+    return runTool(Direction::Unpack, m_copy, error) && readWhole(unpackedPath(), bytes, error);
 }
 
 bool PrivateCopy::pack(QString *packedResult, QString *error)
@@ -262,10 +263,10 @@ bool PrivateCopy::runTool(Direction direction, const QString &input, QString *er
 
 bool PrivateCopy::cleanUp(QString *error)
 {
-    if (!m_copy)
+    if (m_copy.isEmpty())
         return true;
     QStringList left;
-    for (const QString &path : {packedPath(), unpackedPath(), m_copy->fileName()}) {
+    for (const QString &path : {packedPath(), unpackedPath(), m_copy}) {
         if (QFileInfo::exists(path) && !QFile::remove(path))
             left.append(shownPath(path));
     }
@@ -275,7 +276,7 @@ bool PrivateCopy::cleanUp(QString *error)
                      .arg(left.join(QStringLiteral(", ")));
         return false;
     }
-    m_copy.reset();
+    m_copy.clear();
     return true;
 }
 

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryFile>
 
 #include <memory>
 
@@ -60,7 +59,7 @@ private:
     QString m_gameFile;
     CompressionTool m_tool;
     int m_toolTimeoutMs;
-    std::unique_ptr<QTemporaryFile> m_copy;
+    QString m_copy; // the private copy of the game file; empty before unpack() made it
 };
 
 // Reads the teams of a game file through a private copy.

@@ -1,7 +1,8 @@
 #include "file_replace.h"
 
 #include <QFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
+#include <QScopeGuard>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -80,13 +81,35 @@ bool moveOver(const QString &from, const QString &target, QString *why)
 
 } // namespace
 
+bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file, QString *why)
+{
+    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = prefix;
+        for (int i = 0; i < 6; ++i)
+            name += QLatin1Char(
+                kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters) - 1)]);
+        file->setFileName(name + suffix);
+        if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return true;
+        if (!file->exists()) {
+            *why = file->errorString();
+            return false;
+        }
+    }
+    *why = QStringLiteral("no new file name was free");
+    return false;
+}
+
 bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why)
 {
-    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        *why = temp.errorString();
+    QFile temp;
+    if (!createUniqueFile(target + QLatin1Char('.'), QString(), &temp, why))
         return false;
-    }
+    auto removeTemp = qScopeGuard([&temp] {
+        temp.close();
+        temp.remove();
+    });
     if (temp.write(bytes) != bytes.size() || !temp.flush() || !flushToDisk(temp)) {
         *why = temp.errorString();
         return false;
@@ -101,7 +124,7 @@ bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *w
     QFile::setPermissions(temp.fileName(), QFile::permissions(target));
     if (!moveOver(temp.fileName(), target, why))
         return false;
-    temp.setAutoRemove(false);
+    removeTemp.dismiss();
     return true;
 }
 
