@@ -11,6 +11,13 @@
 
 int main(int argc, char *argv[])
 {
+#ifdef Q_OS_WIN
+    // Under Wine, where many modders run Windows tools, Qt's GDI font engine leaves the text
+    // boxes blank; the FreeType engine built into Qt draws them there and on Windows alike. A
+    // platform the user names (QT_QPA_PLATFORM, -platform) still wins.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
+#endif
     QApplication app(argc, argv);
     zelmor::describeApplication();
 
