@@ -1,6 +1,7 @@
 #include "file_replace.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #ifdef Q_OS_WIN
@@ -82,26 +83,33 @@ bool moveOver(const QString &from, const QString &target, QString *why)
 
 bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why)
 {
-    QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
-    if (!temp.open()) {
-        *why = temp.errorString();
-        return false;
+    QString written;
+    {
+        QTemporaryFile temp(target + QStringLiteral(".XXXXXX"));
+        if (!temp.open()) {
+            *why = temp.errorString();
+            return false;
+        }
+        if (temp.write(bytes) != bytes.size() || !temp.flush() || !flushToDisk(temp)) {
+            *why = temp.errorString();
+            return false;
+        }
+        temp.setAutoRemove(false);
+        written = temp.fileName();
+        // A QTemporaryFile keeps its handle until it is destroyed, close() or not; Windows
+        // cannot move a file that is still open.
     }
-    if (temp.write(bytes) != bytes.size() || !temp.flush() || !flushToDisk(temp)) {
-        *why = temp.errorString();
-        return false;
-    }
-    temp.close();
-    QFile check(temp.fileName());
+    auto removeWritten = qScopeGuard([&written] { QFile::remove(written); });
+    QFile check(written);
     if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes) {
         *why = QStringLiteral("the new file could not be written whole (is the disk full?)");
         return false;
     }
     check.close();
-    QFile::setPermissions(temp.fileName(), QFile::permissions(target));
-    if (!moveOver(temp.fileName(), target, why))
+    QFile::setPermissions(written, QFile::permissions(target));
+    if (!moveOver(written, target, why))
         return false;
-    temp.setAutoRemove(false);
+    removeWritten.dismiss();
     return true;
 }
 
