@@ -1,6 +1,7 @@
 // ZelmorEdit as a whole program (offscreen): how it ends when asked to from outside, and what a
 // crashed editor leaves for the next one.
 
+#include "platform.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
@@ -8,7 +9,9 @@
 #include <QProcess>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <csignal>
+#endif
 
 using zelmor::test::readFile;
 
@@ -78,14 +81,18 @@ QStringList TestEditorProcess::leftBeside() const
 
 void TestEditorProcess::endsLikeClosingTheWindow_data()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoSignals);
     QTest::addColumn<int>("signal");
+#ifndef Q_OS_WIN
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGINT") << SIGINT;
     QTest::newRow("SIGHUP") << SIGHUP;
+#endif
 }
 
 void TestEditorProcess::endsLikeClosingTheWindow()
 {
+#ifndef Q_OS_WIN
     QFETCH(int, signal);
     auto &editor = *m_editors.emplace_back(std::make_unique<QProcess>());
     QVERIFY(startEditor(editor));
@@ -98,6 +105,7 @@ void TestEditorProcess::endsLikeClosingTheWindow()
     QCOMPARE(editor.exitCode(), 0);
     QCOMPARE(leftBeside(), QStringList{"unnamed_1165.bin"});
     QCOMPARE(readFile(m_game), m_packed);
+#endif
 }
 
 void TestEditorProcess::crashedEditorsLockIsTakenOver()
@@ -112,10 +120,17 @@ void TestEditorProcess::crashedEditorsLockIsTakenOver()
     QVERIFY(QFile::remove(m_game + ".unzlib"));
     auto &next = *m_editors.emplace_back(std::make_unique<QProcess>());
     QVERIFY(startEditor(next));
+#ifdef Q_OS_WIN
+    // Nothing from outside can ask an editor without a real window to close on Windows: the
+    // takeover is what is tested here, the clean end is endsLikeClosingTheWindow's.
+    QCOMPARE(leftBeside(),
+             QStringList({"unnamed_1165.bin", "unnamed_1165.bin.lock", "unnamed_1165.bin.unzlib"}));
+#else
     QCOMPARE(::kill(pid_t(next.processId()), SIGTERM), 0);
     QVERIFY(next.waitForFinished(20000));
     QCOMPARE(next.exitCode(), 0);
     QCOMPARE(leftBeside(), QStringList{"unnamed_1165.bin"});
+#endif
     QCOMPARE(readFile(m_game), m_packed);
 }
 

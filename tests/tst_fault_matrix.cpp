@@ -5,6 +5,7 @@
 
 #include "game_file_bytes.h"
 #include "main_window.h"
+#include "platform.h"
 #include "programs.h"
 #include "team_data_layout.h"
 #include "test_files.h"
@@ -17,9 +18,12 @@
 #include <QTest>
 #include <QtEndian>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <csignal>
 #include <sys/resource.h>
-#include <unistd.h>
+#endif
 
 using zelmor::MainWindow;
 using zelmor::OpenDialogRequest;
@@ -41,11 +45,20 @@ enum class Fault {
     WorkingCopyDeleted,
     FolderReadOnly,
     DiskFullDuringCopyBack,
+    GameFileHeldOpen,
     UnpackFails,
     GameFileNotAContainer,
 };
 
 enum class Action { Save, Open };
+
+// Faults that are a step of the fake tool's script, which Windows cannot run.
+bool isScripted(Fault fault)
+{
+    return fault == Fault::ToolExits1 || fault == Fault::ToolKilled ||
+           fault == Fault::ToolWritesNothing || fault == Fault::ToolWritesGarbage ||
+           fault == Fault::UnpackFails;
+}
 
 // Which path the user's message must name.
 enum class Names { Tool, GameFile, WorkingCopy };
@@ -80,14 +93,20 @@ private:
     QByteArray m_packed;
     QStringList m_reports;
     std::unique_ptr<MainWindow> m_window;
+#ifdef Q_OS_WIN
+    HANDLE m_gameHeldOpen = INVALID_HANDLE_VALUE; // as the running game holds it
+#else
     rlimit m_fileSizeLimit = {};
+#endif
 };
 
 void TestFaultMatrix::initTestCase()
 {
+#ifndef Q_OS_WIN
     // A file-size limit raises SIGXFSZ; the write's own error is what the editor must handle.
     std::signal(SIGXFSZ, SIG_IGN);
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &m_fileSizeLimit), 0);
+#endif
 }
 
 void TestFaultMatrix::faults_data()
@@ -122,6 +141,9 @@ void TestFaultMatrix::faults_data()
         << Fault::FolderReadOnly << Action::Save << Names::Tool << "cannot create";
     QTest::newRow("disk full during copy-back") << Fault::DiskFullDuringCopyBack << Action::Save
                                                 << Names::GameFile << "could not be replaced";
+    QTest::newRow("game file held open by the game")
+        << Fault::GameFileHeldOpen << Action::Save << Names::GameFile
+        << "close the game, then save again";
     QTest::newRow("unpack fails") << Fault::UnpackFails << Action::Open << Names::Tool
                                   << "exit code 1";
     QTest::newRow("game file not a container")
@@ -169,6 +191,21 @@ bool TestFaultMatrix::inject(Fault fault, bool on)
         return zelmor::test::setFolderReadOnly(m_folder, on);
     case Fault::DiskFullDuringCopyBack:
         return true; // set while the tool runs, see faults()
+    case Fault::GameFileHeldOpen:
+#ifdef Q_OS_WIN
+        // Read and shared for reading only, as the running game holds its data files.
+        if (on) {
+            m_gameHeldOpen = ::CreateFileW(reinterpret_cast<const wchar_t *>(m_game.utf16()),
+                                           GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                           FILE_ATTRIBUTE_NORMAL, nullptr);
+            return m_gameHeldOpen != INVALID_HANDLE_VALUE;
+        }
+        ::CloseHandle(m_gameHeldOpen);
+        m_gameHeldOpen = INVALID_HANDLE_VALUE;
+        return true;
+#else
+        return false;
+#endif
     }
     return false;
 }
@@ -189,6 +226,18 @@ void TestFaultMatrix::faults()
     QFETCH(Action, action);
     QFETCH(Names, names);
     QFETCH(QString, words);
+    if (isScripted(fault))
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
+    if (fault == Fault::ToolNotExecutable)
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFileModes);
+    if (fault == Fault::FolderReadOnly)
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
+    if (fault == Fault::DiskFullDuringCopyBack)
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoResourceLimits);
+#ifndef Q_OS_WIN
+    if (fault == Fault::GameFileHeldOpen)
+        QSKIP("Linux replaces a file that another program holds open");
+#endif
 
     m_dir = zelmor::test::makeScratchDir("fault matrix XXXXXX");
     QVERIFY(m_dir->isValid());
@@ -200,14 +249,20 @@ void TestFaultMatrix::faults()
     QVERIFY(writeFile(m_game, m_packed));
     m_tool = m_dir->filePath("tools/zlib2.dll");
     QVERIFY(QDir().mkpath(QFileInfo(m_tool).absolutePath()));
-    // Before a real run, the script runs pack-fault or unpack-fault beside it, if present.
-    const auto faultThenReal = [](const QString &fault) {
-        return QStringLiteral("fault=\"$(dirname \"$0\")/%1\"\n"
-                              "if [ -f \"$fault\" ]; then . \"$fault\"; fi\n")
-                   .arg(fault) +
-               zelmor::test::kRunReal;
-    };
-    zelmor::test::writeFakeTool(m_tool, faultThenReal("pack-fault"), faultThenReal("unpack-fault"));
+    if (zelmor::test::kOnWindows) {
+        // The rows that need a script skip; the others run a copy of the real tool.
+        zelmor::test::writeFakeTool(m_tool, zelmor::test::kRunReal, zelmor::test::kRunReal);
+    } else {
+        // Before a real run, the script runs pack-fault or unpack-fault beside it, if present.
+        const auto faultThenReal = [](const QString &fault) {
+            return QStringLiteral("fault=\"$(dirname \"$0\")/%1\"\n"
+                                  "if [ -f \"$fault\" ]; then . \"$fault\"; fi\n")
+                       .arg(fault) +
+                   zelmor::test::kRunReal;
+        };
+        zelmor::test::writeFakeTool(m_tool, faultThenReal("pack-fault"),
+                                    faultThenReal("unpack-fault"));
+    }
     QVERIFY(inject(Fault::ToolNotExecutable, false));
 
     m_reports.clear();
@@ -232,14 +287,18 @@ void TestFaultMatrix::faults()
     const QByteArray before = readFile(m_game);
     if (action == Action::Save) {
         clickSave();
+#ifndef Q_OS_WIN
         if (fault == Fault::DiskFullDuringCopyBack) {
             // The tool has started with the old limit; only the copy-back meets the new one.
             QVERIFY(m_packed.size() > 512);
             const rlimit tight = {512, m_fileSizeLimit.rlim_max};
             QCOMPARE(::setrlimit(RLIMIT_FSIZE, &tight), 0);
         }
+#endif
         waitUntilIdle();
+#ifndef Q_OS_WIN
         QCOMPARE(::setrlimit(RLIMIT_FSIZE, &m_fileSizeLimit), 0);
+#endif
     } else {
         open->trigger();
         waitUntilIdle();

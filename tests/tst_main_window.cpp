@@ -3,6 +3,7 @@
 
 #include "game_file_bytes.h"
 #include "main_window.h"
+#include "platform.h"
 #include "programs.h"
 #include "slot_number_cases.h"
 #include "team_data_layout.h"
@@ -442,6 +443,7 @@ void TestMainWindow::typedChooserTexts()
 
 void TestMainWindow::buttonsFollowTheState()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     makeWindow(writeTool("sleep 1; exec \"$REAL\" \"$@\""));
     auto *save = child<QPushButton>("Command7");
     auto *relink = child<QPushButton>("cmdbanner");
@@ -461,6 +463,7 @@ void TestMainWindow::buttonsFollowTheState()
 
 void TestMainWindow::failingToolIsReportedAndTheEditorGoesOn()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     const QString tool = writeTool("echo 'disk trouble' >&2; exit 1");
     makeWindow(tool);
     openAndWait();
@@ -526,6 +529,7 @@ void TestMainWindow::focusOrder()
 
 void TestMainWindow::closingDuringAPendingSave()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     makeWindow(writeTool("sleep 1; exec \"$REAL\" \"$@\""));
     openAndWait();
     child<QLineEdit>("nazivtima")->setText("Never saved");
@@ -568,6 +572,7 @@ void TestMainWindow::failedReopenEmptiesTheLists_data()
 
 void TestMainWindow::failedReopenEmptiesTheLists()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     // Teams of a file that is no longer open must not be offered, nor saved into it.
     QFETCH(bool, toolStarts);
     const QString fault = m_dir->filePath("tools/unpack-fails");

@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "main_window.h"
+#include "platform.h"
 #include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -124,6 +125,8 @@ void TestWindowDetails::messagesAreReadable()
     QFETCH(QStringList, wholeHas);
     QFETCH(QStringList, drawnHas);
     const bool slow = step.endsWith("slow tool");
+    if (slow)
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     const QString slowRun = QStringLiteral("sleep 1\n") + zelmor::test::kRunReal;
     makeWindow(gameFileName, slow ? zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"),
                                                                 slowRun, slowRun)

@@ -1,5 +1,6 @@
 #include "file_replace.h"
 #include "game_file_bytes.h"
+#include "platform.h"
 #include "programs.h"
 #include "team_data_layout.h"
 #include "team_table.h"
@@ -13,10 +14,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 using zelmor::OpenDialogRequest;
 using zelmor::TeamTable;
@@ -158,6 +160,7 @@ void TestWorkingCopy::openDialogAndNames()
 
 void TestWorkingCopy::toolGetsBareNamesInTheGameFolder()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     // The tool is told bare names and runs in the game file's folder; it records what it got.
     const QString record = "{ pwd -P; printf '%s\\n' \"$@\"; } >> runs; exec \"$REAL\" \"$@\"";
     TeamTable table;
@@ -222,6 +225,8 @@ void TestWorkingCopy::signalsArriveInOrderAndBusyLastsToTheEnd()
 
 void TestWorkingCopy::toolThatCannotStartEndsTheRun()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoResourceLimits);
+#ifndef Q_OS_WIN
     // With no file descriptors left, QProcess fails to start from inside start() itself.
     TeamTable table;
     WorkingCopy copy(table, writeTool(kRealPack));
@@ -256,10 +261,13 @@ void TestWorkingCopy::toolThatCannotStartEndsTheRun()
     QVERIFY(!copy.isBusy());
     // The editor goes on: the next open works.
     QVERIFY(openAndLoad(copy, game));
+#endif
 }
 
 void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
+#ifndef Q_OS_WIN
     // 150 MB on the error output: only the tail may be kept, in memory as in the message.
     TeamTable table;
     WorkingCopy copy(table, writeTool("yes 'noise noise noise' | head -c 150000000 >&2; "
@@ -280,6 +288,7 @@ void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
     const long grownKiB = after.ru_maxrss - before.ru_maxrss;
     QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     QCOMPARE(readFile(game), m_game);
+#endif
 }
 
 void TestWorkingCopy::twoEditorsOnOneFile()
@@ -437,6 +446,7 @@ void TestWorkingCopy::failedUnpackLoadsNothing_data()
 
 void TestWorkingCopy::failedUnpackLoadsNothing()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     QFETCH(QString, unpack);
     QFETCH(QString, errorPart);
     TeamTable table;
@@ -512,6 +522,7 @@ void TestWorkingCopy::copyBackFaultsLeaveTheGameFile_data()
 
 void TestWorkingCopy::copyBackFaultsLeaveTheGameFile()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     QFETCH(QString, pack);
     QFETCH(QByteArray, prepared);
     QFETCH(QString, errorPart);
@@ -563,6 +574,8 @@ void TestWorkingCopy::savedGameFileKeepsItsLinkAndMode_data()
 void TestWorkingCopy::savedGameFileKeepsItsLinkAndMode()
 {
     // Not 0600, the temporary file's own mode: a Save that forgot the mode could not be told.
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFileModes);
+#ifndef Q_OS_WIN
     QFETCH(bool, link);
     TeamTable table;
     WorkingCopy copy(table, writeTool(kRealPack));
@@ -594,10 +607,12 @@ void TestWorkingCopy::savedGameFileKeepsItsLinkAndMode()
     QVERIFY2(copy.cleanUp(&error), qPrintable(error));
     QCOMPARE(QDir(m_dir->filePath("real")).entryList(QDir::Files | QDir::Hidden),
              QStringList{"unnamed_1165.bin"});
+#endif
 }
 
 void TestWorkingCopy::lockThatCannotBeWritten()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
     TeamTable table;
     WorkingCopy copy(table, writeTool(kRealPack));
     const QString game = writeGameFile(m_teams);
@@ -617,6 +632,7 @@ void TestWorkingCopy::lockThatCannotBeWritten()
 
 void TestWorkingCopy::cleanUpThatCannotDeleteItsFile()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
     TeamTable table;
     WorkingCopy copy(table, writeTool(kRealPack));
     const QString game = writeGameFile(m_teams);
@@ -673,6 +689,7 @@ void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
 
 void TestWorkingCopy::slowToolIsReadOnlyAfterItEnds()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     // The tool first leaves a truncated output, then the real one well after the 100 ms timer:
     // reading when the timer fires would load the truncated file and fail.
     TeamTable table;
@@ -689,6 +706,7 @@ void TestWorkingCopy::slowToolIsReadOnlyAfterItEnds()
 
 void TestWorkingCopy::busyRefusesEverything()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     TeamTable table;
     WorkingCopy copy(table, writeTool("sleep 1; " + QString(kRealPack)));
     const QString game = writeGameFile(m_teams);
@@ -719,6 +737,7 @@ void TestWorkingCopy::busyRefusesEverything()
 
 void TestWorkingCopy::closingDuringCopyBackDropsIt()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     TeamTable table;
     WorkingCopy copy(table, writeTool("sleep 1; " + QString(kRealPack)));
     const QString game = writeGameFile(m_teams);

@@ -4,6 +4,7 @@
 #include "batch_apply.h"
 #include "edits.h"
 #include "game_file_bytes.h"
+#include "platform.h"
 #include "programs.h"
 #include "team_table.h"
 #include "test_files.h"
@@ -22,9 +23,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/resource.h>
-#include <sys/stat.h>
+#endif
 
 using zelmor::test::readFile;
 using zelmor::test::WorkingCopyBuilder;
@@ -110,10 +112,13 @@ private:
     Run apply(const QByteArray &csv, const QStringList &options = {});
     void writeFakeTool(const QString &shebang, const QString &unpack, const QString &pack);
     QStringList gameFolderFiles() const;
+#ifndef Q_OS_WIN
     bool toolIsGone(const QString &pidFile) const;
+#endif
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
+    QString m_program;
     QString m_gameFolder;
     QString m_game;
     QString m_table;
@@ -129,7 +134,9 @@ void TestBatchProgram::init()
     m_bin = m_dir->filePath("bin");
     m_gameFolder = m_dir->filePath("game folder");
     QVERIFY(QDir().mkpath(m_bin) && QDir().mkpath(m_gameFolder));
-    QVERIFY(QFile::copy(QStringLiteral(ZELMOR_TEAMS_PROGRAM), m_bin + "/zelmor-teams"));
+    // The build's own name, which on Windows ends in .exe.
+    m_program = m_bin + "/" + QFileInfo(QStringLiteral(ZELMOR_TEAMS_PROGRAM)).fileName();
+    QVERIFY(QFile::copy(QStringLiteral(ZELMOR_TEAMS_PROGRAM), m_program));
     QVERIFY(QFile::copy(QStringLiteral(ZLIB2_TOOL), m_bin + "/zlib2.dll"));
     m_game = m_gameFolder + "/" + kGame;
     m_table = m_dir->filePath("my changes.csv");
@@ -142,8 +149,7 @@ Run TestBatchProgram::run(const QStringList &arguments)
 {
     zelmor::test::RunOptions options;
     options.folder = m_dir->path();
-    const zelmor::test::ProgramRun ran =
-        zelmor::test::runProgram(m_bin + "/zelmor-teams", arguments, options);
+    const zelmor::test::ProgramRun ran = zelmor::test::runProgram(m_program, arguments, options);
     return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.errors)};
 }
 
@@ -349,6 +355,7 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched_data()
 
 void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     QFETCH(QString, command);
     QFETCH(QString, shebang);
     QFETCH(QString, unpack);
@@ -359,8 +366,9 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
     const Run result = command == "list" ? run({"list", m_game}) : run({"apply", m_game, m_table});
     QCOMPARE(result.exitCode, 1);
     // The message names the tool's command, which names the folder of the game file.
-    QVERIFY2(result.err.contains(message) && result.err.contains(m_bin + "/zlib2.dll") &&
-                 result.err.contains(m_gameFolder),
+    QVERIFY2(result.err.contains(message) &&
+                 result.err.contains(QDir::toNativeSeparators(m_bin + "/zlib2.dll")) &&
+                 result.err.contains(QDir::toNativeSeparators(m_gameFolder)),
              qPrintable(result.err));
     QCOMPARE(result.out, QString());
     QCOMPARE(readFile(m_game), m_packed);
@@ -377,7 +385,9 @@ void TestBatchProgram::editorHoldingTheFileNeedsForce_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("refused");
     QTest::newRow("working copy") << ".unzlib"
-                                  << "/" + kGame + ".unzlib exists, but no editor holds" << false;
+                                  << QDir::toNativeSeparators("/" + kGame) +
+                                         ".unzlib exists, but no editor holds"
+                                  << false;
     QTest::newRow("lock") << ".lock"
                           << QStringLiteral("is open in the editor (process %1)")
                                  .arg(QCoreApplication::applicationPid())
@@ -431,7 +441,7 @@ void TestBatchProgram::dryRunShowsAndWritesNothing()
              QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short: \"005\" → \"XY5\"",
                           "team 6 slot: 18 → 200",
                           "Dry run: 3 teams (1 name, 1 short name, 1 slot) would change in " +
-                              m_game + "; nothing was written.",
+                              QDir::toNativeSeparators(m_game) + "; nothing was written.",
                           ""}));
     QVERIFY2(result.err.contains("line 3: team 5's short name reads \"XY5\", not \"XY\""),
              qPrintable(result.err));
@@ -487,7 +497,7 @@ void TestBatchProgram::commandLine()
     const QString output = exitCode == 0 ? result.out : result.err;
     QVERIFY2(output.contains(says), qPrintable(output));
     if (exitCode == 1)
-        QVERIFY2(output.contains(missing), qPrintable(output));
+        QVERIFY2(output.contains(QDir::toNativeSeparators(missing)), qPrintable(output));
     QCOMPARE(readFile(m_game), m_packed);
 }
 
@@ -534,15 +544,19 @@ void TestBatchProgram::sameBytesAsTheWindow()
     QVERIFY(zelmor::test::unpackGameFile(m_game) != m_teams);
 }
 
+#ifndef Q_OS_WIN
 // The process whose number the fake tool wrote into pidFile has ended (and was reaped).
 bool TestBatchProgram::toolIsGone(const QString &pidFile) const
 {
     const qint64 pid = readFile(pidFile).trimmed().toLongLong();
     return pid > 0 && ::kill(pid_t(pid), 0) != 0;
 }
+#endif
 
 void TestBatchProgram::toolOverItsTimeIsStopped()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
+#ifndef Q_OS_WIN
     const QString pidFile = m_dir->filePath("tool.pid");
     writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\"",
                   QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile));
@@ -561,13 +575,16 @@ void TestBatchProgram::toolOverItsTimeIsStopped()
     QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(pidFile), 5000);
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
+#endif
 }
 
 void TestBatchProgram::signalEndsTheRunCleanly_data()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoSignals);
     QTest::addColumn<int>("signal");
     QTest::addColumn<QString>("unpack");
     QTest::addColumn<QString>("pack");
+#ifndef Q_OS_WIN
     const QString wait = QStringLiteral("echo $$ > 'PIDFILE'; exec sleep 60");
     const QString real = "\"$REAL\" \"$@\"";
     // Ctrl+C in a terminal, a script's timeout, a closed terminal; waiting for either step.
@@ -575,10 +592,12 @@ void TestBatchProgram::signalEndsTheRunCleanly_data()
     QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait;
     QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait;
     QTest::newRow("SIGTERM while unpacking") << int(SIGTERM) << real + "; " + wait << real;
+#endif
 }
 
 void TestBatchProgram::signalEndsTheRunCleanly()
 {
+#ifndef Q_OS_WIN
     QFETCH(int, signal);
     QFETCH(QString, unpack);
     QFETCH(QString, pack);
@@ -587,7 +606,7 @@ void TestBatchProgram::signalEndsTheRunCleanly()
                   QString(pack).replace("PIDFILE", pidFile));
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
     QProcess process;
-    process.start(m_bin + "/zelmor-teams", {"apply", m_game, m_table});
+    process.start(m_program, {"apply", m_game, m_table});
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile) && readFile(pidFile).endsWith('\n'), 20000);
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(20000));
@@ -601,10 +620,13 @@ void TestBatchProgram::signalEndsTheRunCleanly()
     // Byte for byte the old file, no private file and no lock left.
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
+#endif
 }
 
 void TestBatchProgram::floodedErrorOutputKeepsOnlyItsTail()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
+#ifndef Q_OS_WIN
     // 150 MB on the error output: only the tail may be kept, in memory as in the message.
     writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\"",
                   "yes 'noise noise noise' | head -c 150000000 >&2; "
@@ -622,17 +644,19 @@ void TestBatchProgram::floodedErrorOutputKeepsOnlyItsTail()
     QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
+#endif
 }
 
 void TestBatchProgram::lockThatCannotBeWritten()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
     if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
         QSKIP("this machine cannot make a folder read-only");
     const Run result = run({"apply", m_game, m_table});
     QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains(m_game + ".lock cannot be written") &&
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_game) + ".lock cannot be written") &&
                  result.err.contains("writable"),
              qPrintable(result.err));
     QCOMPARE(readFile(m_game), m_packed);
@@ -643,6 +667,8 @@ void TestBatchProgram::cleanUpThatCannotDeleteItsFile()
 {
     // The unpack works, then the folder turns read-only: the private files cannot be deleted,
     // and the user is told which, instead of a list that looks complete.
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
+#ifndef Q_OS_WIN
     if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
         QSKIP("this machine cannot make a folder read-only");
     QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
@@ -654,11 +680,14 @@ void TestBatchProgram::cleanUpThatCannotDeleteItsFile()
     QVERIFY2(result.err.contains("could not be deleted") && result.err.contains(".tmp.unzlib"),
              qPrintable(result.err));
     QCOMPARE(readFile(m_game), m_packed);
+#endif
 }
 
 void TestBatchProgram::symbolicLinkToTheGameFile()
 {
     // The game file lives elsewhere; the work folder links to it.
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFileModes);
+#ifndef Q_OS_WIN
     const QString realFolder = m_dir->filePath("real");
     QVERIFY(QDir().mkpath(realFolder));
     const QString real = realFolder + "/" + kGame;
@@ -691,6 +720,7 @@ void TestBatchProgram::symbolicLinkToTheGameFile()
              teams().rawRecord(1, nameField("Changed")).bytes());
     QCOMPARE(zelmor::test::modeOf(real), 0640);
     QCOMPARE(QDir(realFolder).entryList(QDir::Files | QDir::Hidden), QStringList{kGame});
+#endif
 }
 
 void TestBatchProgram::dryRunWhileTheEditorHoldsTheFile()
@@ -708,7 +738,8 @@ void TestBatchProgram::readOnlyGameFileIsRefused()
     QVERIFY(QFile::setPermissions(m_game, QFile::ReadOwner | QFile::ReadGroup));
     const Run result = apply("index,slot\n3,99\n");
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains(m_game + " is read-only"), qPrintable(result.err));
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_game) + " is read-only"),
+             qPrintable(result.err));
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }

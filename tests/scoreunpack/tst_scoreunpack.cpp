@@ -1,6 +1,7 @@
 // Runs copies of ScoreUnpack from a scratch "program folder" with a scratch current folder,
 // next to either a fake zlib2.dll that records its runs or the real one.
 
+#include "platform.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 
@@ -11,9 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 using zelmor::test::makeScratchDir;
 using zelmor::test::readFile;
@@ -71,6 +74,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> m_root;
     QString m_programFolder;
+    QString m_program;
     QString m_currentFolder;
     QString m_records;
 };
@@ -84,7 +88,9 @@ void TestScoreUnpack::init()
     m_records = m_root->filePath("records");
     for (const QString &folder : {m_programFolder, m_currentFolder, m_records})
         QVERIFY(QDir().mkpath(folder));
-    QVERIFY(QFile::copy(QStringLiteral(SCOREUNPACK_PROGRAM), m_programFolder + "/ScoreUnpack"));
+    // The build's own name, which on Windows ends in .exe.
+    m_program = m_programFolder + "/" + QFileInfo(QStringLiteral(SCOREUNPACK_PROGRAM)).fileName();
+    QVERIFY(QFile::copy(QStringLiteral(SCOREUNPACK_PROGRAM), m_program));
 }
 
 void TestScoreUnpack::addFakeTool(const QString &folder, const QString &label)
@@ -97,7 +103,7 @@ void TestScoreUnpack::addFakeTool(const QString &folder, const QString &label)
 bool TestScoreUnpack::runScoreUnpack(int *exitCode, QByteArray *errors)
 {
     QProcess process;
-    process.setProgram(m_programFolder + "/ScoreUnpack");
+    process.setProgram(m_program);
     process.setWorkingDirectory(m_currentFolder);
     process.start();
     // The fake tool holds for up to 20 s, so ending within 10 s means ScoreUnpack did not wait.
@@ -110,6 +116,7 @@ bool TestScoreUnpack::runScoreUnpack(int *exitCode, QByteArray *errors)
 
 void TestScoreUnpack::startsToolAndEndsWithoutWaiting()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     addFakeTool(m_programFolder, "program");
     int exitCode = -1;
     QByteArray errors;
@@ -132,12 +139,14 @@ void TestScoreUnpack::startsToolAndEndsWithoutWaiting()
 // that end when ScoreUnpack ends, even though the tool still runs: the tool must not inherit it.
 void TestScoreUnpack::callerReadingOutputIsNotHeldUp()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
+#ifndef Q_OS_WIN
     addFakeTool(m_programFolder, "program");
     int output[2];
     QCOMPARE(::pipe2(output, O_CLOEXEC), 0);
     const int writeEnd = output[1];
     QProcess process;
-    process.setProgram(m_programFolder + "/ScoreUnpack");
+    process.setProgram(m_program);
     process.setWorkingDirectory(m_currentFolder);
     process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
     process.start();
@@ -161,10 +170,12 @@ void TestScoreUnpack::callerReadingOutputIsNotHeldUp()
     QCOMPARE(ready, 1);
     QCOMPARE(got, ssize_t(0));
     QCOMPARE(endedBeforeRelease, QStringList());
+#endif
 }
 
 void TestScoreUnpack::startsToolOncePerRun()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     addFakeTool(m_programFolder, "program");
     QVERIFY(writeFile(m_records + "/release", QByteArray()));
     for (int run = 1; run <= 2; ++run) {
@@ -189,6 +200,7 @@ void TestScoreUnpack::findsTool_data()
 
 void TestScoreUnpack::findsTool()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     QFETCH(bool, inProgramFolder);
     QFETCH(bool, inCurrentFolder);
     QFETCH(QString, expected);

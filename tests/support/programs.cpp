@@ -7,7 +7,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 namespace zelmor::test {
 
@@ -25,8 +27,10 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments,
     process.setProcessEnvironment(options.environment);
     if (!options.folder.isEmpty())
         process.setWorkingDirectory(options.folder);
+#ifndef Q_OS_WIN
     if (options.inChild)
         process.setChildProcessModifier(options.inChild);
+#endif
     process.start();
     if (!process.waitForFinished(options.timeoutMs) ||
         process.exitStatus() != QProcess::NormalExit) {
@@ -49,6 +53,14 @@ QString writeFakeTool(const QString &path, const QString &pack, const QString &u
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
+#ifdef Q_OS_WIN
+    Q_UNUSED(shebang)
+    if (pack != kRunReal || unpack != kRunReal)
+        qFatal("a fake tool that is not the real one cannot run on Windows: skip the test there");
+    if (!QFile::copy(realToolPath(), path))
+        qFatal("cannot copy the tool to %s", qPrintable(path));
+    return path;
+#else
     const QString script =
         QStringLiteral("%1\nREAL='%2'\nif [ \"$2\" = \"-d\" ]; then\n%3\nelse\n%4\nfi\n")
             .arg(shebang, realToolPath(), unpack, pack);
@@ -56,6 +68,7 @@ QString writeFakeTool(const QString &path, const QString &pack, const QString &u
         !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
         qFatal("cannot write the fake tool %s", qPrintable(path));
     return path;
+#endif
 }
 
 bool packWithRealTool(const QByteArray &unpacked, const QString &gameFile)
@@ -72,11 +85,17 @@ bool packWithRealTool(const QByteArray &unpacked, const QString &gameFile)
 
 bool setFolderReadOnly(const QString &folder, bool readOnly)
 {
+#ifdef Q_OS_WIN
+    Q_UNUSED(folder)
+    Q_UNUSED(readOnly)
+    return false;
+#else
     if (::geteuid() == 0)
         return runProgram(QStringLiteral("chattr"), {readOnly ? "+i" : "-i", folder}).exitCode == 0;
     return QFile::setPermissions(folder,
                                  readOnly ? QFile::ReadOwner | QFile::ExeOwner
                                           : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+#endif
 }
 
 } // namespace zelmor::test

@@ -23,9 +23,11 @@ struct ProgramRun
 
 struct RunOptions
 {
-    QString folder;                // the working folder; empty: the current one
-    int timeoutMs = 60000;         // a program still running then is killed
+    QString folder;        // the working folder; empty: the current one
+    int timeoutMs = 60000; // a program still running then is killed
+#ifndef Q_OS_WIN
     std::function<void()> inChild; // runs in the child just before the program starts
+#endif
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
 
@@ -41,6 +43,9 @@ inline const QString kRunReal = QStringLiteral("exec \"$REAL\" \"$@\"");
 // Writes an executable stand-in for the compression tool at path (its folder is made): a shell
 // script that runs `unpack` for the call "NAME -d" and `pack` for "NAME", with REAL set to the
 // real tool so that a step can fail around a real run. Stops the test program when it cannot.
+// Windows cannot start a script as zlib2.dll: there a stand-in whose steps are both kRunReal is
+// a copy of the real tool, and any other is refused (such a test skips on Windows first, with
+// kNeedsShellFakeTool).
 QString writeFakeTool(const QString &path, const QString &pack, const QString &unpack = kRunReal,
                       const QString &shebang = QStringLiteral("#!/bin/sh"));
 
@@ -49,7 +54,7 @@ QString writeFakeTool(const QString &path, const QString &pack, const QString &u
 bool packWithRealTool(const QByteArray &unpacked, const QString &gameFile);
 
 // Makes folder read-only, or writable again: for root, whom permissions do not stop, through the
-// immutable flag. False when this machine cannot do it.
+// immutable flag. False when this machine cannot do it, as on Windows (kNoReadOnlyFolders).
 bool setFolderReadOnly(const QString &folder, bool readOnly);
 
 } // namespace zelmor::test

@@ -3,6 +3,7 @@
 
 #include "container.h"
 #include "parallel_deflate.h"
+#include "platform.h"
 #include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -15,10 +16,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
+#ifndef Q_OS_WIN
 #include <sys/resource.h>
 #include <sys/stat.h>
+#endif
 
 using namespace wesys_fixture;
 using zelmor::test::makeScratchDir;
@@ -44,16 +46,20 @@ constexpr int kRunTimeout = 300000;
 
 using Run = zelmor::test::ProgramRun;
 
-// A run that has not ended within timeoutMs counts as failed (exit code -1); the tool is killed.
-// inChild runs in the child process just before the tool starts.
-Run runTool(const QString &folder, const QStringList &arguments, int timeoutMs = kRunTimeout,
-            const std::function<void()> &inChild = {})
+// The options of a run in folder: one that has not ended within timeoutMs counts as failed (exit
+// code -1), and the tool is killed.
+zelmor::test::RunOptions toolOptions(const QString &folder, int timeoutMs = kRunTimeout)
 {
     zelmor::test::RunOptions options;
     options.folder = folder;
     options.timeoutMs = timeoutMs;
-    options.inChild = inChild;
-    return zelmor::test::runProgram(QStringLiteral(ZLIB2_TOOL), arguments, options);
+    return options;
+}
+
+Run runTool(const QString &folder, const QStringList &arguments, int timeoutMs = kRunTimeout)
+{
+    return zelmor::test::runProgram(QStringLiteral(ZLIB2_TOOL), arguments,
+                                    toolOptions(folder, timeoutMs));
 }
 
 // Everything in a folder, hidden files included, so a left-over temporary file shows.
@@ -113,9 +119,14 @@ private slots:
 
 void TestZlib2::initTestCase()
 {
+#ifdef Q_OS_WIN
+    // Windows runs a program whatever its name ends in; Qt calls only some names executable.
+    QVERIFY2(QFileInfo(QStringLiteral(ZLIB2_TOOL)).isFile(), ZLIB2_TOOL);
+#else
     // Output permissions are checked against this mask.
     ::umask(022);
     QVERIFY2(QFileInfo(QStringLiteral(ZLIB2_TOOL)).isExecutable(), ZLIB2_TOOL);
+#endif
 }
 
 void TestZlib2::roundTrip_data()
@@ -153,9 +164,11 @@ void TestZlib2::roundTrip()
     // 78 DA: a standard zlib header that marks the highest compression level.
     QCOMPARE(stream.left(2), QByteArray("\x78\xda"));
     QVERIFY(inflateStream(stream, data.size()) == data);
-    QCOMPARE(QFileInfo(dir->filePath(name + ".zlib")).permissions() & 0x7777,
-             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
-                 QFile::ReadGroup | QFile::ReadOther);
+    // Windows has no file modes to check.
+    if (!zelmor::test::kOnWindows)
+        QCOMPARE(QFileInfo(dir->filePath(name + ".zlib")).permissions() & 0x7777,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                     QFile::ReadGroup | QFile::ReadOther);
 
     const Run decompressed = runTool(dir->path(), {name + ".zlib", "-d"});
     QCOMPARE(decompressed.errors, QByteArray());
@@ -388,6 +401,10 @@ void TestZlib2::rejectsBadInput()
     QFETCH(QByteArray, input);
     QFETCH(QByteArray, fault);
     QFETCH(bool, withEarlierOutput);
+    if (entry == Entry::Fifo)
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
+    if (entry == Entry::GrowingFile || entry == Entry::ShrinkingFile)
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoKernelFiles);
     const QString name = QStringLiteral("bad input.bin");
     const QString output = name + (decompress ? ".unzlib" : ".zlib");
     const QByteArray earlier = mixedData(3000, 6);
@@ -401,7 +418,9 @@ void TestZlib2::rejectsBadInput()
         QVERIFY(QDir(dir->path()).mkdir(name));
         break;
     case Entry::Fifo:
+#ifndef Q_OS_WIN
         QVERIFY(::mkfifo(QFile::encodeName(dir->filePath(name)).constData(), 0600) == 0);
+#endif
         break;
     case Entry::File:
         QVERIFY(writeFile(dir->filePath(name), input));
@@ -454,6 +473,8 @@ void TestZlib2::leavesNothingWhenWritingFails_data()
 // stays, and an earlier output is untouched.
 void TestZlib2::leavesNothingWhenWritingFails()
 {
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoResourceLimits);
+#ifndef Q_OS_WIN
     QFETCH(bool, decompress);
     QFETCH(QByteArray, input);
     const QString name = QStringLiteral("team.bin");
@@ -464,17 +485,21 @@ void TestZlib2::leavesNothingWhenWritingFails()
     QVERIFY(writeFile(dir->filePath(name), input));
     QVERIFY(writeFile(dir->filePath(output), earlier));
 
-    const Run run = runTool(dir->path(), decompress ? QStringList{name, "-d"} : QStringList{name},
-                            kRunTimeout, [] {
-                                const rlimit limit = {32 * 1024, 32 * 1024};
-                                ::setrlimit(RLIMIT_FSIZE, &limit);
-                            });
+    zelmor::test::RunOptions options = toolOptions(dir->path());
+    options.inChild = [] {
+        const rlimit limit = {32 * 1024, 32 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const Run run =
+        zelmor::test::runProgram(QStringLiteral(ZLIB2_TOOL),
+                                 decompress ? QStringList{name, "-d"} : QStringList{name}, options);
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.errors.count('\n'), 1);
     QVERIFY2(run.errors.contains("cannot write '" + output.toUtf8() + "'"), run.errors.constData());
     QVERIFY2(run.errors.contains(std::strerror(EFBIG)), run.errors.constData());
     QCOMPARE(entries(dir->path()), QStringList({name, output}));
     QVERIFY(readFile(dir->filePath(output)) == earlier);
+#endif
 }
 
 void TestZlib2::rejectsWrongUsage_data()

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QTest>
+
+// The one way a test says that it means nothing on Windows: ZELMOR_SKIP_ON_WINDOWS with one of
+// the reasons below, so that every such skip reads the same in every test's output. The calls
+// that do not exist on Windows stay inside #ifndef Q_OS_WIN after the skip.
+namespace zelmor::test {
+
+#ifdef Q_OS_WIN
+inline constexpr bool kOnWindows = true;
+#else
+inline constexpr bool kOnWindows = false;
+#endif
+
+// writeFakeTool writes shell scripts; Windows cannot start a script as the program zlib2.dll.
+inline constexpr char kNeedsShellFakeTool[] =
+    "needs a fake zlib2.dll, a shell script, which Windows cannot start as a program";
+inline constexpr char kNoSignals[] = "POSIX signals do not exist on Windows";
+inline constexpr char kNoResourceLimits[] =
+    "Windows has no resource limits (setrlimit) for a process or its children";
+inline constexpr char kNoFileModes[] = "Windows has no file modes (0640 and the like)";
+inline constexpr char kNoFifos[] = "Windows has no FIFOs (named pipes in a folder)";
+inline constexpr char kNoKernelFiles[] =
+    "Windows has no /proc or /sys files whose size changes on reading";
+inline constexpr char kNoReadOnlyFolders[] =
+    "Windows has no read-only folders: the attribute does not stop files being made or deleted";
+
+} // namespace zelmor::test
+
+#define ZELMOR_SKIP_ON_WINDOWS(reason)                                                             \
+    do {                                                                                           \
+        if (zelmor::test::kOnWindows)                                                              \
+            QSKIP(reason);                                                                         \
+    } while (false)
