@@ -15,6 +15,11 @@
 #include <csignal>
 #include <cstdio>
 
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 using namespace zelmor::batch;
 
 namespace {
@@ -137,6 +142,11 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
 
 int main(int argc, char **argv)
 {
+#ifdef Q_OS_WIN
+    // The output is written as it is meant: a CSV table has its CR LF line ends already, and the
+    // C runtime's text mode would turn them into CR CR LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
     QCoreApplication application(argc, argv);
     // Asked to end (Ctrl+C, a script's timeout, a closed terminal), the program stops the tool
     // and ends as a failure ends: private files and lock removed, the game file as it was.
