@@ -53,6 +53,7 @@ private slots:
     void controlsTextsAndPlaces_data();
     void controlsTextsAndPlaces();
     void windowMenuAndStatusBar();
+    void captionsFitTheirRoom();
     void openDialogIsAskedAsExpected();
     void renameAsAUserDoes();
     void relinkThenSave();
@@ -235,11 +236,6 @@ void TestMainWindow::windowMenuAndStatusBar()
     QCOMPARE(chooser->insertPolicy(), QComboBox::NoInsert);
     QVERIFY(!chooser->completer());
 
-    // Every caption fits the room it has at the window's font.
-    const QFontMetrics metrics(m_window->font());
-    for (const MainWindow::CaptionRoom &room : MainWindow::captionRooms())
-        QVERIFY2(metrics.horizontalAdvance(room.caption) <= room.width, qPrintable(room.caption));
-
     // Three credit panels of 96 pixels; the bar is docked at the client area's bottom and follows
     // it, while everything else keeps its place.
     auto *bar = child<QStatusBar>("statusbar");
@@ -258,6 +254,17 @@ void TestMainWindow::windowMenuAndStatusBar()
     QCOMPARE(client->height(), 651);
     QCOMPARE(progress->geometry(), QRect(3, 551, 553, 17));
     QCOMPARE(child<QPushButton>("Command7")->geometry(), QRect(585, 504, 105, 40));
+}
+
+void TestMainWindow::captionsFitTheirRoom()
+{
+    ZELMOR_SKIP_ON_WINDOWS("under Wine the offscreen platform measures with Wine's stand-in fonts, "
+                           "not with those of Windows");
+    makeWindow();
+    // Every caption fits the room it has at the window's font.
+    const QFontMetrics metrics(m_window->font());
+    for (const MainWindow::CaptionRoom &room : MainWindow::captionRooms())
+        QVERIFY2(metrics.horizontalAdvance(room.caption) <= room.width, qPrintable(room.caption));
 }
 
 void TestMainWindow::openDialogIsAskedAsExpected()
