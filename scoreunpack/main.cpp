@@ -2,6 +2,7 @@
 // ends at once, leaving the tool to finish on its own. On Windows the tool's console window
 // shows minimized.
 
+#include "shown_path.h"
 #include "tool_window.h"
 
 #include <QCoreApplication>
@@ -54,13 +55,14 @@ int main(int argc, char **argv)
             return 0;
         reportError(QStringLiteral("cannot start '%1' (%2); make sure it is the compression tool "
                                    "and may be executed")
-                        .arg(tool, process.errorString()));
+                        .arg(zelmor::shownPath(tool), process.errorString()));
         return 1;
     }
     reportError(QStringLiteral("%1 not found; looked for '%2' and '%3'. Put %1 next to "
                                "ScoreUnpack or in the current folder")
                     .arg(kTool,
-                         ownTool.isEmpty() ? QStringLiteral("(own folder unknown)") : ownTool,
-                         currentTool));
+                         ownTool.isEmpty() ? QStringLiteral("(own folder unknown)")
+                                           : zelmor::shownPath(ownTool),
+                         zelmor::shownPath(currentTool)));
     return 1;
 }

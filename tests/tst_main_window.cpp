@@ -3,6 +3,7 @@
 
 #include "game_file_bytes.h"
 #include "main_window.h"
+#include "named_child.h"
 #include "platform.h"
 #include "programs.h"
 #include "slot_number_cases.h"
@@ -86,10 +87,7 @@ private:
 
 template <typename T> T *TestMainWindow::child(const char *name) const
 {
-    T *widget = m_window->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
+    return zelmor::test::namedChild<T>(m_window.get(), name);
 }
 
 void TestMainWindow::init()

@@ -4,6 +4,7 @@
 
 #include "application.h"
 #include "main_window.h"
+#include "named_child.h"
 #include "platform.h"
 #include "programs.h"
 #include "test_files.h"
@@ -62,10 +63,7 @@ private:
 
 template <typename T> T *TestWindowDetails::child(const char *name) const
 {
-    T *widget = m_window->findChild<T *>(QLatin1String(name));
-    if (!widget)
-        qFatal("no child %s", name);
-    return widget;
+    return zelmor::test::namedChild<T>(m_window.get(), name);
 }
 
 void TestWindowDetails::init()
