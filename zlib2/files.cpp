@@ -166,6 +166,14 @@ InputFile::InputFile(std::string path) : m_path(std::move(path))
     // was opened, rather than a stat of the name beforehand, leaves no moment for a swap.
     m_fd = ::open(m_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
 #endif
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file with "permission denied", which would send the
+    // user looking at permissions.
+    struct _stat64 named = {};
+    if (m_fd < 0 && errno == EACCES && ::_stat64(m_path.c_str(), &named) == 0 &&
+        (named.st_mode & _S_IFMT) == _S_IFDIR)
+        throw FileError(quoted(m_path) + " is a folder; name a file");
+#endif
     if (m_fd < 0)
         throw FileError("cannot open " + quoted(m_path) + ": " + errorText(errno) +
                         "; check the name, the working folder and the file's permissions");

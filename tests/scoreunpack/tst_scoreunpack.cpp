@@ -227,7 +227,8 @@ void TestScoreUnpack::reportsMissingTool()
     QVERIFY(exitCode != 0);
     QCOMPARE(errors.count('\n'), 1);
     for (const QString &folder : {m_programFolder, m_currentFolder}) {
-        const QByteArray looked = (canonical(folder) + "/zlib2.dll").toUtf8();
+        const QByteArray looked =
+            QDir::toNativeSeparators(canonical(folder) + "/zlib2.dll").toUtf8();
         QVERIFY2(errors.contains(looked), errors.constData());
     }
 }
@@ -244,7 +245,8 @@ void TestScoreUnpack::reportsToolThatCannotStart()
     QVERIFY(runScoreUnpack(&exitCode, &errors));
     QVERIFY(exitCode != 0);
     QCOMPARE(errors.count('\n'), 1);
-    QVERIFY2(errors.contains(canonical(tool).toUtf8()), errors.constData());
+    QVERIFY2(errors.contains(QDir::toNativeSeparators(canonical(tool)).toUtf8()),
+             errors.constData());
 }
 
 void TestScoreUnpack::unpacksWithRealTool()

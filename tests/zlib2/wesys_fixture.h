@@ -5,19 +5,39 @@
 
 #include <zlib.h>
 
-#include <random>
+#include <cstdint>
+#include <iterator>
 #include <stdexcept>
 
 // Test data and containers built independently of the tool, with zlib's own compress2 and a
 // header written by hand.
 namespace wesys_fixture {
 
+// A small deterministic generator (xorshift32). Not std::mt19937: a program that has its own copy
+// of that engine beside Qt's QRandomGenerator crashed in the static Windows build (under Wine, in
+// QRandomGenerator::global()->generate(), which QTemporaryDir uses for its names).
+class XorShift32
+{
+public:
+    explicit XorShift32(std::uint32_t seed) : m_state(seed + 0x9E3779B9u) {}
+    std::uint32_t operator()()
+    {
+        m_state ^= m_state << 13;
+        m_state ^= m_state >> 17;
+        m_state ^= m_state << 5;
+        return m_state;
+    }
+
+private:
+    std::uint32_t m_state;
+};
+
 // Deterministic data like the game's: the first half text-like lines, the rest random bytes.
 inline QByteArray mixedData(qsizetype size, unsigned seed = 1)
 {
     static const char *const words[] = {"player", "team",  "goal",   "keeper", "striker", "cup",
                                         "score",  "match", "season", "rating", "speed",   "club"};
-    std::mt19937 random(seed);
+    XorShift32 random(seed);
     QByteArray data;
     data.reserve(size);
     while (data.size() < size / 2) {
