@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QThread>
 
 #ifndef Q_OS_WIN
 #include <unistd.h>
@@ -18,8 +19,12 @@ QString realToolPath()
     return QStringLiteral(ZLIB2_TOOL);
 }
 
-ProgramRun runProgram(const QString &program, const QStringList &arguments,
-                      const RunOptions &options)
+namespace {
+
+enum class Ending { Normal, NotStarted, Abnormal };
+
+Ending runOnce(const QString &program, const QStringList &arguments, const RunOptions &options,
+               ProgramRun &result)
 {
     QProcess process;
     process.setProgram(program);
@@ -32,13 +37,44 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments,
         process.setChildProcessModifier(options.inChild);
 #endif
     process.start();
-    if (!process.waitForFinished(options.timeoutMs) ||
-        process.exitStatus() != QProcess::NormalExit) {
+    const bool ended = process.waitForFinished(options.timeoutMs);
+    if (ended && process.exitStatus() == QProcess::NormalExit) {
+        result = {process.exitCode(), process.readAllStandardOutput(),
+                  process.readAllStandardError()};
+        return Ending::Normal;
+    }
+    const bool started = process.error() != QProcess::FailedToStart;
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(5000);
-        return {};
     }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    // Say why: "exit code -1" alone does not tell a crash from a start that failed.
+    qWarning("%s %s: %s (exit code 0x%x); its error output: %s", qPrintable(program),
+             !started ? "did not start"
+             : ended  ? "crashed"
+                      : "did not end in time and was stopped",
+             qPrintable(process.errorString()), unsigned(process.exitCode()),
+             process.readAllStandardError().right(2000).constData());
+    result = {};
+    return started ? Ending::Abnormal : Ending::NotStarted;
+}
+
+} // namespace
+
+ProgramRun runProgram(const QString &program, const QStringList &arguments,
+                      const RunOptions &options)
+{
+    ProgramRun result;
+    [[maybe_unused]] Ending ending = runOnce(program, arguments, options, result);
+#ifdef Q_OS_WIN
+    // Under Wine on a busy machine a start now and then fails for no reason of the program's:
+    // a start that failed has done nothing, so trying again hides no fault of ours.
+    for (int retry = 0; ending == Ending::NotStarted && retry < 2; ++retry) {
+        QThread::msleep(500);
+        ending = runOnce(program, arguments, options, result);
+    }
+#endif
+    return result;
 }
 
 ProgramRun runProgram(const QString &program, const QStringList &arguments, const QString &folder)
