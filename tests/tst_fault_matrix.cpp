@@ -1,6 +1,6 @@
 // Faults a user can meet, each row checked for the same three things: the game file is what it
 // was, the user is told in words that name the file or the tool, and once the fault is gone the
-// same Save (or Open) goes through. The real window and the real tool, behind a script that
+// same Save (or Open) goes through. The real window and the real tool, behind a stand-in that
 // injects the fault.
 
 #include "game_file_bytes.h"
@@ -51,14 +51,6 @@ enum class Fault {
 };
 
 enum class Action { Save, Open };
-
-// Faults that are a step of the fake tool's script, which Windows cannot run.
-bool isScripted(Fault fault)
-{
-    return fault == Fault::ToolExits1 || fault == Fault::ToolKilled ||
-           fault == Fault::ToolWritesNothing || fault == Fault::ToolWritesGarbage ||
-           fault == Fault::UnpackFails;
-}
 
 // Which path the user's message must name.
 enum class Names { Tool, GameFile, WorkingCopy };
@@ -152,10 +144,9 @@ void TestFaultMatrix::faults_data()
 
 bool TestFaultMatrix::inject(Fault fault, bool on)
 {
-    const QString packFault = QFileInfo(m_tool).absolutePath() + "/pack-fault";
-    const QString unpackFault = QFileInfo(m_tool).absolutePath() + "/unpack-fault";
-    const auto setScript = [](const QString &path, bool present, const QByteArray &script) {
-        return present ? writeFile(path, script) : (!QFile::exists(path) || QFile::remove(path));
+    using zelmor::test::ToolStep;
+    const auto setSteps = [&](ToolStep direction, const QStringList &steps) {
+        return zelmor::test::setStandInSteps(m_tool, direction, on ? steps : QStringList());
     };
     switch (fault) {
     case Fault::ToolMissing:
@@ -166,15 +157,15 @@ bool TestFaultMatrix::inject(Fault fault, bool on)
                                      on ? QFile::ReadOwner | QFile::WriteOwner
                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     case Fault::ToolExits1:
-        return setScript(packFault, on, "echo 'no room for the output' >&2; exit 1");
+        return setSteps(ToolStep::Pack, {"say no room for the output", "exit 1"});
     case Fault::ToolKilled:
-        return setScript(packFault, on, "kill -9 $$");
+        return setSteps(ToolStep::Pack, {"crash"});
     case Fault::ToolWritesNothing:
-        return setScript(packFault, on, "exit 0");
+        return setSteps(ToolStep::Pack, {"exit 0"});
     case Fault::ToolWritesGarbage:
-        return setScript(packFault, on, "echo garbage > \"$1.zlib\"; exit 0");
+        return setSteps(ToolStep::Pack, {"write garbage"});
     case Fault::UnpackFails:
-        return setScript(unpackFault, on, "echo 'cannot unpack' >&2; exit 1");
+        return setSteps(ToolStep::Unpack, {"say cannot unpack", "exit 1"});
     case Fault::GameFileReadOnly:
         return QFile::setPermissions(m_game,
                                      on ? QFile::ReadOwner : QFile::ReadOwner | QFile::WriteOwner);
@@ -226,8 +217,6 @@ void TestFaultMatrix::faults()
     QFETCH(Action, action);
     QFETCH(Names, names);
     QFETCH(QString, words);
-    if (isScripted(fault))
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     if (fault == Fault::ToolNotExecutable)
         ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFileModes);
     if (fault == Fault::FolderReadOnly)
@@ -247,22 +236,8 @@ void TestFaultMatrix::faults()
     m_teams = zelmor::test::WorkingCopyBuilder().bytes();
     m_packed = wesys_fixture::container(m_teams);
     QVERIFY(writeFile(m_game, m_packed));
-    m_tool = m_dir->filePath("tools/zlib2.dll");
-    QVERIFY(QDir().mkpath(QFileInfo(m_tool).absolutePath()));
-    if (zelmor::test::kOnWindows) {
-        // The rows that need a script skip; the others run a copy of the real tool.
-        zelmor::test::writeFakeTool(m_tool, zelmor::test::kRunReal, zelmor::test::kRunReal);
-    } else {
-        // Before a real run, the script runs pack-fault or unpack-fault beside it, if present.
-        const auto faultThenReal = [](const QString &fault) {
-            return QStringLiteral("fault=\"$(dirname \"$0\")/%1\"\n"
-                                  "if [ -f \"$fault\" ]; then . \"$fault\"; fi\n")
-                       .arg(fault) +
-                   zelmor::test::kRunReal;
-        };
-        zelmor::test::writeFakeTool(m_tool, faultThenReal("pack-fault"),
-                                    faultThenReal("unpack-fault"));
-    }
+    // The real tool until a row sets a fault's steps.
+    m_tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
     QVERIFY(inject(Fault::ToolNotExecutable, false));
 
     m_reports.clear();

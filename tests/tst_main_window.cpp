@@ -73,7 +73,8 @@ private:
     void makeWindow(const QString &tool = QString(ZLIB2_TOOL));
     void openAndWait();
     void waitUntilIdle();
-    QString writeTool(const QString &pack);
+    // The stand-in tool, running the given pack steps (none: the real tool).
+    QString writeTool(const QStringList &packSteps);
     void selectTeamByKeys(int team);
     template <typename T> T *child(const char *name) const;
 
@@ -122,9 +123,12 @@ void TestMainWindow::makeWindow(const QString &tool)
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
 
-QString TestMainWindow::writeTool(const QString &pack)
+QString TestMainWindow::writeTool(const QStringList &packSteps)
 {
-    return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack);
+    const QString tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+    if (!zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Pack, packSteps))
+        qFatal("cannot set the stand-in's steps");
+    return tool;
 }
 
 void TestMainWindow::waitUntilIdle()
@@ -448,8 +452,7 @@ void TestMainWindow::typedChooserTexts()
 
 void TestMainWindow::buttonsFollowTheState()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-    makeWindow(writeTool("sleep 1; exec \"$REAL\" \"$@\""));
+    makeWindow(writeTool({"sleep 1000", "real"}));
     auto *save = child<QPushButton>("Command7");
     auto *relink = child<QPushButton>("cmdbanner");
     auto *open = child<QAction>("mnuOpen");
@@ -468,8 +471,7 @@ void TestMainWindow::buttonsFollowTheState()
 
 void TestMainWindow::failingToolIsReportedAndTheEditorGoesOn()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-    const QString tool = writeTool("echo 'disk trouble' >&2; exit 1");
+    const QString tool = writeTool({"say disk trouble", "exit 1"});
     makeWindow(tool);
     openAndWait();
     selectTeamByKeys(2);
@@ -483,7 +485,7 @@ void TestMainWindow::failingToolIsReportedAndTheEditorGoesOn()
     QCOMPARE(readFile(m_game), wesys_fixture::container(m_teams));
 
     // Once the tool works again, the same Save goes through.
-    writeTool("exec \"$REAL\" \"$@\"");
+    QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Pack, {}));
     m_reports.clear();
     QVERIFY(child<QPushButton>("Command7")->isEnabled());
     QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
@@ -534,8 +536,7 @@ void TestMainWindow::focusOrder()
 
 void TestMainWindow::closingDuringAPendingSave()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-    makeWindow(writeTool("sleep 1; exec \"$REAL\" \"$@\""));
+    makeWindow(writeTool({"sleep 1000", "real"}));
     openAndWait();
     child<QLineEdit>("nazivtima")->setText("Never saved");
     QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
@@ -577,18 +578,16 @@ void TestMainWindow::failedReopenEmptiesTheLists_data()
 
 void TestMainWindow::failedReopenEmptiesTheLists()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     // Teams of a file that is no longer open must not be offered, nor saved into it.
     QFETCH(bool, toolStarts);
-    const QString fault = m_dir->filePath("tools/unpack-fails");
-    const QString tool = zelmor::test::writeFakeTool(
-        m_dir->filePath("tools/zlib2.dll"), zelmor::test::kRunReal,
-        QStringLiteral("if [ -f '%1' ]; then exit 1; fi; ").arg(fault) + zelmor::test::kRunReal);
+    if (!toolStarts)
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFileModes);
+    const QString tool = writeTool({});
     makeWindow(tool);
     openAndWait();
     QCOMPARE(child<QListWidget>("List1")->count(), 325);
     if (toolStarts)
-        QVERIFY(zelmor::test::writeFile(fault, ""));
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack, {"exit 1"}));
     else
         QVERIFY(QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner));
     child<QAction>("mnuOpen")->trigger();

@@ -5,7 +5,6 @@
 #include "application.h"
 #include "main_window.h"
 #include "named_child.h"
-#include "platform.h"
 #include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -123,12 +122,14 @@ void TestWindowDetails::messagesAreReadable()
     QFETCH(QStringList, wholeHas);
     QFETCH(QStringList, drawnHas);
     const bool slow = step.endsWith("slow tool");
-    if (slow)
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-    const QString slowRun = QStringLiteral("sleep 1\n") + zelmor::test::kRunReal;
-    makeWindow(gameFileName, slow ? zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"),
-                                                                slowRun, slowRun)
-                                  : QString(ZLIB2_TOOL));
+    QString tool = QStringLiteral(ZLIB2_TOOL);
+    if (slow) {
+        using zelmor::test::ToolStep;
+        tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+        for (ToolStep direction : {ToolStep::Pack, ToolStep::Unpack})
+            QVERIFY(zelmor::test::setStandInSteps(tool, direction, {"sleep 1000", "real"}));
+    }
+    makeWindow(gameFileName, tool);
     child<QAction>("mnuOpen")->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(m_window->workingCopy().hasLoadedFile(), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);

@@ -68,6 +68,9 @@ private slots:
 
 private:
     QString writeTool(const QString &pack, const QString &unpack = kRealUnpack);
+    // The stand-in tool, which runs on every platform, with steps for each direction (none: the
+    // real tool).
+    QString writeStandIn(const QStringList &pack, const QStringList &unpack = {});
     QString writeGameFile(const QByteArray &bytes, const QString &folder = QString());
     static WorkingCopy::FilePicker picker(const QString &path);
     // The fixture after a Save of "Edited" as team 0's name.
@@ -93,6 +96,16 @@ void TestWorkingCopy::init()
 QString TestWorkingCopy::writeTool(const QString &pack, const QString &unpack)
 {
     return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack, unpack);
+}
+
+QString TestWorkingCopy::writeStandIn(const QStringList &pack, const QStringList &unpack)
+{
+    using zelmor::test::ToolStep;
+    const QString tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+    if (!zelmor::test::setStandInSteps(tool, ToolStep::Pack, pack) ||
+        !zelmor::test::setStandInSteps(tool, ToolStep::Unpack, unpack))
+        qFatal("cannot set the stand-in's steps");
+    return tool;
 }
 
 // Writes the game file: bytes packed into a container.
@@ -433,24 +446,20 @@ void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
 
 void TestWorkingCopy::failedUnpackLoadsNothing_data()
 {
-    QTest::addColumn<QString>("unpack");
+    QTest::addColumn<QStringList>("unpack");
     QTest::addColumn<QString>("errorPart");
-    QTest::newRow("exit 1") << "echo 'not a container' >&2; exit 1"
-                            << "exit code 1";
-    QTest::newRow("killed") << "kill -9 $$"
-                            << "stopped abnormally";
+    QTest::newRow("exit 1") << QStringList{"say not a container", "exit 1"} << "exit code 1";
+    QTest::newRow("killed") << QStringList{"crash"} << "stopped abnormally";
     // The stale copy left beside the game file must not pass for this run's output.
-    QTest::newRow("no output") << "exit 0"
-                               << "without writing";
+    QTest::newRow("no output") << QStringList{"exit 0"} << "without writing";
 }
 
 void TestWorkingCopy::failedUnpackLoadsNothing()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-    QFETCH(QString, unpack);
+    QFETCH(QStringList, unpack);
     QFETCH(QString, errorPart);
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack, unpack));
+    WorkingCopy copy(table, writeStandIn({}, unpack));
     const QString game = writeGameFile(m_teams);
     QVERIFY(WorkingCopyBuilder().writeTo(game + ".unzlib"));
 
@@ -471,9 +480,11 @@ void TestWorkingCopy::failedUnpackLoadsNothing()
 
 void TestWorkingCopy::copyBackFaultsLeaveTheGameFile_data()
 {
-    // pack: the fake tool's pack step; PREPARED stands for a file holding `prepared`, a container
-    // made by the test. errorPart: what the message says; empty when the copy-back goes through.
-    QTest::addColumn<QString>("pack");
+    // steps: the stand-in's pack steps, or where they cannot say it, script: a shell script's
+    // (Linux only). PREPARED stands for a file holding `prepared`, a container made by the test.
+    // errorPart: what the message says; empty when the copy-back goes through.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("prepared");
     QTest::addColumn<QString>("errorPart");
     using wesys_fixture::header;
@@ -481,55 +492,68 @@ void TestWorkingCopy::copyBackFaultsLeaveTheGameFile_data()
     const QByteArray edited = editedTeams();
 
     // The run says it failed.
-    QTest::newRow("exit 1") << "echo 'cannot write' >&2; exit 1" << QByteArray() << "cannot write";
+    const QStringList none;
+    QTest::newRow("exit 1") << QStringList({"say cannot write", "exit 1"}) << QString()
+                            << QByteArray() << "cannot write";
     // A good result does not make up for a run that says it failed.
     QTest::newRow("exit 1 after a good result")
-        << "\"$REAL\" \"$@\"; exit 1" << QByteArray() << "exit code 1";
-    QTest::newRow("killed") << "kill -9 $$" << QByteArray() << "stopped abnormally";
-    QTest::newRow("no output") << "exit 0" << QByteArray() << "without writing";
+        << QStringList({"real", "exit 1"}) << QString() << QByteArray() << "exit code 1";
+    QTest::newRow("killed") << QStringList({"crash"}) << QString() << QByteArray()
+                            << "stopped abnormally";
+    QTest::newRow("no output") << QStringList({"exit 0"}) << QString() << QByteArray()
+                               << "without writing";
 
     // The tool says it succeeded, but what it left must not take the game file's place.
-    QTest::newRow("empty") << ": > \"$1.zlib\"" << QByteArray() << "too short";
-    QTest::newRow("not a container") << "yes garbage | head -c 5000 > \"$1.zlib\"" << QByteArray()
-                                     << "does not start like a packed game file";
-    QTest::newRow("cut short") << "\"$REAL\" \"$1\" && head -c 300 \"$1.zlib\" > t && "
+    QTest::newRow("empty") << QStringList({"write"}) << QString() << QByteArray() << "too short";
+    QTest::newRow("not a container")
+        << QStringList({"write " + QString("garbage ").repeated(625)}) << QString() << QByteArray()
+        << "does not start like a packed game file";
+    QTest::newRow("cut short") << none
+                               << "\"$REAL\" \"$1\" && head -c 300 \"$1.zlib\" > t && "
                                   "mv t \"$1.zlib\""
                                << QByteArray() << "packed data";
-    QTest::newRow("other length") << "head -c 1000 \"$1\" > t && \"$REAL\" t && mv t.zlib "
+    QTest::newRow("other length") << none
+                                  << "head -c 1000 \"$1\" > t && \"$REAL\" t && mv t.zlib "
                                      "\"$1.zlib\""
                                   << QByteArray() << "declares 1000 unpacked bytes";
-    QTest::newRow("other bytes") << "tr 'T' 'X' < \"$1\" > t && \"$REAL\" t && mv t.zlib "
+    QTest::newRow("other bytes") << none
+                                 << "tr 'T' 'X' < \"$1\" > t && \"$REAL\" t && mv t.zlib "
                                     "\"$1.zlib\""
                                  << QByteArray() << "does not unpack to the working copy";
     const QByteArray firstPart = zlibStream(edited.left(30000));
     QTest::newRow("first part only, header claims all")
-        << "cp PREPARED \"$1.zlib\""
+        << QStringList({"copy PREPARED"}) << QString()
         << header(quint32(firstPart.size()), quint32(edited.size())) + firstPart
         << "unpacks to 30000 bytes";
     const QByteArray trailing = zlibStream(edited) + "trailing bytes";
     QTest::newRow("bytes after the packed data, counted in the header")
-        << "cp PREPARED \"$1.zlib\""
+        << QStringList({"copy PREPARED"}) << QString()
         << header(quint32(trailing.size()), quint32(edited.size())) + trailing
         << "bytes after the end of its packed data";
     QTest::newRow("working copy grows while it is packed")
-        << "\"$REAL\" \"$@\" && printf 'more' >> \"$1\"" << QByteArray()
+        << none << "\"$REAL\" \"$@\" && printf 'more' >> \"$1\"" << QByteArray()
         << "changed while it was packed";
     // The other byte order of the header is a container too.
     QTest::newRow("big-endian result is accepted")
-        << "cp PREPARED \"$1.zlib\"" << wesys_fixture::container(edited, wesys_fixture::Order::Big)
-        << QString();
+        << QStringList({"copy PREPARED"}) << QString()
+        << wesys_fixture::container(edited, wesys_fixture::Order::Big) << QString();
 }
 
 void TestWorkingCopy::copyBackFaultsLeaveTheGameFile()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-    QFETCH(QString, pack);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, script);
     QFETCH(QByteArray, prepared);
     QFETCH(QString, errorPart);
+    if (steps.isEmpty())
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     const QString preparedPath = m_dir->filePath("prepared.zlib");
     QVERIFY(zelmor::test::writeFile(preparedPath, prepared));
+    steps.replaceInStrings("PREPARED", preparedPath);
     TeamTable table;
-    WorkingCopy copy(table, writeTool(pack.replace("PREPARED", "'" + preparedPath + "'")));
+    WorkingCopy copy(table, steps.isEmpty()
+                                ? writeTool(script.replace("PREPARED", "'" + preparedPath + "'"))
+                                : writeStandIn(steps));
     const QString game = writeGameFile(m_teams);
     // A stale result from an earlier run must never be copied over the game file.
     QVERIFY(WorkingCopyBuilder().name(0, "Stale").writeTo(game + ".unzlib.zlib"));
@@ -689,12 +713,10 @@ void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
 
 void TestWorkingCopy::slowToolIsReadOnlyAfterItEnds()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     // The tool first leaves a truncated output, then the real one well after the 100 ms timer:
     // reading when the timer fires would load the truncated file and fail.
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack, "head -c 100 \"$1\" > \"$1.unzlib\"; sleep 1; " +
-                                                     QString(kRealUnpack)));
+    WorkingCopy copy(table, writeStandIn({}, {"write a truncated output", "sleep 1000", "real"}));
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QString error;
@@ -706,9 +728,8 @@ void TestWorkingCopy::slowToolIsReadOnlyAfterItEnds()
 
 void TestWorkingCopy::busyRefusesEverything()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     TeamTable table;
-    WorkingCopy copy(table, writeTool("sleep 1; " + QString(kRealPack)));
+    WorkingCopy copy(table, writeStandIn({"sleep 1000", "real"}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
     QString error;
@@ -737,9 +758,8 @@ void TestWorkingCopy::busyRefusesEverything()
 
 void TestWorkingCopy::closingDuringCopyBackDropsIt()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     TeamTable table;
-    WorkingCopy copy(table, writeTool("sleep 1; " + QString(kRealPack)));
+    WorkingCopy copy(table, writeStandIn({"sleep 1000", "real"}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy copied(&copy, &WorkingCopy::copiedBack);

@@ -320,48 +320,50 @@ void TestBatchProgram::listForms()
 
 void TestBatchProgram::failingToolLeavesTheGameFileUntouched_data()
 {
+    // unpack, pack: the stand-in tool's steps (none: the real tool); GAME stands for the game file.
+    // A tool that cannot start is a script with a missing interpreter (Linux only).
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("shebang");
-    QTest::addColumn<QString>("unpack");
-    QTest::addColumn<QString>("pack");
+    QTest::addColumn<bool>("startable");
+    QTest::addColumn<QStringList>("unpack");
+    QTest::addColumn<QStringList>("pack");
     QTest::addColumn<QString>("message");
 
-    const QString real = "\"$REAL\" \"$@\"";
-    QTest::newRow("cannot start") << "apply"
-                                  << "#!/nonexistent/interpreter" << real << real
-                                  << "could not be started";
+    const QStringList real;
+    QTest::newRow("cannot start") << "apply" << false << real << real << "could not be started";
     QTest::newRow("unpack fails after writing")
-        << "apply"
-        << "#!/bin/sh" << real + "; echo 'the header is bad' >&2; exit 3" << real
+        << "apply" << true << QStringList{"real", "say the header is bad", "exit 3"} << real
         << "failed with exit code 3";
-    QTest::newRow("unpack crashes") << "apply"
-                                    << "#!/bin/sh"
-                                    << "kill -SEGV $$" << real << "stopped abnormally";
-    QTest::newRow("unpack leaves nothing") << "apply"
-                                           << "#!/bin/sh"
-                                           << "exit 0" << real << "ended without writing";
-    QTest::newRow("pack fails after writing") << "apply"
-                                              << "#!/bin/sh" << real << real + "; exit 1"
-                                              << "failed with exit code 1";
+    QTest::newRow("unpack crashes")
+        << "apply" << true << QStringList{"crash"} << real << "stopped abnormally";
+    QTest::newRow("unpack leaves nothing")
+        << "apply" << true << QStringList{"exit 0"} << real << "ended without writing";
+    QTest::newRow("pack fails after writing")
+        << "apply" << true << real << QStringList{"real", "exit 1"} << "failed with exit code 1";
     // A clean exit with a valid container of the old bytes: only the check can tell.
     QTest::newRow("packed result holds other bytes")
-        << "apply"
-        << "#!/bin/sh" << real << "cp \"${1%.unzlib}\" \"$1.zlib\""
+        << "apply" << true << real << QStringList{"copy GAME"}
         << "does not unpack to the working copy's bytes";
     QTest::newRow("list: unpack fails after writing")
-        << "list"
-        << "#!/bin/sh" << real + "; exit 4" << real << "failed with exit code 4";
+        << "list" << true << QStringList{"real", "exit 4"} << real << "failed with exit code 4";
 }
 
 void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     QFETCH(QString, command);
-    QFETCH(QString, shebang);
-    QFETCH(QString, unpack);
-    QFETCH(QString, pack);
+    QFETCH(bool, startable);
+    QFETCH(QStringList, unpack);
+    QFETCH(QStringList, pack);
     QFETCH(QString, message);
-    writeFakeTool(shebang, unpack, pack);
+    if (startable) {
+        using zelmor::test::ToolStep;
+        const QString tool = zelmor::test::writeStandInTool(m_bin + "/zlib2.dll");
+        QVERIFY(zelmor::test::setStandInSteps(tool, ToolStep::Unpack, unpack));
+        QVERIFY(zelmor::test::setStandInSteps(tool, ToolStep::Pack,
+                                              pack.replaceInStrings("GAME", m_game)));
+    } else {
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
+        writeFakeTool("#!/nonexistent/interpreter", zelmor::test::kRunReal, zelmor::test::kRunReal);
+    }
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
     const Run result = command == "list" ? run({"list", m_game}) : run({"apply", m_game, m_table});
     QCOMPARE(result.exitCode, 1);

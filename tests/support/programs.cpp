@@ -8,6 +8,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <utility>
+
 #ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
@@ -105,6 +107,29 @@ QString writeFakeTool(const QString &path, const QString &pack, const QString &u
         qFatal("cannot write the fake tool %s", qPrintable(path));
     return path;
 #endif
+}
+
+QString writeStandInTool(const QString &path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    QDir().mkpath(folder);
+    for (const auto &[from, to] : {std::pair{QStringLiteral(STAND_IN_TOOL), path},
+                                   std::pair{realToolPath(), folder + "/real-zlib2.dll"}}) {
+        QFile::remove(to);
+        if (!QFile::copy(from, to) ||
+            !QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            qFatal("cannot copy %s to %s", qPrintable(from), qPrintable(to));
+    }
+    return path;
+}
+
+bool setStandInSteps(const QString &standInPath, ToolStep direction, const QStringList &steps)
+{
+    const QString stepsPath = QFileInfo(standInPath).absolutePath() +
+                              (direction == ToolStep::Pack ? "/pack-steps" : "/unpack-steps");
+    if (steps.isEmpty())
+        return !QFile::exists(stepsPath) || QFile::remove(stepsPath);
+    return writeFile(stepsPath, steps.join('\n').toUtf8());
 }
 
 bool packWithRealTool(const QByteArray &unpacked, const QString &gameFile)

@@ -49,6 +49,17 @@ inline const QString kRunReal = QStringLiteral("exec \"$REAL\" \"$@\"");
 QString writeFakeTool(const QString &path, const QString &pack, const QString &unpack = kRunReal,
                       const QString &shebang = QStringLiteral("#!/bin/sh"));
 
+// Puts at path (its folder is made) a stand-in for the compression tool that every platform can
+// run: a small program that follows, for "NAME -d" and for "NAME", the steps set with
+// setStandInSteps (sleep MS, say TEXT, write TEXT, copy PATH, real, exit N, crash; see
+// stand_in_tool.cpp), and runs the real tool, copied beside it, while none are set. Stops the test
+// program when it cannot.
+QString writeStandInTool(const QString &path);
+enum class ToolStep { Pack, Unpack };
+// Sets the stand-in's steps for one direction; no steps: it runs the real tool. False when the
+// steps cannot be written.
+bool setStandInSteps(const QString &standInPath, ToolStep direction, const QStringList &steps);
+
 // Packs unpacked with the real tool into a game file at gameFile, replacing it: a container as
 // the game has it. False when the tool fails.
 bool packWithRealTool(const QByteArray &unpacked, const QString &gameFile);
