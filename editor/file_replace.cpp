@@ -103,6 +103,9 @@ bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file,
 
 bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why)
 {
+    // Read before the slow part: a target that went away meanwhile reads as mode 0, which would
+    // leave a game file nobody may read. No target at all: the new file keeps its own mode.
+    const QFileDevice::Permissions mode = QFile::permissions(target);
     QFile temp;
     if (!createUniqueFile(target + QLatin1Char('.'), QString(), &temp, why))
         return false;
@@ -121,7 +124,8 @@ bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *w
         return false;
     }
     check.close();
-    QFile::setPermissions(temp.fileName(), QFile::permissions(target));
+    if (mode)
+        QFile::setPermissions(temp.fileName(), mode);
     if (!moveOver(temp.fileName(), target, why))
         return false;
     removeTemp.dismiss();

@@ -60,6 +60,7 @@ private slots:
     void lockThatCannotBeWritten();
     void cleanUpThatCannotDeleteItsFile();
     void temporaryFileGoesWhenTheRenameFails();
+    void replacementOfAVanishedFileIsReadable();
     void readOnlyGameFileIsNotReplaced();
     void slowToolIsReadOnlyAfterItEnds();
     void busyRefusesEverything();
@@ -683,6 +684,17 @@ void TestWorkingCopy::temporaryFileGoesWhenTheRenameFails()
     QVERIFY(!why.isEmpty());
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList{"target"});
+}
+
+void TestWorkingCopy::replacementOfAVanishedFileIsReadable()
+{
+    // A game file deleted while the tool packed it must not come back as a file nobody may read.
+    const QString target = m_dir->filePath("gone.bin");
+    QString why;
+    QVERIFY2(zelmor::replaceFileWhole(target, "new bytes", &why), qPrintable(why));
+    QCOMPARE(readFile(target), QByteArray("new bytes"));
+    const QFile::Permissions ownerRW = QFile::ReadOwner | QFile::WriteOwner;
+    QCOMPARE(QFile::permissions(target) & ownerRW, ownerRW);
 }
 
 void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
