@@ -1,7 +1,8 @@
 // Runs copies of ScoreUnpack from a scratch "program folder" with a scratch current folder,
-// next to either a fake zlib2.dll that records its runs or the real one.
+// next to either a stand-in zlib2.dll that records its runs or the real one.
 
 #include "platform.h"
+#include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 
@@ -23,25 +24,6 @@ using zelmor::test::readFile;
 using zelmor::test::writeFile;
 
 namespace {
-
-// A fake tool: records who it is, its working folder and its arguments, then holds until the test
-// creates the release file (at most 20 s), so the test can see ScoreUnpack end while it runs.
-const char kFakeTool[] = R"sh(#!/bin/sh
-record="%1/run.$$"
-{
-    echo "copy=%2"
-    echo "cwd=$(pwd -P)"
-    echo "argc=$#"
-    for argument in "$@"; do echo "arg=$argument"; done
-} > "$record.tmp"
-mv "$record.tmp" "$record.started"
-tries=0
-while [ ! -e "%1/release" ] && [ $tries -lt 400 ]; do
-    sleep 0.05
-    tries=$((tries + 1))
-done
-: > "$record.ended"
-)sh";
 
 QStringList recordsEndingWith(const QString &folder, const QString &suffix)
 {
@@ -66,7 +48,9 @@ private slots:
     void unpacksWithRealTool();
 
 private:
-    // Puts a fake tool labelled `label` into `folder`.
+    // Puts a stand-in tool labelled `label` into `folder`: it records who it is, its working
+    // folder and its arguments, then holds until the test creates the release file (at most
+    // 20 s), so the test can see ScoreUnpack end while it runs.
     void addFakeTool(const QString &folder, const QString &label);
     // Runs the copy of ScoreUnpack in the current folder; false when it did not end by itself.
     bool runScoreUnpack(int *exitCode, QByteArray *errors);
@@ -95,9 +79,11 @@ void TestScoreUnpack::init()
 
 void TestScoreUnpack::addFakeTool(const QString &folder, const QString &label)
 {
-    const QString path = folder + "/zlib2.dll";
-    QVERIFY(writeFile(path, QString::fromLatin1(kFakeTool).arg(m_records, label).toUtf8()));
-    QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString tool = zelmor::test::writeStandInTool(folder + "/zlib2.dll");
+    QVERIFY(
+        zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                      {"record " + label + " " + m_records,
+                                       "hold " + m_records + "/release", "ended " + m_records}));
 }
 
 bool TestScoreUnpack::runScoreUnpack(int *exitCode, QByteArray *errors)
@@ -116,7 +102,6 @@ bool TestScoreUnpack::runScoreUnpack(int *exitCode, QByteArray *errors)
 
 void TestScoreUnpack::startsToolAndEndsWithoutWaiting()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     addFakeTool(m_programFolder, "program");
     int exitCode = -1;
     QByteArray errors;
@@ -139,7 +124,7 @@ void TestScoreUnpack::startsToolAndEndsWithoutWaiting()
 // that end when ScoreUnpack ends, even though the tool still runs: the tool must not inherit it.
 void TestScoreUnpack::callerReadingOutputIsNotHeldUp()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoPosixPipes);
 #ifndef Q_OS_WIN
     addFakeTool(m_programFolder, "program");
     int output[2];
@@ -175,7 +160,6 @@ void TestScoreUnpack::callerReadingOutputIsNotHeldUp()
 
 void TestScoreUnpack::startsToolOncePerRun()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     addFakeTool(m_programFolder, "program");
     QVERIFY(writeFile(m_records + "/release", QByteArray()));
     for (int run = 1; run <= 2; ++run) {
@@ -200,7 +184,6 @@ void TestScoreUnpack::findsTool_data()
 
 void TestScoreUnpack::findsTool()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     QFETCH(bool, inProgramFolder);
     QFETCH(bool, inCurrentFolder);
     QFETCH(QString, expected);

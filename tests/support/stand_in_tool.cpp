@@ -10,9 +10,15 @@
 //                ends the stand-in as the tool ended
 //   exit N       ends with exit code N
 //   crash        ends abnormally, as a killed program does
+//   record LABEL DIR   writes DIR/run.PID.started: "copy=LABEL", its current folder and its
+//                arguments, one "name=value" a line (written whole, then renamed into place)
+//   hold PATH    waits until PATH exists, at most 20 s
+//   ended DIR    makes DIR/run.PID.ended
 // Without a steps file it runs the real tool; after the last step it ends with exit code 0.
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QThread>
@@ -61,6 +67,31 @@ bool writeOutput(const QString &path, const QByteArray &bytes)
            file.write(bytes) == bytes.size() && file.flush();
 }
 
+QString runRecord(const QString &folder, const QString &suffix)
+{
+    return folder + QStringLiteral("/run.%1%2").arg(QCoreApplication::applicationPid()).arg(suffix);
+}
+
+bool record(const QString &label, const QString &folder, const QStringList &arguments)
+{
+    QByteArray lines = "copy=" + label.toUtf8() +
+                       "\ncwd=" + QDir::current().canonicalPath().toUtf8() +
+                       "\nargc=" + QByteArray::number(arguments.size()) + '\n';
+    for (const QString &argument : arguments)
+        lines += "arg=" + argument.toUtf8() + '\n';
+    const QString temporary = runRecord(folder, QStringLiteral(".tmp"));
+    return writeOutput(temporary, lines) &&
+           QFile::rename(temporary, runRecord(folder, QStringLiteral(".started")));
+}
+
+void hold(const QString &path)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFile::exists(path) && waited.elapsed() < 20000)
+        QThread::msleep(50);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -106,6 +137,15 @@ int main(int argc, char *argv[])
             return rest.toInt();
         } else if (verb == QLatin1String("crash")) {
             crash();
+        } else if (verb == QLatin1String("record")) {
+            if (!record(rest.section(QLatin1Char(' '), 0, 0), rest.section(QLatin1Char(' '), 1),
+                        arguments))
+                return 127;
+        } else if (verb == QLatin1String("hold")) {
+            hold(rest);
+        } else if (verb == QLatin1String("ended")) {
+            if (!writeOutput(runRecord(rest, QStringLiteral(".ended")), QByteArray()))
+                return 127;
         } else {
             std::fprintf(stderr, "stand-in: unknown step \"%s\"\n", qPrintable(step));
             return 127;
