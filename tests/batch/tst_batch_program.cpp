@@ -112,9 +112,8 @@ private:
     Run apply(const QByteArray &csv, const QStringList &options = {});
     void writeFakeTool(const QString &shebang, const QString &unpack, const QString &pack);
     QStringList gameFolderFiles() const;
-#ifndef Q_OS_WIN
-    bool toolIsGone(const QString &pidFile) const;
-#endif
+    void writeStandIn(const QStringList &unpack, const QStringList &pack);
+    bool toolIsGone() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
@@ -355,11 +354,7 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
     QFETCH(QStringList, pack);
     QFETCH(QString, message);
     if (startable) {
-        using zelmor::test::ToolStep;
-        const QString tool = zelmor::test::writeStandInTool(m_bin + "/zlib2.dll");
-        QVERIFY(zelmor::test::setStandInSteps(tool, ToolStep::Unpack, unpack));
-        QVERIFY(zelmor::test::setStandInSteps(tool, ToolStep::Pack,
-                                              pack.replaceInStrings("GAME", m_game)));
+        writeStandIn(unpack, pack.replaceInStrings("GAME", m_game));
     } else {
         ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
         writeFakeTool("#!/nonexistent/interpreter", zelmor::test::kRunReal, zelmor::test::kRunReal);
@@ -546,22 +541,25 @@ void TestBatchProgram::sameBytesAsTheWindow()
     QVERIFY(zelmor::test::unpackGameFile(m_game) != m_teams);
 }
 
-#ifndef Q_OS_WIN
-// The process whose number the fake tool wrote into pidFile has ended (and was reaped).
-bool TestBatchProgram::toolIsGone(const QString &pidFile) const
+// The stand-in tool's one run, recorded in m_dir, has ended (and was collected).
+bool TestBatchProgram::toolIsGone() const
 {
-    const qint64 pid = readFile(pidFile).trimmed().toLongLong();
-    return pid > 0 && ::kill(pid_t(pid), 0) != 0;
+    const QList<qint64> runs = zelmor::test::recordedRuns(m_dir->path());
+    return runs.size() == 1 && zelmor::test::processHasEnded(runs.first());
 }
-#endif
+
+// The stand-in tool beside the program, recording its runs in m_dir, with these steps.
+void TestBatchProgram::writeStandIn(const QStringList &unpack, const QStringList &pack)
+{
+    using zelmor::test::ToolStep;
+    const QString tool = zelmor::test::writeStandInTool(m_bin + "/zlib2.dll");
+    QVERIFY(zelmor::test::setStandInSteps(tool, ToolStep::Unpack, unpack));
+    QVERIFY(zelmor::test::setStandInSteps(tool, ToolStep::Pack, pack));
+}
 
 void TestBatchProgram::toolOverItsTimeIsStopped()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-#ifndef Q_OS_WIN
-    const QString pidFile = m_dir->filePath("tool.pid");
-    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\"",
-                  QStringLiteral("echo $$ > '%1'; exec sleep 60").arg(pidFile));
+    writeStandIn({}, {"record tool " + m_dir->path(), "sleep 60000"});
     zelmor::batch::ApplyOptions options;
     options.toolTimeoutMs = 1500;
     zelmor::batch::ApplyReport report;
@@ -572,28 +570,28 @@ void TestBatchProgram::toolOverItsTimeIsStopped()
                                          options, &report, &error));
     QVERIFY2(clock.elapsed() < 20000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY2(error.contains("did not finish within 1.5 seconds") &&
-                 error.contains(m_bin + "/zlib2.dll"),
+                 error.contains(QDir::toNativeSeparators(m_bin + "/zlib2.dll")),
              qPrintable(error));
-    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(pidFile), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(), 5000);
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
-#endif
 }
 
 void TestBatchProgram::signalEndsTheRunCleanly_data()
 {
     ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoSignals);
     QTest::addColumn<int>("signal");
-    QTest::addColumn<QString>("unpack");
-    QTest::addColumn<QString>("pack");
+    QTest::addColumn<QStringList>("unpack");
+    QTest::addColumn<QStringList>("pack");
 #ifndef Q_OS_WIN
-    const QString wait = QStringLiteral("echo $$ > 'PIDFILE'; exec sleep 60");
-    const QString real = "\"$REAL\" \"$@\"";
+    // RECORDS stands for the folder where the stand-in records its run.
+    const QStringList wait{"record tool RECORDS", "sleep 60000"};
+    const QStringList real;
     // Ctrl+C in a terminal, a script's timeout, a closed terminal; waiting for either step.
     QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait;
     QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait;
     QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait;
-    QTest::newRow("SIGTERM while unpacking") << int(SIGTERM) << real + "; " + wait << real;
+    QTest::newRow("SIGTERM while unpacking") << int(SIGTERM) << QStringList{"real"} + wait << real;
 #endif
 }
 
@@ -601,15 +599,14 @@ void TestBatchProgram::signalEndsTheRunCleanly()
 {
 #ifndef Q_OS_WIN
     QFETCH(int, signal);
-    QFETCH(QString, unpack);
-    QFETCH(QString, pack);
-    const QString pidFile = m_dir->filePath("tool.pid");
-    writeFakeTool("#!/bin/sh", QString(unpack).replace("PIDFILE", pidFile),
-                  QString(pack).replace("PIDFILE", pidFile));
+    QFETCH(QStringList, unpack);
+    QFETCH(QStringList, pack);
+    writeStandIn(unpack.replaceInStrings("RECORDS", m_dir->path()),
+                 pack.replaceInStrings("RECORDS", m_dir->path()));
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
     QProcess process;
     process.start(m_program, {"apply", m_game, m_table});
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pidFile) && readFile(pidFile).endsWith('\n'), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::recordedRuns(m_dir->path()).size(), 1, 20000);
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
@@ -618,7 +615,7 @@ void TestBatchProgram::signalEndsTheRunCleanly()
     QVERIFY2(err.contains("interrupted") && err.contains("nothing was changed") &&
                  err.count('\n') == 1,
              qPrintable(err));
-    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(pidFile), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(), 5000);
     // Byte for byte the old file, no private file and no lock left.
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});

@@ -10,7 +10,10 @@
 
 #include <utility>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
 #include <unistd.h>
 #endif
 
@@ -130,6 +133,28 @@ bool setStandInSteps(const QString &standInPath, ToolStep direction, const QStri
     if (steps.isEmpty())
         return !QFile::exists(stepsPath) || QFile::remove(stepsPath);
     return writeFile(stepsPath, steps.join('\n').toUtf8());
+}
+
+QList<qint64> recordedRuns(const QString &folder)
+{
+    QList<qint64> pids;
+    for (const QString &name : QDir(folder).entryList({"run.*.started"}, QDir::Files))
+        pids.append(name.section('.', 1, 1).toLongLong());
+    return pids;
+}
+
+bool processHasEnded(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, DWORD(pid));
+    if (!process)
+        return true;
+    const bool ended = ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+    ::CloseHandle(process);
+    return ended;
+#else
+    return ::kill(pid_t(pid), 0) != 0;
+#endif
 }
 
 bool packWithRealTool(const QByteArray &unpacked, const QString &gameFile)

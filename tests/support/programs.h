@@ -59,6 +59,10 @@ enum class ToolStep { Pack, Unpack };
 // Sets the stand-in's steps for one direction; no steps: it runs the real tool. False when the
 // steps cannot be written.
 bool setStandInSteps(const QString &standInPath, ToolStep direction, const QStringList &steps);
+// The process numbers of the stand-in's runs that its "record LABEL folder" step has recorded.
+QList<qint64> recordedRuns(const QString &folder);
+// The process with this number has ended (and its parent has collected it).
+bool processHasEnded(qint64 pid);
 
 // Packs unpacked with the real tool into a game file at gameFile, replacing it: a container as
 // the game has it. False when the tool fails.
