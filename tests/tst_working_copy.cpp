@@ -174,11 +174,12 @@ void TestWorkingCopy::openDialogAndNames()
 
 void TestWorkingCopy::toolGetsBareNamesInTheGameFolder()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     // The tool is told bare names and runs in the game file's folder; it records what it got.
-    const QString record = "{ pwd -P; printf '%s\\n' \"$@\"; } >> runs; exec \"$REAL\" \"$@\"";
+    const QString records = m_dir->filePath("records");
+    QVERIFY(QDir().mkpath(records));
     TeamTable table;
-    WorkingCopy copy(table, writeTool(record, record));
+    WorkingCopy copy(table, writeStandIn({"record pack " + records, "real"},
+                                         {"record unpack " + records, "real"}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QString error;
@@ -186,9 +187,14 @@ void TestWorkingCopy::toolGetsBareNamesInTheGameFolder()
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
     const QString folder = QFileInfo(QFileInfo(game).absolutePath()).canonicalFilePath();
+    QStringList runs;
+    for (const QString &name : QDir(records).entryList({"run.*.started"}, QDir::Files))
+        runs.append(QString::fromUtf8(readFile(records + "/" + name)));
+    runs.sort();
     QCOMPARE(
-        QString::fromUtf8(readFile(folder + "/runs")).split('\n'),
-        QStringList({folder, "unnamed_1165.bin", "-d", folder, "unnamed_1165.bin.unzlib", ""}));
+        runs,
+        QStringList({"copy=pack\ncwd=" + folder + "\nargc=1\narg=unnamed_1165.bin.unzlib\n",
+                     "copy=unpack\ncwd=" + folder + "\nargc=2\narg=unnamed_1165.bin\narg=-d\n"}));
 }
 
 void TestWorkingCopy::followUpWaitsForTheTimer()
