@@ -1,6 +1,7 @@
 // ZelmorEdit's command line, run as the real program (offscreen): what it prints and how it ends
 // when it shows no window, and which file it opens when it does.
 
+#include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
@@ -21,7 +22,7 @@ private slots:
     void opensTheFileNamed();
 
 private:
-    void start(QProcess &editor, const QStringList &arguments);
+    QProcessEnvironment offscreen() const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -35,14 +36,11 @@ void TestCommandLine::init()
         QVERIFY(zelmor::test::writeFile(m_dir->filePath(name), packed));
 }
 
-void TestCommandLine::start(QProcess &editor, const QStringList &arguments)
+QProcessEnvironment TestCommandLine::offscreen() const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    editor.setProcessEnvironment(environment);
-    editor.setWorkingDirectory(m_dir->path());
-    editor.start(QStringLiteral(ZELMOREDIT_PROGRAM), arguments);
-    QVERIFY(editor.waitForStarted(10000));
+    return environment;
 }
 
 void TestCommandLine::endsWithoutAWindow_data()
@@ -75,14 +73,15 @@ void TestCommandLine::endsWithoutAWindow()
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    QProcess editor;
-    start(editor, arguments);
-    // A window would keep it running.
-    QVERIFY(editor.waitForFinished(20000));
-    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(editor.exitCode(), exitCode);
-    const QString standardOutput = QString::fromLocal8Bit(editor.readAllStandardOutput());
-    const QString errorOutput = QString::fromLocal8Bit(editor.readAllStandardError());
+    zelmor::test::RunOptions options;
+    options.folder = m_dir->path();
+    options.environment = offscreen();
+    options.timeoutMs = 20000; // a window would keep it running
+    const zelmor::test::ProgramRun ran =
+        zelmor::test::runProgram(QStringLiteral(ZELMOREDIT_PROGRAM), arguments, options);
+    QCOMPARE(ran.exitCode, exitCode);
+    const QString standardOutput = QString::fromLocal8Bit(ran.out);
+    const QString errorOutput = QString::fromLocal8Bit(ran.errors);
     QVERIFY2(standardOutput.contains(out), qPrintable(standardOutput));
     QVERIFY2(errorOutput.contains(err), qPrintable(errorOutput));
     // Nothing was opened.
@@ -104,11 +103,16 @@ void TestCommandLine::opensTheFileNamed()
     QFETCH(QStringList, arguments);
     QFETCH(QString, opened);
     QProcess editor;
-    start(editor, arguments);
+    editor.setProcessEnvironment(offscreen());
+    editor.setWorkingDirectory(m_dir->path());
+    editor.setProgram(QStringLiteral(ZELMOREDIT_PROGRAM));
+    editor.setArguments(arguments);
+    QVERIFY(zelmor::test::startProgram(editor));
+    // Killed, not closed: how it ends is another test's, and an offscreen program on Windows has
+    // no window that a request to close could reach.
     const auto stop = qScopeGuard([&editor] {
-        editor.terminate();
-        if (!editor.waitForFinished(20000))
-            editor.kill();
+        editor.kill();
+        editor.waitForFinished(20000);
     });
     if (opened.isEmpty()) {
         // The window stays up with nothing open, as started from a menu.

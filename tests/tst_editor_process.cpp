@@ -2,6 +2,7 @@
 // crashed editor leaves for the next one.
 
 #include "platform.h"
+#include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
@@ -61,8 +62,9 @@ bool TestEditorProcess::startEditor(QProcess &editor)
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     editor.setProcessEnvironment(environment);
     editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    editor.start(QStringLiteral(ZELMOREDIT_PROGRAM), {m_game});
-    if (!editor.waitForStarted(10000))
+    editor.setProgram(QStringLiteral(ZELMOREDIT_PROGRAM));
+    editor.setArguments({m_game});
+    if (!zelmor::test::startProgram(editor))
         return false;
     // Loaded: the working copy is complete (the tool renames it into place whole) and the
     // follow-up has had its 100 ms.

@@ -88,16 +88,14 @@ void TestScoreUnpack::addFakeTool(const QString &folder, const QString &label)
 
 bool TestScoreUnpack::runScoreUnpack(int *exitCode, QByteArray *errors)
 {
-    QProcess process;
-    process.setProgram(m_program);
-    process.setWorkingDirectory(m_currentFolder);
-    process.start();
-    // The fake tool holds for up to 20 s, so ending within 10 s means ScoreUnpack did not wait.
-    if (!process.waitForFinished(10000) || process.exitStatus() != QProcess::NormalExit)
-        return false;
-    *exitCode = process.exitCode();
-    *errors = process.readAllStandardError();
-    return true;
+    // The stand-in holds for up to 20 s, so ending within 10 s means ScoreUnpack did not wait.
+    zelmor::test::RunOptions options;
+    options.folder = m_currentFolder;
+    options.timeoutMs = 10000;
+    const zelmor::test::ProgramRun ran = zelmor::test::runProgram(m_program, {}, options);
+    *exitCode = ran.exitCode;
+    *errors = ran.errors;
+    return ran.exitCode != -1;
 }
 
 void TestScoreUnpack::startsToolAndEndsWithoutWaiting()

@@ -24,12 +24,28 @@ QString realToolPath()
     return QStringLiteral(ZLIB2_TOOL);
 }
 
-namespace {
+bool startProgram(QProcess &process, int timeoutMs)
+{
+    process.start();
+    bool started = process.waitForStarted(timeoutMs);
+#ifdef Q_OS_WIN
+    // Under Wine on a busy machine a start now and then fails for no reason of the program's:
+    // a start that failed has done nothing, so trying again hides no fault of ours.
+    for (int retry = 0; !started && process.error() == QProcess::FailedToStart && retry < 2;
+         ++retry) {
+        QThread::msleep(500);
+        process.start();
+        started = process.waitForStarted(timeoutMs);
+    }
+#endif
+    if (!started)
+        qWarning("%s did not start: %s", qPrintable(process.program()),
+                 qPrintable(process.errorString()));
+    return started;
+}
 
-enum class Ending { Normal, NotStarted, Abnormal };
-
-Ending runOnce(const QString &program, const QStringList &arguments, const RunOptions &options,
-               ProgramRun &result)
+ProgramRun runProgram(const QString &program, const QStringList &arguments,
+                      const RunOptions &options)
 {
     QProcess process;
     process.setProgram(program);
@@ -41,45 +57,22 @@ Ending runOnce(const QString &program, const QStringList &arguments, const RunOp
     if (options.inChild)
         process.setChildProcessModifier(options.inChild);
 #endif
-    process.start();
+    if (!startProgram(process, options.timeoutMs))
+        return {};
     const bool ended = process.waitForFinished(options.timeoutMs);
-    if (ended && process.exitStatus() == QProcess::NormalExit) {
-        result = {process.exitCode(), process.readAllStandardOutput(),
-                  process.readAllStandardError()};
-        return Ending::Normal;
-    }
-    const bool started = process.error() != QProcess::FailedToStart;
+    if (ended && process.exitStatus() == QProcess::NormalExit)
+        return {process.exitCode(), process.readAllStandardOutput(),
+                process.readAllStandardError()};
     if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(5000);
     }
-    // Say why: "exit code -1" alone does not tell a crash from a start that failed.
+    // Say why: "exit code -1" alone does not tell a crash from a program that hung.
     qWarning("%s %s: %s (exit code 0x%x); its error output: %s", qPrintable(program),
-             !started ? "did not start"
-             : ended  ? "crashed"
-                      : "did not end in time and was stopped",
+             ended ? "crashed" : "did not end in time and was stopped",
              qPrintable(process.errorString()), unsigned(process.exitCode()),
              process.readAllStandardError().right(2000).constData());
-    result = {};
-    return started ? Ending::Abnormal : Ending::NotStarted;
-}
-
-} // namespace
-
-ProgramRun runProgram(const QString &program, const QStringList &arguments,
-                      const RunOptions &options)
-{
-    ProgramRun result;
-    [[maybe_unused]] Ending ending = runOnce(program, arguments, options, result);
-#ifdef Q_OS_WIN
-    // Under Wine on a busy machine a start now and then fails for no reason of the program's:
-    // a start that failed has done nothing, so trying again hides no fault of ours.
-    for (int retry = 0; ending == Ending::NotStarted && retry < 2; ++retry) {
-        QThread::msleep(500);
-        ending = runOnce(program, arguments, options, result);
-    }
-#endif
-    return result;
+    return {};
 }
 
 ProgramRun runProgram(const QString &program, const QStringList &arguments, const QString &folder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -30,6 +31,11 @@ struct RunOptions
 #endif
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 };
+
+// Starts a process whose program and arguments are set and waits until it runs; false, with the
+// reason logged, when it does not start within timeoutMs. Under Wine a failed start is tried
+// again.
+bool startProgram(QProcess &process, int timeoutMs = 30000);
 
 // Runs program with arguments and waits for its end.
 ProgramRun runProgram(const QString &program, const QStringList &arguments,
