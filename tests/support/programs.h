@@ -57,9 +57,9 @@ QString writeFakeTool(const QString &path, const QString &pack, const QString &u
 
 // Puts at path (its folder is made) a stand-in for the compression tool that every platform can
 // run: a small program that follows, for "NAME -d" and for "NAME", the steps set with
-// setStandInSteps (sleep MS, say TEXT, write TEXT, copy PATH, real, exit N, crash; see
-// stand_in_tool.cpp), and runs the real tool, copied beside it, while none are set. Stops the test
-// program when it cannot.
+// setStandInSteps (sleep MS, say TEXT, write TEXT, copy PATH, real, exit N, crash, record LABEL
+// DIR, hold PATH, ended DIR; see stand_in_tool.cpp), and runs the real tool, copied beside it,
+// while none are set. Stops the test program when it cannot.
 QString writeStandInTool(const QString &path);
 enum class ToolStep { Pack, Unpack };
 // Sets the stand-in's steps for one direction; no steps: it runs the real tool. False when the

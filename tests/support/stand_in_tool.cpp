@@ -5,9 +5,8 @@
 //   say TEXT     writes a line to the error output
 //   write TEXT   makes the output file hold TEXT (nothing after "write")
 //   copy PATH    makes the output file a copy of PATH
-//   real         runs the real tool (real-zlib2.dll beside it) with the same arguments; a failed
-//   run
-//                ends the stand-in as the tool ended
+//   real         runs the real tool (real-zlib2.dll beside it) with the same arguments; when
+//                that fails, the stand-in ends as the tool ended
 //   exit N       ends with exit code N
 //   crash        ends abnormally, as a killed program does
 //   record LABEL DIR   writes DIR/run.PID.started: "copy=LABEL", its current folder and its
