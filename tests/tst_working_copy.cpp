@@ -29,8 +29,6 @@ using zelmor::test::WorkingCopyBuilder;
 namespace {
 
 // Stand-ins for the compression tool hand a step to the real one with this.
-const QString kRealUnpack = zelmor::test::kRunReal;
-const QString kRealPack = zelmor::test::kRunReal;
 
 } // namespace
 
@@ -68,7 +66,8 @@ private slots:
     void secondOpenKeepsTheFirstWorkingCopy();
 
 private:
-    QString writeTool(const QString &pack, const QString &unpack = kRealUnpack);
+    // A shell script as the tool, for faults the stand-in cannot play (Linux only).
+    QString writeTool(const QString &pack);
     // The stand-in tool, which runs on every platform, with steps for each direction (none: the
     // real tool).
     QString writeStandIn(const QStringList &pack, const QStringList &unpack = {});
@@ -94,9 +93,9 @@ void TestWorkingCopy::init()
     m_game = wesys_fixture::container(m_teams);
 }
 
-QString TestWorkingCopy::writeTool(const QString &pack, const QString &unpack)
+QString TestWorkingCopy::writeTool(const QString &pack)
 {
-    return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack, unpack);
+    return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack);
 }
 
 QString TestWorkingCopy::writeStandIn(const QStringList &pack, const QStringList &unpack)
@@ -151,7 +150,7 @@ void TestWorkingCopy::waitUntilIdle(const WorkingCopy &copy)
 void TestWorkingCopy::openDialogAndNames()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     OpenDialogRequest request = copy.openDialogRequest();
     QCOMPARE(request.title, QStringLiteral("Select unnamed_1165.bin"));
     QCOMPARE(request.filter, QStringLiteral("unnamed_1165.bin (unnamed_1165.bin)"));
@@ -201,7 +200,7 @@ void TestWorkingCopy::followUpWaitsForTheTimer()
 {
     // Even a tool that ends at once is followed up no earlier than the timer's 100 ms.
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QString error;
@@ -218,7 +217,7 @@ void TestWorkingCopy::followUpWaitsForTheTimer()
 void TestWorkingCopy::signalsArriveInOrderAndBusyLastsToTheEnd()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString game = writeGameFile(m_teams);
     QStringList events;
     connect(&copy, &WorkingCopy::busyChanged, this,
@@ -249,7 +248,7 @@ void TestWorkingCopy::toolThatCannotStartEndsTheRun()
 #ifndef Q_OS_WIN
     // With no file descriptors left, QProcess fails to start from inside start() itself.
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
@@ -314,7 +313,7 @@ void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
 void TestWorkingCopy::twoEditorsOnOneFile()
 {
     TeamTable firstTable;
-    WorkingCopy first(firstTable, writeTool(kRealPack));
+    WorkingCopy first(firstTable, writeStandIn({}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy firstLoaded(&first, &WorkingCopy::loaded);
     QString error;
@@ -325,7 +324,7 @@ void TestWorkingCopy::twoEditorsOnOneFile()
 
     // The second editor is told, and neither its unpack nor anything else touches the files.
     TeamTable secondTable;
-    WorkingCopy second(secondTable, writeTool(kRealPack));
+    WorkingCopy second(secondTable, writeStandIn({}));
     QSignalSpy secondBusy(&second, &WorkingCopy::busyChanged);
     QVERIFY(!second.open(picker(game), &error));
     QVERIFY2(error.contains("open in another editor") &&
@@ -347,7 +346,7 @@ void TestWorkingCopy::twoEditorsOnOneFile()
 void TestWorkingCopy::gameFileGoneBeforeCopyBack()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
@@ -374,7 +373,7 @@ void TestWorkingCopy::gameFileGoneBeforeCopyBack()
 void TestWorkingCopy::cancelledOrMissingPickChangesNothing()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
     QString error;
     QVERIFY(copy.open(picker(QString()), &error));
@@ -609,7 +608,7 @@ void TestWorkingCopy::savedGameFileKeepsItsLinkAndMode()
 #ifndef Q_OS_WIN
     QFETCH(bool, link);
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString real = writeGameFile(m_teams, m_dir->filePath("real"));
     QVERIFY(QFile::setPermissions(real, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     QCOMPARE(zelmor::test::modeOf(real), 0640);
@@ -623,7 +622,7 @@ void TestWorkingCopy::savedGameFileKeepsItsLinkAndMode()
     // One lock for both paths: the real path finds the file open.
     QVERIFY(QFile::exists(real + ".lock"));
     TeamTable otherTable;
-    WorkingCopy other(otherTable, writeTool(kRealPack));
+    WorkingCopy other(otherTable, writeStandIn({}));
     QString error;
     QVERIFY(!other.open(picker(real), &error));
     QVERIFY2(error.contains("open in another editor"), qPrintable(error));
@@ -645,7 +644,7 @@ void TestWorkingCopy::lockThatCannotBeWritten()
 {
     ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString game = writeGameFile(m_teams);
     const QString folder = QFileInfo(game).absolutePath();
     if (!zelmor::test::setFolderReadOnly(folder, true))
@@ -665,7 +664,7 @@ void TestWorkingCopy::cleanUpThatCannotDeleteItsFile()
 {
     ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString game = writeGameFile(m_teams);
     const QString folder = QFileInfo(game).absolutePath();
     QVERIFY(openAndLoad(copy, game));
@@ -706,7 +705,7 @@ void TestWorkingCopy::replacementOfAVanishedFileIsReadable()
 void TestWorkingCopy::readOnlyGameFileIsNotReplaced()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
@@ -800,7 +799,7 @@ void TestWorkingCopy::closingDuringCopyBackDropsIt()
 void TestWorkingCopy::secondOpenKeepsTheFirstWorkingCopy()
 {
     TeamTable table;
-    WorkingCopy copy(table, writeTool(kRealPack));
+    WorkingCopy copy(table, writeStandIn({}));
     const QString first = writeGameFile(m_teams, m_dir->filePath("first"));
     const QString second =
         writeGameFile(WorkingCopyBuilder().name(4, "Second").bytes(), m_dir->filePath("second"));

@@ -88,12 +88,10 @@ QString writeFakeTool(const QString &path, const QString &pack, const QString &u
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile::remove(path);
 #ifdef Q_OS_WIN
+    Q_UNUSED(pack)
+    Q_UNUSED(unpack)
     Q_UNUSED(shebang)
-    if (pack != kRunReal || unpack != kRunReal)
-        qFatal("a fake tool that is not the real one cannot run on Windows: skip the test there");
-    if (!QFile::copy(realToolPath(), path))
-        qFatal("cannot copy the tool to %s", qPrintable(path));
-    return path;
+    qFatal("a shell script cannot run as a program on Windows: skip the test there");
 #else
     const QString script =
         QStringLiteral("%1\nREAL='%2'\nif [ \"$2\" = \"-d\" ]; then\n%3\nelse\n%4\nfi\n")

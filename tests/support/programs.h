@@ -48,10 +48,9 @@ inline const QString kRunReal = QStringLiteral("exec \"$REAL\" \"$@\"");
 
 // Writes an executable stand-in for the compression tool at path (its folder is made): a shell
 // script that runs `unpack` for the call "NAME -d" and `pack` for "NAME", with REAL set to the
-// real tool so that a step can fail around a real run. Stops the test program when it cannot.
-// Windows cannot start a script as zlib2.dll: there a stand-in whose steps are both kRunReal is
-// a copy of the real tool, and any other is refused (such a test skips on Windows first, with
-// kNeedsShellFakeTool).
+// real tool so that a step can fail around a real run; for faults the stand-in program below
+// cannot play. Stops the test program when it cannot, and always on Windows, which cannot start
+// a script as zlib2.dll (such a test skips there first, with kNeedsShellFakeTool).
 QString writeFakeTool(const QString &path, const QString &pack, const QString &unpack = kRunReal,
                       const QString &shebang = QStringLiteral("#!/bin/sh"));
 
