@@ -131,9 +131,12 @@ zelmor_windows_configure() {
 }
 
 # A Wine prefix of our own in the cache, made once (it takes some 20 s); exports WINEPREFIX.
+# ZELMOR_WINEPREFIX names another folder of ours for it, so that two checkouts can run their
+# Windows tests side by side without sharing one wineserver (a user's own WINEPREFIX is never
+# used: a half-made prefix is removed and made again).
 zelmor_wine_prefix() {
   export WINEPREFIX
-  WINEPREFIX="$zelmor_cache/wine"
+  WINEPREFIX="${ZELMOR_WINEPREFIX:-$zelmor_cache/wine}"
   export WINEDEBUG="${WINEDEBUG:--all}"
   # Wine asks no questions about Mono or Gecko, which the programs do not need.
   export WINEDLLOVERRIDES="${WINEDLLOVERRIDES:-mscoree,mshtml=}"
