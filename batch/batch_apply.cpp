@@ -22,11 +22,6 @@ int g_signal = 0;
 // The tool's run under way, which an interruption stops.
 CompressionTool *g_runningTool = nullptr;
 
-QString quoted(const QString &text)
-{
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
-
 bool interrupted(QString *error)
 {
     if (interruptingSignal() == 0)
@@ -86,83 +81,52 @@ bool checkSize(const QString &gameFile, const QByteArray &unpacked, QString *err
     return false;
 }
 
-// Writes the fields of one row that differ from what the file holds, with the writer that the
-// editor uses for the same edit.
-bool writeChange(const QString &unpacked, const QList<layout::Team> &current,
-                 const TeamChange &change, QString *error)
+// A short name of fewer letters than the field replaces only the first letters of the old one,
+// as a Save in the editor does: say so wherever the game file now reads other than the row asked.
+void noteShortNames(const QList<tables::TeamChange> &changes, ApplyReport *report)
 {
-    const int team = change.team;
-    const layout::Team &held = current.at(team);
-    const bool name = change.name && *change.name != held.name;
-    const bool shortName = change.shortName && *change.shortName != held.shortName;
-    const bool slot = change.slot && *change.slot != held.slot;
-    bool ok = true;
-    if (name && shortName)
-        ok = layout::writeTeamNames(unpacked, team, *change.name, *change.shortName, error);
-    else if (name)
-        ok = layout::writeName(unpacked, team, *change.name, error);
-    else if (shortName)
-        ok = layout::writeShortName(unpacked, team, *change.shortName, error);
-    if (ok && slot)
-        ok = layout::writeSlot(unpacked, team, *change.slot, error);
-    return ok;
-}
-
-// What each row altered, read back from the edited bytes, and a note wherever the game file now
-// reads other than the row asked.
-void collectChanges(const QList<layout::Team> &before, const QList<layout::Team> &after,
-                    const QList<TeamChange> &changes, ApplyReport *report)
-{
-    for (const TeamChange &change : changes) {
-        const int team = change.team;
-        const layout::Team &old = before.at(team);
-        const layout::Team &now = after.at(team);
-        const QString values[][2] = {{old.name, now.name},
-                                     {old.shortName, now.shortName},
-                                     {QString::number(old.slot), QString::number(now.slot)}};
-        const QString fields[] = {kNameColumn, kShortColumn, kSlotColumn};
-        for (int f = 0; f < 3; ++f) {
-            if (values[f][0] != values[f][1])
-                report->changes.append({team, fields[f], values[f][0], values[f][1]});
-        }
-        if (change.shortName && *change.shortName != values[1][1]) {
-            report->notes.append(
-                QStringLiteral("line %1: team %2's short name reads \"%3\", not \"%4\": a short "
-                               "name of fewer than %5 letters replaces only the first letters "
-                               "of the old one, as a Save in the editor does.")
-                    .arg(change.line)
-                    .arg(team)
-                    .arg(values[1][1], *change.shortName)
-                    .arg(layout::kShortNameLength));
+    for (const tables::TeamChange &change : changes) {
+        for (const tables::FieldChange &field : std::as_const(report->changes)) {
+            if (change.shortName && field.team == change.team &&
+                field.field == tables::kShortColumn && field.after != *change.shortName) {
+                report->notes.append(
+                    QStringLiteral("line %1: team %2's short name reads \"%3\", not \"%4\": a "
+                                   "short name of fewer than %5 letters replaces only the first "
+                                   "letters of the old one, as a Save in the editor does.")
+                        .arg(change.line)
+                        .arg(change.team)
+                        .arg(field.after, *change.shortName)
+                        .arg(layout::kShortNameLength));
+            }
         }
     }
 }
 
 // Everything of an apply that happens in the private copy, up to the replaced game file.
-bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile, const QList<TeamChange> &changes,
-                      const ApplyOptions &options, ApplyReport *report, QString *error)
+bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
+                      const QList<tables::TeamChange> &changes, const ApplyOptions &options,
+                      ApplyReport *report, QString *error)
 {
     QByteArray before;
     if (!copy.unpack(&before, error) || !checkSize(gameFile, before, error))
         return false;
-    const QList<layout::Team> teamsBefore = layout::readTeams(before);
-    for (const TeamChange &change : changes) {
-        if (!writeChange(copy.unpackedPath(), teamsBefore, change, error))
-            return false;
-    }
-    QByteArray after;
-    if (!readWhole(copy.unpackedPath(), &after, error))
+    const bool ok =
+        options.dryRun
+            ? tables::compareChanges(before, changes, &report->changes, error)
+            : tables::writeChanges(copy.unpackedPath(), changes, &report->changes, error);
+    if (!ok)
         return false;
-    collectChanges(teamsBefore, layout::readTeams(after), changes, report);
-    if (after == before || options.dryRun)
+    noteShortNames(changes, report);
+    if (report->changes.isEmpty() || options.dryRun)
         return true;
 
     QString packed;
     if (!copy.pack(&packed, error) || interrupted(error))
         return false;
-    // From here on a signal waits: the game file is the old one or the new one, whole.
+    // From here on a signal waits: the game file is the old one or the new one, whole. The
+    // writes were in place, so the working copy keeps the size it was unpacked with.
     return game_file::replaceChecked(
-        {gameFile, copy.unpackedPath(), after.size(), packed, copy.toolPath()}, error);
+        {gameFile, copy.unpackedPath(), before.size(), packed, copy.toolPath()}, error);
 }
 
 QString counted(qsizetype count, const QString &thing)
@@ -280,7 +244,7 @@ bool PrivateCopy::cleanUp(QString *error)
     return true;
 }
 
-bool listTeams(const QString &gameFile, const QString &toolPath, QList<TeamRow> *rows,
+bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
                QString *error, int toolTimeoutMs)
 {
     if (!checkGameFile(gameFile, error))
@@ -289,7 +253,7 @@ bool listTeams(const QString &gameFile, const QString &toolPath, QList<TeamRow> 
     QByteArray unpacked;
     const bool ok = copy.unpack(&unpacked, error) && checkSize(gameFile, unpacked, error);
     if (ok)
-        *rows = readTeams(unpacked);
+        *teams = layout::readTeams(unpacked);
     QString left;
     if (!copy.cleanUp(&left)) {
         *error = ok ? left : *error + QLatin1Char('\n') + left;
@@ -299,7 +263,7 @@ bool listTeams(const QString &gameFile, const QString &toolPath, QList<TeamRow> 
 }
 
 bool applyChanges(const QString &gameFile, const QString &toolPath,
-                  const QList<TeamChange> &changes, const ApplyOptions &options,
+                  const QList<tables::TeamChange> &changes, const ApplyOptions &options,
                   ApplyReport *report, QString *error)
 {
     *report = ApplyReport();
@@ -360,15 +324,6 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
     return ok;
 }
 
-QString describeChange(const FieldChange &change)
-{
-    const bool text = change.field != kSlotColumn;
-    return QStringLiteral("team %1 %2: %3 → %4")
-        .arg(change.team)
-        .arg(change.field, text ? quoted(change.before) : change.before,
-             text ? quoted(change.after) : change.after);
-}
-
 QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRun)
 {
     const QString file = shownPath(gameFile);
@@ -376,18 +331,12 @@ QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRu
         return QStringLiteral("Nothing to change: %1 already holds every value of the table; it "
                               "was left untouched.")
             .arg(file);
-    QList<int> teams;
-    qsizetype perField[3] = {};
-    for (const FieldChange &change : report.changes) {
-        if (!teams.contains(change.team))
-            teams.append(change.team);
-        ++perField[kColumns.indexOf(change.field) - 1];
-    }
+    const tables::ChangeCount count = tables::countChanges(report.changes);
     const QString what = QStringLiteral("%1 (%2, %3, %4)")
-                             .arg(counted(teams.size(), QStringLiteral("team")),
-                                  counted(perField[0], QStringLiteral("name")),
-                                  counted(perField[1], QStringLiteral("short name")),
-                                  counted(perField[2], QStringLiteral("slot")));
+                             .arg(counted(count.teamCount, QStringLiteral("team")),
+                                  counted(count.nameCount, QStringLiteral("name")),
+                                  counted(count.shortNameCount, QStringLiteral("short name")),
+                                  counted(count.slotCount, QStringLiteral("slot")));
     if (dryRun)
         return QStringLiteral("Dry run: %1 would change in %2; nothing was written.")
             .arg(what, file);

@@ -2,7 +2,7 @@
 
 #include "compression_tool.h"
 #include "team_changes.h"
-#include "team_listing.h"
+#include "team_data_layout.h"
 
 #include <QByteArray>
 #include <QList>
@@ -12,7 +12,8 @@
 #include <memory>
 
 // What zelmor-teams does to a game file: unpack it into a private working copy, read the teams,
-// write a table of changes with the editor's own writers, pack, check and replace the game file.
+// write a table of changes into it (tables::writeChanges, the editor's own writers), pack, check
+// and replace the game file.
 namespace zelmor::batch {
 
 // How long one run of the compression tool may take before it is stopped.
@@ -63,7 +64,7 @@ private:
 };
 
 // Reads the teams of a game file through a private copy.
-bool listTeams(const QString &gameFile, const QString &toolPath, QList<TeamRow> *rows,
+bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
                QString *error, int toolTimeoutMs = kToolTimeoutMs);
 
 struct ApplyOptions
@@ -73,27 +74,16 @@ struct ApplyOptions
     int toolTimeoutMs = kToolTimeoutMs;
 };
 
-// One field of one team that the changes alter, as the game file reads before and after.
-struct FieldChange
-{
-    int team = 0;
-    QString field; // a column name: name, short or slot
-    QString before;
-    QString after;
-};
-
 struct ApplyReport
 {
-    QList<FieldChange> changes; // empty when the table changes nothing
-    QStringList notes;          // worth telling, but no failure
+    QList<tables::FieldChange> changes; // empty when the table changes nothing
+    QStringList notes;                  // worth telling, but no failure
 };
 
-// Applies checked changes to the game file, all or nothing. A value that equals what the game
-// file holds is not written; otherwise a row's name and short name are written together as the
-// editor's Save does (layout::writeTeamNames), either one alone with its own writer, and a slot
-// with layout::writeSlot. The game file is replaced (game_file::replaceChecked, as the editor's
-// Save does) only when a byte changes, and not in a dry run; the game file's lock
-// (game_file::Lock) is held meanwhile.
+// Applies checked changes to the game file, all or nothing: tables::writeChanges writes them into
+// the private copy (a dry run only compares, tables::compareChanges). The game file is replaced
+// (game_file::replaceChecked, as the editor's Save does) only when a value changes, and not in a
+// dry run; the game file's lock (game_file::Lock) is held meanwhile.
 //
 // Refused, with nothing written, when the game file is missing or read-only, when its lock
 // cannot be written, or when a live editor holds the lock (its next Save would undo these
@@ -102,11 +92,8 @@ struct ApplyReport
 // file or the tool's command) on any failure or interruption; the game file is then unchanged.
 // The private files are removed on every path.
 bool applyChanges(const QString &gameFile, const QString &toolPath,
-                  const QList<TeamChange> &changes, const ApplyOptions &options,
+                  const QList<tables::TeamChange> &changes, const ApplyOptions &options,
                   ApplyReport *report, QString *error);
-
-// "team 12 name: "Old" → "New"" (a slot without quotes).
-QString describeChange(const FieldChange &change);
 
 // The closing line of an apply or a dry run.
 QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRun);

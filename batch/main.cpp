@@ -5,7 +5,7 @@
 #include "compression_tool.h"
 #include "shown_path.h"
 #include "team_changes.h"
-#include "team_listing.h"
+#include "team_tables.h"
 #include "termination_signals.h"
 
 #include <QCommandLineParser>
@@ -21,6 +21,7 @@
 #endif
 
 using namespace zelmor::batch;
+using namespace zelmor::tables;
 
 namespace {
 
@@ -86,20 +87,20 @@ int usageError(const QString &message)
 
 int list(const QString &gameFile, const QString &format)
 {
-    QList<TeamRow> rows;
+    QList<zelmor::layout::Team> teams;
     QString error;
     const bool ok =
-        listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &rows, &error);
+        listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &teams, &error);
     if (const int signal = interruptingSignal())
         return interrupted(signal, gameFile, false);
     if (!ok)
         return fail(error);
     if (format == QLatin1String("csv"))
-        print(stdout, formatCsv(rows));
+        print(stdout, formatCsv(teams));
     else if (format == QLatin1String("json"))
-        print(stdout, formatJson(rows));
+        print(stdout, formatJson(teams));
     else
-        print(stdout, formatTable(rows));
+        print(stdout, formatTable(teams));
     return kDone;
 }
 

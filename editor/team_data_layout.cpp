@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
 
 namespace zelmor::layout {
 
@@ -37,12 +37,6 @@ int byteOf(char16_t unit)
     return -1;
 }
 
-struct Patch
-{
-    qint32 offset;
-    QByteArray bytes;
-};
-
 QString teamIndexError(int team)
 {
     return QStringLiteral("There is no team %1; teams are numbered 0 to %2.")
@@ -50,41 +44,29 @@ QString teamIndexError(int team)
         .arg(kTeamCount - 1);
 }
 
-// Writes all patches through one open of the existing file, after checking that every one of
-// them lies inside it: a write past the end would grow the file instead of editing it.
-bool applyPatches(const QString &path, const std::vector<Patch> &patches, QString *error)
+bool checkTeam(int team, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
-        *error = QStringLiteral("Cannot open the working copy %1 for writing: %2")
-                     .arg(shownPath(path), file.errorString());
-        return false;
-    }
-    qint64 needed = 0;
+    if (isTeamIndex(team))
+        return true;
+    *error = teamIndexError(team);
+    return false;
+}
+
+qint64 endOf(const QList<Patch> &patches)
+{
+    qint64 end = 0;
     for (const Patch &patch : patches)
-        needed = std::max<qint64>(needed, qint64(patch.offset) + patch.bytes.size());
-    if (file.size() < needed) {
-        *error = QStringLiteral("The working copy %1 holds only %2 bytes, too few for team data "
-                                "ending at byte %3. Open the game file again.")
-                     .arg(shownPath(path))
-                     .arg(file.size())
-                     .arg(needed);
-        return false;
-    }
-    for (const Patch &patch : patches) {
-        if (!file.seek(patch.offset) || file.write(patch.bytes) != patch.bytes.size()) {
-            *error = QStringLiteral("Writing to the working copy %1 failed: %2")
-                         .arg(shownPath(path), file.errorString());
-            return false;
-        }
-    }
-    if (!file.flush()) {
-        *error = QStringLiteral("Writing to the working copy %1 failed: %2")
-                     .arg(shownPath(path), file.errorString());
-        return false;
-    }
-    file.close();
-    return true;
+        end = std::max<qint64>(end, qint64(patch.offset) + patch.bytes.size());
+    return end;
+}
+
+QString tooShort(const QString &what, qint64 size, qint64 needed)
+{
+    return QStringLiteral("%1 holds only %2 bytes, too few for team data ending at byte %3. "
+                          "Open the game file again.")
+        .arg(what)
+        .arg(size)
+        .arg(needed);
 }
 
 bool checkedBytes(const QString &text, TextField field, QByteArray *bytes, QString *error)
@@ -95,26 +77,6 @@ bool checkedBytes(const QString &text, TextField field, QByteArray *bytes, QStri
         return false;
     }
     return encodeText(text, bytes, error);
-}
-
-bool namePatch(int team, const QString &name, Patch *patch, QString *error)
-{
-    QByteArray bytes;
-    if (!checkedBytes(name, TextField::Name, &bytes, error))
-        return false;
-    // The zeros keep the name terminated however long the previous name was.
-    bytes.append(kLastClearedNameByte + 1 - bytes.size(), '\0');
-    *patch = {nameOffset(team), bytes};
-    return true;
-}
-
-bool shortNamePatch(int team, const QString &shortName, Patch *patch, QString *error)
-{
-    QByteArray bytes;
-    if (!checkedBytes(shortName, TextField::ShortName, &bytes, error))
-        return false;
-    *patch = {shortNameOffset(team), bytes};
-    return true;
 }
 
 } // namespace
@@ -204,47 +166,103 @@ quint8 readSlot(const QByteArray &data, int team)
     return static_cast<quint8>(data.at(slotOffset(team)));
 }
 
-bool writeName(const QString &path, int team, const QString &name, QString *error)
+bool namePatch(int team, const QString &name, Patch *patch, QString *error)
 {
-    if (!isTeamIndex(team)) {
-        *error = teamIndexError(team);
+    QByteArray bytes;
+    if (!checkTeam(team, error) || !checkedBytes(name, TextField::Name, &bytes, error))
+        return false;
+    // The zeros keep the name terminated however long the previous name was.
+    bytes.append(kLastClearedNameByte + 1 - bytes.size(), '\0');
+    *patch = {nameOffset(team), bytes};
+    return true;
+}
+
+bool shortNamePatch(int team, const QString &shortName, Patch *patch, QString *error)
+{
+    QByteArray bytes;
+    if (!checkTeam(team, error) || !checkedBytes(shortName, TextField::ShortName, &bytes, error))
+        return false;
+    *patch = {shortNameOffset(team), bytes};
+    return true;
+}
+
+bool slotPatch(int team, quint8 slot, Patch *patch, QString *error)
+{
+    if (!checkTeam(team, error))
+        return false;
+    *patch = {slotOffset(team), QByteArray(1, char(slot))};
+    return true;
+}
+
+bool applyPatches(QByteArray *data, const QList<Patch> &patches, QString *error)
+{
+    const qint64 needed = endOf(patches);
+    if (data->size() < needed) {
+        *error = tooShort(QStringLiteral("The working copy"), data->size(), needed);
         return false;
     }
+    for (const Patch &patch : patches)
+        data->replace(patch.offset, patch.bytes.size(), patch.bytes);
+    return true;
+}
+
+bool writePatches(const QString &path, const QList<Patch> &patches, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        *error = QStringLiteral("Cannot open the working copy %1 for writing: %2")
+                     .arg(shownPath(path), file.errorString());
+        return false;
+    }
+    // A write past the end would grow the file instead of editing it.
+    const qint64 needed = endOf(patches);
+    if (file.size() < needed) {
+        *error = tooShort(QStringLiteral("The working copy %1").arg(shownPath(path)), file.size(),
+                          needed);
+        return false;
+    }
+    for (const Patch &patch : patches) {
+        if (!file.seek(patch.offset) || file.write(patch.bytes) != patch.bytes.size()) {
+            *error = QStringLiteral("Writing to the working copy %1 failed: %2")
+                         .arg(shownPath(path), file.errorString());
+            return false;
+        }
+    }
+    if (!file.flush()) {
+        *error = QStringLiteral("Writing to the working copy %1 failed: %2")
+                     .arg(shownPath(path), file.errorString());
+        return false;
+    }
+    file.close();
+    return true;
+}
+
+bool writeName(const QString &path, int team, const QString &name, QString *error)
+{
     Patch patch;
-    return namePatch(team, name, &patch, error) && applyPatches(path, {patch}, error);
+    return namePatch(team, name, &patch, error) && writePatches(path, {patch}, error);
 }
 
 bool writeShortName(const QString &path, int team, const QString &shortName, QString *error)
 {
-    if (!isTeamIndex(team)) {
-        *error = teamIndexError(team);
-        return false;
-    }
     Patch patch;
-    return shortNamePatch(team, shortName, &patch, error) && applyPatches(path, {patch}, error);
+    return shortNamePatch(team, shortName, &patch, error) && writePatches(path, {patch}, error);
 }
 
 bool writeTeamNames(const QString &path, int team, const QString &name, const QString &shortName,
                     QString *error)
 {
-    if (!isTeamIndex(team)) {
-        *error = teamIndexError(team);
-        return false;
-    }
-    Patch name_patch;
-    Patch short_patch;
-    return namePatch(team, name, &name_patch, error) &&
-           shortNamePatch(team, shortName, &short_patch, error) &&
-           applyPatches(path, {name_patch, short_patch}, error);
+    Patch namePart;
+    Patch shortPart;
+    return namePatch(team, name, &namePart, error) &&
+           shortNamePatch(team, shortName, &shortPart, error) &&
+           writePatches(path, {namePart, shortPart}, error);
 }
 
 bool writeSlot(const QString &path, int team, quint8 slot, QString *error)
 {
-    if (!isTeamIndex(team)) {
-        *error = teamIndexError(team);
-        return false;
-    }
-    return applyPatches(path, {{slotOffset(team), QByteArray(1, char(slot))}}, error);
+    Patch patch;
+    return slotPatch(team, slot, &patch, error) && writePatches(path, {patch}, error);
 }
 
 } // namespace zelmor::layout

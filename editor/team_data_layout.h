@@ -86,15 +86,36 @@ QString readName(const QByteArray &data, int team);
 QString readShortName(const QByteArray &data, int team);
 quint8 readSlot(const QByteArray &data, int team);
 
-// In-place writers. Each opens the existing working copy at path, writes only the bytes named,
-// and closes it; it never creates, truncates or grows the file. On failure nothing is written
-// and *error says what is wrong and with which file.
+// One run of bytes that an edit puts at an offset of the working copy.
+struct Patch
+{
+    qint32 offset = 0;
+    QByteArray bytes;
+};
+
+// The one writer of each field: the bytes that writing it puts into the working copy. False,
+// with *error, when team is no team index or the text breaks a rule of textProblems(); *patch is
+// then untouched.
 //
-// A name is written at the record's start and followed by zero bytes up to record byte
-// kLastClearedNameByte. A text that breaks a rule of textProblems() is refused.
-bool writeName(const QString &path, int team, const QString &name, QString *error);
-// Writes the short name's characters (at most three) and nothing else: no zero byte is added and
+// A name goes at the record's start, followed by zero bytes up to record byte
+// kLastClearedNameByte.
+bool namePatch(int team, const QString &name, Patch *patch, QString *error);
+// A short name's characters (at most three) go at the field's start, with no zero byte added:
 // the remaining bytes of the field keep their content.
+bool shortNamePatch(int team, const QString &shortName, Patch *patch, QString *error);
+bool slotPatch(int team, quint8 slot, Patch *patch, QString *error);
+
+// Applies patches to the bytes of a working copy held in memory. False, with *error and *data
+// untouched, when a patch reaches past its end.
+bool applyPatches(QByteArray *data, const QList<Patch> &patches, QString *error);
+
+// Writes patches into the existing working copy at path through one open of it, after checking
+// that every one lies inside it; it never creates, truncates or grows the file. On failure
+// nothing is written (a failing disk aside) and *error says what is wrong and with which file.
+bool writePatches(const QString &path, const QList<Patch> &patches, QString *error);
+
+// In-place writers of single edits: the patch above, written with writePatches().
+bool writeName(const QString &path, int team, const QString &name, QString *error);
 bool writeShortName(const QString &path, int team, const QString &shortName, QString *error);
 // Name and short name of one team, both checked before either is written.
 bool writeTeamNames(const QString &path, int team, const QString &name, const QString &shortName,

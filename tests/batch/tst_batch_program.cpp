@@ -59,9 +59,9 @@ QByteArray nameField(const QByteArray &name)
     return name + QByteArray(68 - name.size(), '\0');
 }
 
-zelmor::batch::TeamChange renameOf(int team, const QString &name)
+zelmor::tables::TeamChange renameOf(int team, const QString &name)
 {
-    zelmor::batch::TeamChange change;
+    zelmor::tables::TeamChange change;
     change.line = 2;
     change.team = team;
     change.name = name;

@@ -1,13 +1,17 @@
-// The reader of tables of changes: what a row becomes, and which line and column each problem is
-// reported at. What the program does with the rows is tested by running it (tst_batch_program).
+// Tables of teams: what a row of a table of changes becomes, which line and column each problem
+// is reported at, and the list forms read back. What the rows do to a working copy is
+// tst_team_changes'; what zelmor-teams does with them is tested by running it (tst_batch_program).
 
 #include "team_changes.h"
+#include "team_tables.h"
+#include "working_copy_fixture.h"
 
 #include <QTest>
 
-using zelmor::batch::readChanges;
-using zelmor::batch::TableProblem;
-using zelmor::batch::TeamChange;
+using zelmor::tables::readChanges;
+using zelmor::tables::TableProblem;
+using zelmor::tables::TeamChange;
+using zelmor::test::WorkingCopyBuilder;
 
 namespace {
 
@@ -31,7 +35,7 @@ QByteArray repeated(char c, int count)
 
 } // namespace
 
-class TestBatchTeamChanges : public QObject
+class TestTeamTables : public QObject
 {
     Q_OBJECT
 
@@ -41,9 +45,10 @@ private slots:
     void reportsEveryProblemWhereItIs_data();
     void reportsEveryProblemWhereItIs();
     void problemNamesTableLineAndColumn();
+    void listedCsvReadsBackAsItsTeams();
 };
 
-void TestBatchTeamChanges::readsRows_data()
+void TestTeamTables::readsRows_data()
 {
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QStringList>("rows");
@@ -76,7 +81,7 @@ void TestBatchTeamChanges::readsRows_data()
     QTest::newRow("header only") << QByteArray("index,name,short,slot\r\n") << QStringList();
 }
 
-void TestBatchTeamChanges::readsRows()
+void TestTeamTables::readsRows()
 {
     QFETCH(QByteArray, csv);
     QFETCH(QStringList, rows);
@@ -85,7 +90,7 @@ void TestBatchTeamChanges::readsRows()
     const bool ok = readChanges(csv, &changes, &problems);
     QStringList found;
     for (const TableProblem &problem : problems)
-        found << zelmor::batch::describeProblem("t.csv", problem);
+        found << zelmor::tables::describeProblem("t.csv", problem);
     QVERIFY2(ok, qPrintable(found.join('\n')));
     QStringList read;
     for (const TeamChange &change : changes)
@@ -93,7 +98,7 @@ void TestBatchTeamChanges::readsRows()
     QCOMPARE(read, rows);
 }
 
-void TestBatchTeamChanges::reportsEveryProblemWhereItIs_data()
+void TestTeamTables::reportsEveryProblemWhereItIs_data()
 {
     // Each problem as "LINE:COLUMN", the column empty when the problem is the row's or the file's.
     QTest::addColumn<QByteArray>("csv");
@@ -121,7 +126,7 @@ void TestBatchTeamChanges::reportsEveryProblemWhereItIs_data()
         << QByteArray("index,name,short\n1,Ωmega,\n2,\"a") + QByteArray(1, '\0') +
                "b\",\n3,,\xF0\x9F\x98\x80\n"
         << QStringList{"2:name", "3:name", "4:short"};
-    QTest::newRow("not UTF-8") << QByteArray("index,name\n1,Z\xFCrich\n") << QStringList{"2:name"};
+    QTest::newRow("not UTF-8") << QByteArray("index,name\n1,Z\xFCrich\n") << QStringList{"2:"};
     QTest::newRow("other number of cells")
         << QByteArray("index,name\n1,Smith, John\n2\n") << QStringList{"2:", "3:"};
     QTest::newRow("quote inside an unquoted cell ends the reading")
@@ -132,7 +137,7 @@ void TestBatchTeamChanges::reportsEveryProblemWhereItIs_data()
         << QByteArray("index,name\n1,ok\n2,\"abc\n\n") << QStringList{"3:"};
 }
 
-void TestBatchTeamChanges::reportsEveryProblemWhereItIs()
+void TestTeamTables::reportsEveryProblemWhereItIs()
 {
     QFETCH(QByteArray, csv);
     QFETCH(QStringList, problems);
@@ -149,13 +154,49 @@ void TestBatchTeamChanges::reportsEveryProblemWhereItIs()
     QVERIFY2(places == problems, qPrintable(messages.join('\n')));
 }
 
-void TestBatchTeamChanges::problemNamesTableLineAndColumn()
+void TestTeamTables::problemNamesTableLineAndColumn()
 {
-    QCOMPARE(zelmor::batch::describeProblem("my changes.csv", {4, "slot", "it is wrong"}),
+    QCOMPARE(zelmor::tables::describeProblem("my changes.csv", {4, "slot", "it is wrong"}),
              QStringLiteral("my changes.csv:4: column \"slot\": it is wrong"));
-    QCOMPARE(zelmor::batch::describeProblem("t.csv", {1, QString(), "it is wrong"}),
+    QCOMPARE(zelmor::tables::describeProblem("t.csv", {1, QString(), "it is wrong"}),
              QStringLiteral("t.csv:1: it is wrong"));
 }
 
-QTEST_GUILESS_MAIN(TestBatchTeamChanges)
-#include "tst_batch_team_changes.moc"
+// The CSV list of awkward teams, read as a table of changes, gives every team its own values back
+// and so changes nothing: what the window exports and zelmor-teams lists can be applied again.
+void TestTeamTables::listedCsvReadsBackAsItsTeams()
+{
+    WorkingCopyBuilder builder;
+    builder.name(1, "Quote\"s, comma")
+        .name(2, "\xC6r\xF8 \x80")
+        .name(3, " padded ")
+        .name(4, "two\r\nlines")
+        .name(5, "\x81\x9D undefined; bytes")
+        .shortName(6, QByteArray("AB\0", 3))
+        .shortName(7, QByteArray("\0YZ", 3))
+        .name(8, "")
+        .name(9, QByteArray(64, 'L'))
+        .slot(10, 0)
+        .slot(11, 255);
+    const QList<zelmor::layout::Team> teams = zelmor::layout::readTeams(builder.bytes());
+    QList<TeamChange> changes;
+    QList<TableProblem> problems;
+    QVERIFY(readChanges(zelmor::tables::formatCsv(teams), &changes, &problems));
+    QCOMPARE(changes.size(), teams.size());
+    for (int team = 0; team < teams.size(); ++team) {
+        const TeamChange &change = changes.at(team);
+        QCOMPARE(change.team, team);
+        // An empty cell reads as "keep": the empty name and short name come back that way.
+        QCOMPARE(change.name.value_or(QString()), teams.at(team).name);
+        QCOMPARE(change.shortName.value_or(QString()), teams.at(team).shortName);
+        QCOMPARE(change.slot, std::optional<quint8>(teams.at(team).slot));
+    }
+    QList<zelmor::tables::FieldChange> altered;
+    QString error;
+    QVERIFY2(zelmor::tables::compareChanges(builder.bytes(), changes, &altered, &error),
+             qPrintable(error));
+    QCOMPARE(altered.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestTeamTables)
+#include "tst_team_tables.moc"

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "team_tables.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// What a table of changes does to a working copy (the unpacked game file): the fields it alters,
+// and their writing with the editor's own writers. No policy here: which file, its lock, its
+// packing and replacement are the caller's.
+namespace zelmor::tables {
+
+// One field of one team that the changes alter, as the working copy reads before and after.
+struct FieldChange
+{
+    int team = 0;
+    QString teamName; // the team's name before the change
+    QString field;    // a column name: kNameColumn, kShortColumn or kSlotColumn
+    QString before;
+    QString after;
+};
+
+// The fields that writing changes into the working copy whose bytes are `unpacked` would alter,
+// without writing anything: per row, in table order, its team's name, short name and slot
+// wherever they read otherwise afterwards (read back from the edited bytes, so this is what the
+// game will read). A value that equals what the working copy holds is not written, so a table
+// that changes nothing gives an empty list. False, with *error, when unpacked is shorter than
+// layout::kMinWorkingCopySize or a row holds a value the writers refuse (readChanges() lets no
+// such row through).
+bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,
+                    QList<FieldChange> *fieldChanges, QString *error);
+
+// Writes changes into the existing working copy at path: reads it, works out the bytes as
+// compareChanges() does, and writes them in place through one open of the file (a name with
+// layout::namePatch, a short name with layout::shortNamePatch, a slot with layout::slotPatch, as
+// Save and Relink do). *written receives what changed, as compareChanges() gives it; nothing is
+// written when that is empty. False, with *error naming the file, when it cannot be read or
+// written, is too short, or a value is refused; the file is then unchanged.
+bool writeChanges(const QString &workingCopy, const QList<TeamChange> &changes,
+                  QList<FieldChange> *written, QString *error);
+
+// How many teams, and how many of each field, a list of field changes alters.
+struct ChangeCount
+{
+    int teamCount = 0;
+    int nameCount = 0;
+    int shortNameCount = 0;
+    int slotCount = 0;
+};
+ChangeCount countChanges(const QList<FieldChange> &changes);
+
+// One change as a line of text: team 12 name: "Old" → "New" (a slot without quotes).
+QString describeChange(const FieldChange &change);
+
+} // namespace zelmor::tables
