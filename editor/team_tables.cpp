@@ -159,18 +159,88 @@ Utf8Scan scanUtf8(const QByteArray &text)
     return scan;
 }
 
-// The table's text as UTF-8 without a byte order mark.
+QString resaveAdvice()
+{
+    return QStringLiteral("save the table again as \"CSV UTF-8\" (or as \"CSV\")");
+}
+
+// The table's text as UTF-8 without a byte order mark, whichever of the accepted encodings it
+// came in; false, with the problem, for text that is none of them.
 bool decodeTable(const QByteArray &table, QByteArray *utf8, QList<TableProblem> *problems)
 {
-    const QByteArray text = table.startsWith(kUtf8Bom) ? table.mid(kUtf8Bom.size()) : table;
-    const Utf8Scan scan = scanUtf8(text);
-    if (scan.firstInvalid >= 0) {
-        problems->append({lineAt(text, scan.firstInvalid), QString(),
-                          QStringLiteral("this line holds a byte that is not UTF-8; save the "
-                                         "table as UTF-8")});
+    if (table.startsWith("\xFF\xFE") || table.startsWith("\xFE\xFF")) {
+        problems->append({1, QString(),
+                          QStringLiteral("the table is UTF-16 text (a spreadsheet's \"Unicode "
+                                         "Text\"), which is not read here; ") +
+                              resaveAdvice()});
         return false;
     }
-    *utf8 = text;
+    const qsizetype zero = table.indexOf('\0');
+    if (zero >= 0) {
+        problems->append({lineAt(table, zero), QString(),
+                          QStringLiteral("this line holds a zero byte, which no text table has: "
+                                         "the file is UTF-16 text or a workbook (.xlsx, .ods), "
+                                         "not a CSV table; ") +
+                              resaveAdvice()});
+        return false;
+    }
+    const bool bom = table.startsWith(kUtf8Bom);
+    const QByteArray text = bom ? table.mid(kUtf8Bom.size()) : table;
+    const Utf8Scan scan = scanUtf8(text);
+    if (scan.firstInvalid < 0) {
+        *utf8 = text;
+        return true;
+    }
+    const int badLine = lineAt(text, scan.firstInvalid);
+    if (bom) {
+        problems->append({badLine, QString(),
+                          QStringLiteral("the table starts as UTF-8 (with a byte order mark), "
+                                         "but this line holds a byte that is not UTF-8: part of "
+                                         "it was saved in another encoding; ") +
+                              resaveAdvice()});
+        return false;
+    }
+    if (scan.firstLetter >= 0) {
+        const QString letter = QString::fromUtf8(
+            text.mid(scan.firstLetter, scan.letterSize).constData(), scan.letterSize);
+        problems->append({badLine, QString(),
+                          QStringLiteral("this line holds a byte that is not UTF-8, while line "
+                                         "%1 holds the UTF-8 letter \"%2\": the table mixes two "
+                                         "encodings, and its letters cannot be told apart; ")
+                                  .arg(lineAt(text, scan.firstLetter))
+                                  .arg(letter) +
+                              resaveAdvice()});
+        return false;
+    }
+    // Not UTF-8 and no trace of it: a spreadsheet's "CSV" in the Windows code page. Every byte
+    // is a character there, and none of them is a separator, quote or line break.
+    *utf8 = layout::decodeText(text.constData(), text.size()).toUtf8();
+    return true;
+}
+
+// The separator that the header line uses: "," unless it holds ";" (outside quotes) and no ",".
+bool findSeparator(const QByteArray &text, char *separator, QList<TableProblem> *problems)
+{
+    bool quoted = false;
+    bool comma = false;
+    bool semicolon = false;
+    for (qsizetype i = 0; i < text.size() && (quoted || !isLineBreak(text.at(i))); ++i) {
+        const char c = text.at(i);
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && c == ',')
+            comma = true;
+        else if (!quoted && c == ';')
+            semicolon = true;
+    }
+    if (comma && semicolon) {
+        problems->append({1, QString(),
+                          QStringLiteral("the header holds both commas (,) and semicolons (;): "
+                                         "the columns must be separated by one of them, the "
+                                         "same throughout the table")});
+        return false;
+    }
+    *separator = semicolon ? ';' : ',';
     return true;
 }
 
@@ -387,7 +457,8 @@ bool readChanges(const QByteArray &table, QList<TeamChange> *changes, QList<Tabl
     QByteArray text;
     char separator = ',';
     QList<Record> records;
-    if (!decodeTable(table, &text, problems) || !splitRecords(text, separator, &records, problems))
+    if (!decodeTable(table, &text, problems) || !findSeparator(text, &separator, problems) ||
+        !splitRecords(text, separator, &records, problems))
         return false;
     if (records.isEmpty()) {
         problems->append({1, QString(),
@@ -433,7 +504,7 @@ QString describeProblem(const QString &tableName, const TableProblem &problem)
 
 QByteArray formatCsv(const QList<layout::Team> &teams)
 {
-    QByteArray csv = kColumns.join(u',').toUtf8() + "\r\n";
+    QByteArray csv = kUtf8Bom + kColumns.join(u',').toUtf8() + "\r\n";
     for (int index = 0; index < teams.size(); ++index) {
         const layout::Team &team = teams.at(index);
         csv += QByteArray::number(index) + ',' + csvCell(team.name) + ',' +

@@ -44,13 +44,21 @@ struct TableProblem
     QString message;
 };
 
-// Reads a table of changes: CSV (RFC 4180) in UTF-8, a UTF-8 byte order mark at the start
-// skipped. The header is the first row; every column must be one of kColumns, each at most once,
-// and "index" must be there. Each later row needs a team index (0 to 324) that no other row has;
-// a name has at most 64 characters, a short name at most 3, and Windows-1252 must hold every
-// character of both; a slot is a whole number from 0 to 255. Blank lines, and rows whose cells
-// are all empty, are skipped. Unquoted cells keep their spaces, as RFC 4180 says; numbers may
-// have spaces around them.
+// Reads a table of changes, as a spreadsheet or a script may save it.
+//
+// Text: UTF-8 with or without a byte order mark, or else Windows-1252 (a table that is not valid
+// UTF-8 throughout, as a spreadsheet's plain "CSV" is in western Windows). Refused, naming the
+// line and the likely cause: UTF-16 text, zero bytes (a workbook, not a CSV file), a byte order
+// mark followed by bytes that are not UTF-8, and a table that mixes UTF-8 letters with bytes
+// that are not UTF-8 (its letters could be read either way).
+//
+// Form: CSV (RFC 4180) whose separator is "," or ";", whichever the header line uses (a
+// spreadsheet saves with ";" where "," is the decimal point). The header is the first row; every
+// column must be one of kColumns, each at most once, and "index" must be there. Each later row
+// needs a team index (0 to 324) that no other row has; a name has at most 64 characters, a
+// short name at most 3, and Windows-1252 must hold every character of both; a slot is a whole
+// number from 0 to 255. Blank lines, and rows whose cells are all empty, are skipped. Unquoted
+// cells keep their spaces, as RFC 4180 says; numbers may have spaces around them.
 //
 // Every row is checked: *problems receives every problem found (a broken quote ends the reading,
 // since nothing after it can be told apart) and *changes the rows, in table order. True when
@@ -64,8 +72,10 @@ QString describeProblem(const QString &tableName, const TableProblem &problem);
 // The list of teams (layout::readTeams; a team's index is its place in the list) in three forms,
 // all UTF-8.
 //
-// The CSV has the header "index,name,short,slot", every text cell in quotes and CR LF line ends
-// (RFC 4180). It is a valid table of changes that changes nothing.
+// The CSV is what a spreadsheet opens by a double-click with every letter intact: a UTF-8 byte
+// order mark first (without it, Excel reads the file in the ANSI code page, and "Kraków" comes
+// out as "KrakÃ³w"), then the header "index,name,short,slot", every text cell in quotes and CR
+// LF line ends (RFC 4180). It is a valid table of changes that changes nothing.
 QByteArray formatCsv(const QList<layout::Team> &teams);
 // A table aligned in columns for reading in a terminal.
 QByteArray formatTable(const QList<layout::Team> &teams);

@@ -44,6 +44,10 @@ private slots:
     void readsRows();
     void reportsEveryProblemWhereItIs_data();
     void reportsEveryProblemWhereItIs();
+    void spreadsheetFormsReadAlike_data();
+    void spreadsheetFormsReadAlike();
+    void otherTextIsRefusedWithItsCause_data();
+    void otherTextIsRefusedWithItsCause();
     void problemNamesTableLineAndColumn();
     void listedCsvReadsBackAsItsTeams();
 };
@@ -76,6 +80,9 @@ void TestTeamTables::readsRows_data()
                ",,255\n"
         << QStringList{"2 team 0 name=\"Zürich €\" short=\"ÆØÅ\" slot=0",
                        "3 team 324 name=\"" + QString(64, u'x') + "\" slot=255"};
+    // Bytes that are no UTF-8 sequence (a lone lead byte, an overlong form) are Windows-1252.
+    QTest::newRow("Windows-1252") << QByteArray("index,name,short\n1,Z\xFCrich \xC0\xAF,\x80\n")
+                                  << QStringList{"2 team 1 name=\"Zürich À¯\" short=\"€\""};
     QTest::newRow("leading zeros")
         << QByteArray("index,slot\n007,010\n") << QStringList{"2 team 7 slot=10"};
     QTest::newRow("header only") << QByteArray("index,name,short,slot\r\n") << QStringList();
@@ -122,11 +129,10 @@ void TestTeamTables::reportsEveryProblemWhereItIs_data()
         << QByteArray("index,name\n1,\"a\nb\"\n\n1,c\n") << QStringList{"5:index"};
     QTest::newRow("CR LF inside a cell is one line")
         << QByteArray("index,name\r\n1,\"a\r\nb\"\r\n400,c\r\n") << QStringList{"4:index"};
-    QTest::newRow("not Windows-1252, or a zero character")
-        << QByteArray("index,name,short\n1,Ωmega,\n2,\"a") + QByteArray(1, '\0') +
-               "b\",\n3,,\xF0\x9F\x98\x80\n"
-        << QStringList{"2:name", "3:name", "4:short"};
-    QTest::newRow("not UTF-8") << QByteArray("index,name\n1,Z\xFCrich\n") << QStringList{"2:"};
+    // Four-byte UTF-8 is UTF-8 too: read as Windows-1252 it would pass as "ðŸ˜€".
+    QTest::newRow("not Windows-1252")
+        << QByteArray("index,name,short\n1,Ωmega,\n2,,\xF0\x9F\x98\x80\n")
+        << QStringList{"2:name", "3:short"};
     QTest::newRow("other number of cells")
         << QByteArray("index,name\n1,Smith, John\n2\n") << QStringList{"2:", "3:"};
     QTest::newRow("quote inside an unquoted cell ends the reading")
@@ -152,6 +158,91 @@ void TestTeamTables::reportsEveryProblemWhereItIs()
         QVERIFY(!problem.message.isEmpty());
     }
     QVERIFY2(places == problems, qPrintable(messages.join('\n')));
+}
+
+void TestTeamTables::spreadsheetFormsReadAlike_data()
+{
+    // One table as a spreadsheet saves it in its forms; each must read as the plain UTF-8 one.
+    QTest::addColumn<QByteArray>("csv");
+
+    QTest::newRow("UTF-8, commas")
+        << QByteArray("index,name,short,slot\n12,\"Kraków, KS\",KRK,7\n13,Zürich €,ZÜR,\n"
+                      "14,\"Say \"\"hi\"\"; ok\",,0\n");
+    // Excel's "CSV UTF-8" where "," is the decimal point.
+    QTest::newRow("UTF-8 with a byte order mark, semicolons")
+        << QByteArray("\xEF\xBB\xBFindex;name;short;slot\r\n12;Kraków, KS;KRK;7\r\n"
+                      "13;Zürich €;ZÜR;\r\n14;\"Say \"\"hi\"\"; ok\";;0\r\n");
+    QTest::newRow("UTF-8 with a byte order mark, commas")
+        << QByteArray("\xEF\xBB\xBFindex,name,short,slot\r\n12,\"Kraków, KS\",KRK,7\r\n"
+                      "13,Zürich €,ZÜR,\r\n14,\"Say \"\"hi\"\"; ok\",,0\r\n");
+    // Excel's "CSV (Comma delimited)" in western Windows.
+    QTest::newRow("Windows-1252, commas")
+        << QByteArray("index,name,short,slot\r\n12,\"Krak\xF3w, KS\",KRK,7\r\n"
+                      "13,Z\xFCrich \x80,Z\xDCR,\r\n14,\"Say \"\"hi\"\"; ok\",,0\r\n");
+    QTest::newRow("Windows-1252, semicolons")
+        << QByteArray("index;name;short;slot\r\n12;Krak\xF3w, KS;KRK;7\r\n"
+                      "13;Z\xFCrich \x80;Z\xDCR;\r\n14;\"Say \"\"hi\"\"; ok\";;0\r\n");
+}
+
+void TestTeamTables::spreadsheetFormsReadAlike()
+{
+    QFETCH(QByteArray, csv);
+    QList<TeamChange> changes;
+    QList<TableProblem> problems;
+    QVERIFY2(readChanges(csv, &changes, &problems),
+             qPrintable(problems.isEmpty() ? QString() : problems.first().message));
+    QStringList read;
+    for (const TeamChange &change : changes)
+        read << render(change);
+    QCOMPARE(read, QStringList({"2 team 12 name=\"Kraków, KS\" short=\"KRK\" slot=7",
+                                "3 team 13 name=\"Zürich €\" short=\"ZÜR\"",
+                                "4 team 14 name=\"Say \"hi\"; ok\" slot=0"}));
+}
+
+void TestTeamTables::otherTextIsRefusedWithItsCause_data()
+{
+    // The table; the line of the problem; what its message must say.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("UTF-16 with a byte order mark")
+        << QByteArray("\xFF\xFEi\0n\0d\0e\0x\0\r\0\n\0", 16) << 1 << "UTF-16";
+    QTest::newRow("UTF-16 without one")
+        << QByteArray("i\0n\0d\0e\0x\0\n\0", 12) << 1 << "zero byte";
+    QTest::newRow("a zero byte in a cell")
+        << QByteArray("index,name\n1,ok\n2,\"a\0b\"\n", 23) << 3 << "zero byte";
+    QTest::newRow("a workbook") << QByteArray("PK\x03\x04\x14\0\x06\0", 8) << 1 << ".xlsx";
+    QTest::newRow("byte order mark, then a byte that is not UTF-8")
+        << QByteArray("\xEF\xBB\xBFindex,name\n1,Ok\n2,Krak\xF3w\n") << 3 << "byte order mark";
+    // Read as Windows-1252, "Kraków" would become "KrakÃ³w" without a word.
+    QTest::newRow("UTF-8 letters, then a byte that is not UTF-8")
+        << QByteArray("index,name\n1,Kraków\n2,Z\xFCrich\n") << 3
+        << "line 2 holds the UTF-8 letter \"ó\": the table mixes two encodings";
+    QTest::newRow("a byte that is not UTF-8, then UTF-8 letters")
+        << QByteArray("index,name\n1,Z\xFCrich\n\n2,Kraków\n") << 2 << "line 4 holds";
+    QTest::newRow("both separators in the header")
+        << QByteArray("index;name,short\n1;A,B\n") << 1 << "both commas (,) and semicolons (;)";
+    QTest::newRow("tabs") << QByteArray("index\tname\n1\tA\n") << 1
+                          << "separated by commas (,) or semicolons (;)";
+    QTest::newRow("a separator in an unquoted cell")
+        << QByteArray("index;name\n1;A;B\n") << 2 << "a semicolon (;) in it must be in quotes";
+    QTest::newRow("text after a closing quote, semicolons")
+        << QByteArray("index;name\n1;\"ab\"c\n") << 2
+        << "followed by a semicolon (;) or the end of the line";
+}
+
+void TestTeamTables::otherTextIsRefusedWithItsCause()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(int, line);
+    QFETCH(QString, cause);
+    QList<TeamChange> changes;
+    QList<TableProblem> problems;
+    QVERIFY(!readChanges(csv, &changes, &problems));
+    QVERIFY(!problems.isEmpty());
+    QCOMPARE(problems.first().line, line);
+    QVERIFY2(problems.first().message.contains(cause), qPrintable(problems.first().message));
 }
 
 void TestTeamTables::problemNamesTableLineAndColumn()

@@ -73,6 +73,7 @@ struct Run
     int exitCode = -1;
     QString out;
     QString err;
+    QByteArray outBytes; // exactly as written: QString::fromUtf8() drops a byte order mark
 };
 
 } // namespace
@@ -85,6 +86,8 @@ private slots:
     void init();
     void applyWritesExactlyTheTable_data();
     void applyWritesExactlyTheTable();
+    void spreadsheetFormsApplyTheSameBytes_data();
+    void spreadsheetFormsApplyTheSameBytes();
     void badTableLeavesTheGameFileUntouched_data();
     void badTableLeavesTheGameFileUntouched();
     void listedTableChangesNothing();
@@ -149,7 +152,7 @@ Run TestBatchProgram::run(const QStringList &arguments)
     zelmor::test::RunOptions options;
     options.folder = m_dir->path();
     const zelmor::test::ProgramRun ran = zelmor::test::runProgram(m_program, arguments, options);
-    return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.errors)};
+    return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.errors), ran.out};
 }
 
 Run TestBatchProgram::apply(const QByteArray &csv, const QStringList &options)
@@ -220,6 +223,38 @@ void TestBatchProgram::applyWritesExactlyTheTable()
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
+void TestBatchProgram::spreadsheetFormsApplyTheSameBytes_data()
+{
+    // One table as a spreadsheet saves it; every form must write what the plain UTF-8 one does.
+    QTest::addColumn<QByteArray>("csv");
+
+    QTest::newRow("UTF-8") << QByteArray("index,name,short,slot\n12,\"Kraków, KS\",KRÓ,7\n"
+                                         "13,Zürich €,ZÜR,\n");
+    QTest::newRow("UTF-8 with a byte order mark, semicolons")
+        << QByteArray("\xEF\xBB\xBFindex;name;short;slot\r\n12;Kraków, KS;KRÓ;7\r\n"
+                      "13;Zürich €;ZÜR;\r\n");
+    QTest::newRow("Windows-1252, commas")
+        << QByteArray("index,name,short,slot\r\n12,\"Krak\xF3w, KS\",KR\xD3,7\r\n"
+                      "13,Z\xFCrich \x80,Z\xDCR,\r\n");
+    QTest::newRow("Windows-1252, semicolons")
+        << QByteArray("index;name;short;slot\r\n12;Krak\xF3w, KS;KR\xD3;7\r\n"
+                      "13;Z\xFCrich \x80;Z\xDCR;\r\n");
+}
+
+void TestBatchProgram::spreadsheetFormsApplyTheSameBytes()
+{
+    QFETCH(QByteArray, csv);
+    const Run result = apply(csv);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), teams()
+                                                       .rawRecord(12, nameField("Krak\xF3w, KS"))
+                                                       .shortName(12, "KR\xD3")
+                                                       .slot(12, 7)
+                                                       .rawRecord(13, nameField("Z\xFCrich \x80"))
+                                                       .shortName(13, "Z\xDCR")
+                                                       .bytes());
+}
+
 void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
 {
     // What stderr must say: the table's name, the line and the column of the fault.
@@ -252,6 +287,9 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
         << "my changes.csv:3: column \"name\"";
     QTest::newRow("broken quotes")
         << QByteArray("index,name\n1,ab\"c\n") << "my changes.csv:2: the quotes are broken";
+    QTest::newRow("UTF-8 and Windows-1252 mixed")
+        << QByteArray("index,name\n1,Kraków\n2,Z\xFCrich\n")
+        << "my changes.csv:3: this line holds a byte that is not UTF-8";
 }
 
 void TestBatchProgram::badTableLeavesTheGameFileUntouched()
@@ -272,7 +310,7 @@ void TestBatchProgram::listedTableChangesNothing()
     const Run listed = run({"list", m_game, "--format", "csv"});
     QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
     const quint64 before = zelmor::test::inodeOf(m_game);
-    const Run applied = apply(listed.out.toUtf8());
+    const Run applied = apply(listed.outBytes);
     QVERIFY2(applied.exitCode == 0, qPrintable(applied.err));
     QVERIFY2(applied.out.startsWith("Nothing to change"), qPrintable(applied.out));
     // Not even rewritten with the same content: the packed bytes and the file are the old ones.
@@ -283,10 +321,12 @@ void TestBatchProgram::listedTableChangesNothing()
 
 void TestBatchProgram::listForms()
 {
+    // A byte order mark first, or Excel would read "Ærø" in the ANSI code page.
     const Run csv = run({"list", m_game, "--format=csv"});
     QVERIFY2(csv.exitCode == 0, qPrintable(csv.err));
-    QVERIFY(csv.out.startsWith("index,name,short,slot\r\n0,\"Team 0\",\"000\",0\r\n"
-                               "1,\"Quote\"\"s, comma\",\"001\",3\r\n2,\"Ærø\",\"002\",6\r\n"));
+    QVERIFY(csv.outBytes.startsWith(
+        "\xEF\xBB\xBFindex,name,short,slot\r\n0,\"Team 0\",\"000\",0\r\n"
+        "1,\"Quote\"\"s, comma\",\"001\",3\r\n2,\"\xC3\x86r\xC3\xB8\",\"002\",6\r\n"));
     QVERIFY(csv.out.endsWith("\r\n324,\"Team 324\",\"324\",204\r\n"));
 
     const Run json = run({"list", m_game, "--format", "json"});
