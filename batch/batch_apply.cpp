@@ -3,6 +3,7 @@
 
 #include "game_file.h"
 #include "shown_path.h"
+#include "shown_text.h"
 #include "team_data_layout.h"
 
 #include <QCoreApplication>
@@ -95,7 +96,7 @@ void noteShortNames(const QList<tables::TeamChange> &changes, ApplyReport *repor
                                    "letters of the old one, as a Save in the editor does.")
                         .arg(change.line)
                         .arg(change.team)
-                        .arg(field.after, *change.shortName)
+                        .arg(shownText(field.after), shownText(*change.shortName))
                         .arg(layout::kShortNameLength));
             }
         }

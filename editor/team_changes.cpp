@@ -1,6 +1,7 @@
 #include "team_changes.h"
 
 #include "shown_path.h"
+#include "shown_text.h"
 
 #include <QFile>
 #include <QSet>
@@ -144,7 +145,8 @@ ChangeCount countChanges(const QList<FieldChange> &changes)
 QString describeChange(const FieldChange &change)
 {
     const auto shown = [&](const QString &value) {
-        return change.field == kSlotColumn ? value : QLatin1Char('"') + value + QLatin1Char('"');
+        return change.field == kSlotColumn ? value
+                                           : QLatin1Char('"') + shownText(value) + QLatin1Char('"');
     };
     return QStringLiteral("team %1 %2: %3 → %4")
         .arg(change.team)

@@ -50,7 +50,8 @@ struct ChangeCount
 };
 ChangeCount countChanges(const QList<FieldChange> &changes);
 
-// One change as a line of text: team 12 name: "Old" → "New" (a slot without quotes).
+// One change as a line of text: team 12 name: "Old" → "New" (a slot without quotes), control
+// characters made visible (shownText), so that it may go to a terminal.
 QString describeChange(const FieldChange &change);
 
 } // namespace zelmor::tables

@@ -1,5 +1,6 @@
 #include "team_data_layout.h"
 #include "shown_path.h"
+#include "shown_text.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +107,7 @@ bool encodeText(const QString &text, QByteArray *bytes, QString *error)
             *error = QStringLiteral("The character \"%1\" (U+%2) cannot be stored in the game "
                                     "file, which holds Windows-1252 text only. Replace it and "
                                     "try again.")
-                         .arg(character, code);
+                         .arg(shownText(character), code);
             return false;
         }
         encoded[i] = char(byte);
@@ -123,7 +124,7 @@ QStringList textProblems(const QString &text, TextField field)
     QStringList found;
     if (text.size() > maxLength)
         found << QStringLiteral("The %1 \"%2\" has %3 characters, but at most %4 fit.")
-                     .arg(what, text)
+                     .arg(what, shownText(text))
                      .arg(text.size())
                      .arg(maxLength);
     const qsizetype zero = text.indexOf(QChar(0));

@@ -65,7 +65,8 @@ enum class TextField { Name, ShortName };
 // changes alike: at most kMaxNameLength (name) or kShortNameLength (short name) characters,
 // every character in Windows-1252, and no zero character (the game would cut the text short
 // there at its next read). Every rule the text breaks, each a sentence naming the text and, for
-// a character, its place; empty when the text may be written.
+// a character, its place (control characters made visible, as shownText does); empty when the
+// text may be written.
 QStringList textProblems(const QString &text, TextField field);
 
 // One team as the working copy holds it.

@@ -1,5 +1,7 @@
 #include "team_tables.h"
 
+#include "shown_text.h"
+
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -208,7 +210,7 @@ bool decodeTable(const QByteArray &table, QByteArray *utf8, QList<TableProblem> 
                                          "%1 holds the UTF-8 letter \"%2\": the table mixes two "
                                          "encodings, and its letters cannot be told apart; ")
                                   .arg(lineAt(text, scan.firstLetter))
-                                  .arg(letter) +
+                                  .arg(shownText(letter)) +
                               resaveAdvice()});
         return false;
     }
@@ -360,7 +362,7 @@ bool RowReader::read(const Record &record, TeamChange *change)
                                              "which team it changes"));
     } else if (!team) {
         problem(kIndexColumn, QStringLiteral("\"%1\" is not a team: teams are numbered 0 to %2")
-                                  .arg(index)
+                                  .arg(shownText(index))
                                   .arg(layout::kTeamCount - 1));
     } else if (m_lineOfTeam.contains(*team)) {
         problem(kIndexColumn, QStringLiteral("team %1 has a row on line %2 already: give each "
@@ -394,7 +396,7 @@ bool RowReader::read(const Record &record, TeamChange *change)
         else
             problem(kSlotColumn, QStringLiteral("\"%1\" is not a slot: a slot is a whole number "
                                                 "from 0 to 255")
-                                     .arg(slot));
+                                     .arg(shownText(slot)));
     }
     return m_ok;
 }
@@ -419,9 +421,10 @@ bool readHeader(const Record &header, QHash<QString, int> *columns, QList<TableP
                                      ? QStringLiteral(", separated by commas (,) or "
                                                       "semicolons (;)")
                                      : QString();
-            problems->append({header.line, QString(),
-                              QStringLiteral("\"%1\" is not a column: the columns are %2%3")
-                                  .arg(column, kColumns.join(QStringLiteral(", ")), hint)});
+            problems->append(
+                {header.line, QString(),
+                 QStringLiteral("\"%1\" is not a column: the columns are %2%3")
+                     .arg(shownText(column), kColumns.join(QStringLiteral(", ")), hint)});
         } else if (columns->contains(column)) {
             problems->append({header.line, QString(),
                               QStringLiteral("the column \"%1\" appears twice").arg(column)});
@@ -520,8 +523,8 @@ QByteArray formatTable(const QList<layout::Team> &teams)
     qsizetype nameWidth = kNameColumn.size();
     qsizetype shortWidth = kShortColumn.size();
     for (const layout::Team &team : teams) {
-        names.append((team.name));
-        shortNames.append((team.shortName));
+        names.append(shownText(team.name));
+        shortNames.append(shownText(team.shortName));
         nameWidth = std::max(nameWidth, names.last().size());
         shortWidth = std::max(shortWidth, shortNames.last().size());
     }

@@ -36,7 +36,9 @@ struct TeamChange
 };
 
 // Something wrong with the table: its line, the column it concerns (empty when it concerns the
-// whole row or file) and what is wrong, in words that can follow "line 5:".
+// whole row or file) and what is wrong, in words that can follow "line 5:". A cell's text that
+// the message quotes has its control characters made visible (shownText), so that the message
+// may go to a terminal.
 struct TableProblem
 {
     int line = 0;
@@ -77,10 +79,11 @@ QString describeProblem(const QString &tableName, const TableProblem &problem);
 // out as "KrakÃ³w"), then the header "index,name,short,slot", every text cell in quotes and CR
 // LF line ends (RFC 4180). It is a valid table of changes that changes nothing.
 QByteArray formatCsv(const QList<layout::Team> &teams);
-// A table aligned in columns for reading in a terminal.
+// A table aligned in columns for reading in a terminal, control characters in names made visible
+// (shownText).
 QByteArray formatTable(const QList<layout::Team> &teams);
-// A JSON array of objects with the four keys of kColumns; texts exactly as the game file holds
-// them.
+// A JSON array of objects with the four keys of kColumns. This form and the CSV keep the texts
+// exactly as the game file holds them, control characters included.
 QByteArray formatJson(const QList<layout::Team> &teams);
 
 } // namespace zelmor::tables

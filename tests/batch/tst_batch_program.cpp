@@ -23,6 +23,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+
 #ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/resource.h>
@@ -92,6 +94,7 @@ private slots:
     void badTableLeavesTheGameFileUntouched();
     void listedTableChangesNothing();
     void listForms();
+    void controlCharactersReachNoTerminalRaw();
     void failingToolLeavesTheGameFileUntouched_data();
     void failingToolLeavesTheGameFileUntouched();
     void editorHoldingTheFileNeedsForce_data();
@@ -355,6 +358,68 @@ void TestBatchProgram::listForms()
     QCOMPARE(lines.value(3).indexOf("002"), lines.value(0).indexOf("short"));
     QCOMPARE(lines.value(3).size(), lines.value(0).size());
     QVERIFY(lines.value(3).startsWith("    2  Ærø  "));
+}
+
+namespace {
+
+// Whether UTF-8 text holds a control character other than the line feeds that end its lines.
+bool holdsControls(const QByteArray &bytes)
+{
+    const QString text = QString::fromUtf8(bytes);
+    return std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c != u'\n' && (c < u' ' || (c >= u'\x7F' && c <= u'\x9F'));
+    });
+}
+
+} // namespace
+
+// A shared game file may hold anything in a name: the readable forms, the dry run and the
+// messages show control characters as \xHH, while CSV and JSON keep every byte.
+void TestBatchProgram::controlCharactersReachNoTerminalRaw()
+{
+    const QByteArray evil("Evil\x1B[2J\x1B]0;owned\x07 \x7F\x9D");
+    const QByteArray packed =
+        wesys_fixture::container(teams().name(20, evil).shortName(20, "\x1B\x07\x7F").bytes());
+    QVERIFY(writeFile(m_game, packed));
+    const QString shown = QStringLiteral("Evil\\x1B[2J\\x1B]0;owned\\x07 \\x7F\\x9D");
+
+    const Run table = run({"list", m_game});
+    QVERIFY2(table.exitCode == 0, qPrintable(table.err));
+    QVERIFY(!holdsControls(table.outBytes));
+    const QStringList lines = table.out.split('\n');
+    QVERIFY2(lines.value(21).startsWith("   20  " + shown + "  "), qPrintable(lines.value(21)));
+    QVERIFY2(lines.value(21).contains("\\x1B\\x07\\x7F"), qPrintable(lines.value(21)));
+    // The other names' line breaks show too, and every line still has its place.
+    QVERIFY2(lines.value(5).contains("two\\x0D\\x0Alines"), qPrintable(lines.value(5)));
+    QCOMPARE(lines.size(), 1 + 325 + 1);
+
+    const Run csv = run({"list", m_game, "--format", "csv"});
+    QVERIFY(csv.outBytes.contains("\r\n20,\"Evil\x1B[2J\x1B]0;owned\x07 \x7F\xC2\x9D\","
+                                  "\"\x1B\x07\x7F\","));
+    const Run json = run({"list", m_game, "--format", "json"});
+    const QJsonObject team = QJsonDocument::fromJson(json.outBytes).array().at(20).toObject();
+    QCOMPARE(team.value("name").toString(),
+             QStringLiteral("Evil\x1B[2J\x1B]0;owned\x07 \x7F\u009D"));
+    QCOMPARE(team.value("short").toString(), QStringLiteral("\x1B\x07\x7F"));
+
+    const Run dryRun = apply("index,name,short\n20,Calm,\"\x07" "AB\"\n", {"--dry-run"});
+    QVERIFY2(dryRun.exitCode == 0, qPrintable(dryRun.err));
+    QVERIFY(!holdsControls(dryRun.outBytes) && !holdsControls(dryRun.err.toUtf8()));
+    QVERIFY2(dryRun.out.startsWith("team 20 name: \"" + shown +
+                                   "\" → \"Calm\"\n"
+                                   "team 20 short: \"\\x1B\\x07\\x7F\" → \"\\x07AB\"\n"),
+             qPrintable(dryRun.out));
+
+    // A cell's text quoted in a message.
+    const Run refused = apply(QByteArray("index,name,slot\n20,,\x1B[2J\n\x07,x,\n21,\x1B]0;t\x07") +
+                              QByteArray(60, 'n') + ",\n");
+    QCOMPARE(refused.exitCode, 1);
+    QVERIFY(!holdsControls(refused.err.toUtf8()));
+    QVERIFY2(refused.err.contains("\"\\x1B[2J\" is not a slot") &&
+                 refused.err.contains("\"\\x07\" is not a team") &&
+                 refused.err.contains("\\x1B]0;t\\x07"),
+             qPrintable(refused.err));
+    QCOMPARE(readFile(m_game), packed);
 }
 
 void TestBatchProgram::failingToolLeavesTheGameFileUntouched_data()

@@ -1,0 +1,37 @@
+#include "shown_text.h"
+
+namespace zelmor {
+
+namespace {
+
+bool isControl(char16_t unit)
+{
+    return unit < 0x20 || (unit >= 0x7F && unit <= 0x9F);
+}
+
+} // namespace
+
+QString shownText(const QString &text)
+{
+    qsizetype controls = 0;
+    for (const QChar c : text)
+        controls += isControl(c.unicode()) ? 1 : 0;
+    if (controls == 0)
+        return text;
+    static const char kHex[] = "0123456789ABCDEF";
+    QString shown;
+    shown.reserve(text.size() + 3 * controls);
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (isControl(unit)) {
+            shown += QLatin1String("\\x");
+            shown += QLatin1Char(kHex[unit >> 4]);
+            shown += QLatin1Char(kHex[unit & 0xF]);
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+} // namespace zelmor

@@ -1,0 +1,45 @@
+// Text as a terminal may show it: every control character visible, everything else as it is.
+
+#include "shown_text.h"
+
+#include <QTest>
+
+class TestShownText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void controlsBecomeVisible_data();
+    void controlsBecomeVisible();
+};
+
+void TestShownText::controlsBecomeVisible_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+
+    // ESC [2J clears a terminal; ESC ] 0 ; ... BEL retitles its window.
+    QTest::newRow("escape sequences")
+        << QStringLiteral("A\x1B[2J\x1B]0;x\x07Z") << QStringLiteral("A\\x1B[2J\\x1B]0;x\\x07Z");
+    QTest::newRow("the ends of the C0 range and DEL")
+        << QStringLiteral("\x01-\x1F-\x7F") << QStringLiteral("\\x01-\\x1F-\\x7F");
+    QTest::newRow("zero, tab and line breaks")
+        << QString(QChar(0)) + QStringLiteral("\t\r\n") << QStringLiteral("\\x00\\x09\\x0D\\x0A");
+    // U+009B and U+009D are CSI and OSC to a terminal that takes C1 controls; U+0081 and U+009D
+    // are what the game file's bytes 0x81 and 0x9D read as.
+    QTest::newRow("the C1 range") << QStringLiteral("\u0080\u0081\u009B\u009D\u009F")
+                                  << QStringLiteral("\\x80\\x81\\x9B\\x9D\\x9F");
+    QTest::newRow("letters and signs stay") << QStringLiteral(" ~Zürich € ‹Ærø› \u00A0\u00FF\\x1B")
+                                            << QStringLiteral(" ~Zürich € ‹Ærø› \u00A0\u00FF\\x1B");
+    QTest::newRow("empty") << QString() << QString();
+}
+
+void TestShownText::controlsBecomeVisible()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(zelmor::shownText(text), shown);
+}
+
+QTEST_GUILESS_MAIN(TestShownText)
+#include "tst_shown_text.moc"
