@@ -3,7 +3,6 @@
 
 #include "game_file.h"
 #include "shown_path.h"
-#include "shown_text.h"
 #include "team_data_layout.h"
 
 #include <QCoreApplication>
@@ -82,27 +81,6 @@ bool checkSize(const QString &gameFile, const QByteArray &unpacked, QString *err
     return false;
 }
 
-// A short name of fewer letters than the field replaces only the first letters of the old one,
-// as a Save in the editor does: say so wherever the game file now reads other than the row asked.
-void noteShortNames(const QList<tables::TeamChange> &changes, ApplyReport *report)
-{
-    for (const tables::TeamChange &change : changes) {
-        for (const tables::FieldChange &field : std::as_const(report->changes)) {
-            if (change.shortName && field.team == change.team &&
-                field.field == tables::kShortColumn && field.after != *change.shortName) {
-                report->notes.append(
-                    QStringLiteral("line %1: team %2's short name reads \"%3\", not \"%4\": a "
-                                   "short name of fewer than %5 letters replaces only the first "
-                                   "letters of the old one, as a Save in the editor does.")
-                        .arg(change.line)
-                        .arg(change.team)
-                        .arg(shownText(field.after), shownText(*change.shortName))
-                        .arg(layout::kShortNameLength));
-            }
-        }
-    }
-}
-
 // Everything of an apply that happens in the private copy, up to the replaced game file.
 bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
                       const QList<tables::TeamChange> &changes, const ApplyOptions &options,
@@ -117,7 +95,6 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
             : tables::writeChanges(copy.unpackedPath(), changes, &report->changes, error);
     if (!ok)
         return false;
-    noteShortNames(changes, report);
     if (report->changes.isEmpty() || options.dryRun)
         return true;
 

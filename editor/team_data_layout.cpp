@@ -183,6 +183,8 @@ bool shortNamePatch(int team, const QString &shortName, Patch *patch, QString *e
     QByteArray bytes;
     if (!checkTeam(team, error) || !checkedBytes(shortName, TextField::ShortName, &bytes, error))
         return false;
+    // A zero ends a short name early; without one the old name's last letters would stay.
+    bytes.append(kShortNameLength - bytes.size(), '\0');
     *patch = {shortNameOffset(team), bytes};
     return true;
 }

@@ -101,8 +101,9 @@ struct Patch
 // A name goes at the record's start, followed by zero bytes up to record byte
 // kLastClearedNameByte.
 bool namePatch(int team, const QString &name, Patch *patch, QString *error);
-// A short name's characters (at most three) go at the field's start, with no zero byte added:
-// the remaining bytes of the field keep their content.
+// A short name's characters (at most three) go at the field's start, followed by zero bytes to
+// the field's end, so that it reads back exactly as typed: "AB" over "XYZ" reads "AB", not "ABZ",
+// and an empty short name reads empty.
 bool shortNamePatch(int team, const QString &shortName, Patch *patch, QString *error);
 bool slotPatch(int team, quint8 slot, Patch *patch, QString *error);
 

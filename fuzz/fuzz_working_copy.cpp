@@ -156,7 +156,7 @@ void saveIntoCopy(const QByteArray &original, const Controls &controls)
     const qint32 nameAt = layout::nameOffset(team);
     const qint32 nameEnd = nameAt + layout::kLastClearedNameByte + 1;
     const qint32 shortAt = layout::shortNameOffset(team);
-    const qint32 shortEnd = shortAt + qint32(shortName.size());
+    const qint32 shortEnd = shortAt + layout::kShortNameLength;
     // The name field ends in front of the short name, so three stretches must be as they were.
     const auto same = [&](qsizetype from, qsizetype to) {
         return std::memcmp(after.constData() + from, original.constData() + from,
@@ -168,8 +168,7 @@ void saveIntoCopy(const QByteArray &original, const Controls &controls)
     // What Load will show for the saved texts: each up to its first zero.
     const QString shownName = layout::decodeText(after.constData() + nameAt, nameEnd - nameAt);
     check(shownName == name.left(name.indexOf(QChar(0))), "the saved name reads back differently");
-    QByteArray shortField = after.mid(shortAt, shortName.size());
-    check(layout::decodeText(shortField.constData(), shortField.size()) ==
+    check(layout::decodeText(after.constData() + shortAt, shortEnd - shortAt) ==
               shortName.left(shortName.indexOf(QChar(0))),
           "the saved short name reads back differently");
 }

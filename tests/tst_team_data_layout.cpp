@@ -155,14 +155,25 @@ void TestTeamDataLayout::writes_data()
     QTest::newRow("name in the code page")
         << Write::Name << 2 << QStringLiteral("M\u00FCnchen \u20AC") << QString() << 0
         << QList<Change>{{nameOffset(2), QByteArray("M\xFCnchen \x80") + zeros(59)}};
-    QTest::newRow("short AB over XYZ")
-        << Write::ShortName << 0 << QString() << QStringLiteral("AB") << 0
-        << QList<Change>{{220, "AB"}}; // "002"'s last byte stays
-    QTest::newRow("empty short name writes nothing")
-        << Write::ShortName << 0 << QString() << QString() << 0 << QList<Change>{};
+    // A short name reads back as typed: zeros after it to the end of its field, or the old
+    // name's last letters would stay ("AB" over "XYZ" would read "ABZ").
+    QTest::newRow("short AB over XYZ") << Write::ShortName << 0 << QString() << QStringLiteral("AB")
+                                       << 0 << QList<Change>{{220, QByteArray("AB\0", 3)}};
+    QTest::newRow("short A over XYZ") << Write::ShortName << 0 << QString() << QStringLiteral("A")
+                                      << 0 << QList<Change>{{220, QByteArray("A\0\0", 3)}};
+    QTest::newRow("empty short name over XYZ")
+        << Write::ShortName << 0 << QString() << QString() << 0 << QList<Change>{{220, zeros(3)}};
+    QTest::newRow("short ABC over XYZ")
+        << Write::ShortName << 0 << QString() << QStringLiteral("ABC") << 0
+        << QList<Change>{{220, "ABC"}};
     QTest::newRow("team names of the last team")
         << Write::TeamNames << 324 << QStringLiteral("Zeta") << QStringLiteral("XY") << 0
-        << QList<Change>{{50694, QByteArray("Zeta") + zeros(64)}, {50764, "XY"}};
+        << QList<Change>{{50694, QByteArray("Zeta") + zeros(64)}, {50764, QByteArray("XY\0", 3)}};
+    // A team without a short name, renamed: the empty short name is no reason to refuse.
+    QTest::newRow("team names with an empty short name")
+        << Write::TeamNames << 1 << QStringLiteral("New") << QString() << 0
+        << QList<Change>{{nameOffset(1), QByteArray("New") + zeros(65)},
+                         {shortNameOffset(1), zeros(3)}};
     QTest::newRow("slot 0") << Write::Slot << 0 << QString() << QString() << 0
                             << QList<Change>{{54512, zeros(1)}};
     QTest::newRow("slot 255 of the last team")
@@ -206,6 +217,8 @@ void TestTeamDataLayout::writes()
     for (const Change &change : changes)
         expected.replace(change.offset, change.bytes.size(), change.bytes);
     QCOMPARE(readFile(path), expected);
+    if (write == Write::ShortName || write == Write::TeamNames)
+        QCOMPARE(zelmor::layout::readShortName(expected, team), shortText);
 }
 
 void TestTeamDataLayout::everyByteRoundTrips()

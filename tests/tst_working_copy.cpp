@@ -434,12 +434,12 @@ void TestWorkingCopy::openLoadsAndSaveCopiesBackWithTheRealTool()
     QVERIFY(!QFile::exists(game + ".unzlib.zlib"));
     QCOMPARE(table.selectedTeam(), 7);
     QCOMPARE(table.fields().nazivtima, QStringLiteral("Renamed"));
-    QCOMPARE(table.fields().nazivtimaSkraceno, QStringLiteral("RN7"));
+    QCOMPARE(table.fields().nazivtimaSkraceno, QStringLiteral("RN"));
 
     // The new game file unpacks to the fixture with exactly the renamed bytes changed.
     QByteArray expected = WorkingCopyBuilder().bytes();
     expected.replace(zelmor::layout::nameOffset(7), 68, QByteArray("Renamed") + QByteArray(61, 0));
-    expected.replace(zelmor::layout::shortNameOffset(7), 2, "RN");
+    expected.replace(zelmor::layout::shortNameOffset(7), 3, QByteArray("RN\0", 3));
     const QString check = m_dir->filePath("check");
     QDir().mkpath(check);
     QVERIFY(QFile::copy(game, check + "/unnamed_1165.bin"));

@@ -192,16 +192,23 @@ void TestBatchProgram::applyWritesExactlyTheTable_data()
                .rawRecord(200, nameField("Atl\xE9tico \"Aleti\""))
                .rawRecord(324, nameField("Z\xFCrich \x80"))
                .bytes();
-    // A short name of two letters replaces the first two bytes only, as Save does.
     QTest::newRow("header cells with blanks around their names")
         << QByteArray(" index , name \n10,Spaced\n")
         << teams().rawRecord(10, nameField("Spaced")).bytes();
     QTest::newRow("short names and slots, columns in another order")
         << QByteArray("slot,short,index\n9,ABC,0\n,XY,5\n255,,6\n")
-        << teams().shortName(0, "ABC").slot(0, 9).shortName(5, "XY").slot(6, 255).bytes();
+        << teams()
+               .shortName(0, "ABC")
+               .slot(0, 9)
+               .shortName(5, QByteArray("XY\0", 3))
+               .slot(6, 255)
+               .bytes();
     QTest::newRow("name and short name together, a line break in a name")
         << QByteArray("index,name,short,slot\r\n20,\"Two\r\nLines\",TL,\r\n")
-        << teams().rawRecord(20, nameField("Two\r\nLines")).shortName(20, "TL").bytes();
+        << teams()
+               .rawRecord(20, nameField("Two\r\nLines"))
+               .shortName(20, QByteArray("TL\0", 3))
+               .bytes();
     QTest::newRow("a name of 64 characters, over a longer one")
         << QByteArray("index,name\n7,") + QByteArray(64, 'x') + "\n30," + QByteArray(64, 'y') + "\n"
         << teams()
@@ -402,7 +409,8 @@ void TestBatchProgram::controlCharactersReachNoTerminalRaw()
              QStringLiteral("Evil\x1B[2J\x1B]0;owned\x07 \x7F\u009D"));
     QCOMPARE(team.value("short").toString(), QStringLiteral("\x1B\x07\x7F"));
 
-    const Run dryRun = apply("index,name,short\n20,Calm,\"\x07" "AB\"\n", {"--dry-run"});
+    const Run dryRun =
+        apply(QByteArray("index,name,short\n20,Calm,\"") + '\x07' + "AB\"\n", {"--dry-run"});
     QVERIFY2(dryRun.exitCode == 0, qPrintable(dryRun.err));
     QVERIFY(!holdsControls(dryRun.outBytes) && !holdsControls(dryRun.err.toUtf8()));
     QVERIFY2(dryRun.out.startsWith("team 20 name: \"" + shown +
@@ -540,13 +548,13 @@ void TestBatchProgram::dryRunShowsAndWritesNothing()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     // What the game file would read afterwards; team 7 already has slot 21.
     QCOMPARE(result.out.split('\n'),
-             QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short: \"005\" → \"XY5\"",
+             QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short: \"005\" → \"XY\"",
                           "team 6 slot: 18 → 200",
                           "Dry run: 3 teams (1 name, 1 short name, 1 slot) would change in " +
                               QDir::toNativeSeparators(m_game) + "; nothing was written.",
                           ""}));
-    QVERIFY2(result.err.contains("line 3: team 5's short name reads \"XY5\", not \"XY\""),
-             qPrintable(result.err));
+    // The short name reads as the table has it: nothing to warn about.
+    QCOMPARE(result.err, QString());
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
