@@ -167,6 +167,7 @@ int main(int argc, char **argv)
                        "      header index,name,short,slot (columns in any order, all but index\n"
                        "      optional) and a row per team to change; an empty cell keeps the "
                        "value.\n"
+                       "      It may be UTF-8 or Windows-1252, with , or ; between the cells.\n"
                        "      The output of 'list --format csv' is such a table.\n\n"
                        "Exit status: 0 done, 1 refused or failed, 2 usage error."));
     const QCommandLineOption helpOption = parser.addHelpOption();

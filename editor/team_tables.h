@@ -77,7 +77,8 @@ QString describeProblem(const QString &tableName, const TableProblem &problem);
 // The CSV is what a spreadsheet opens by a double-click with every letter intact: a UTF-8 byte
 // order mark first (without it, Excel reads the file in the ANSI code page, and "Kraków" comes
 // out as "KrakÃ³w"), then the header "index,name,short,slot", every text cell in quotes and CR
-// LF line ends (RFC 4180). It is a valid table of changes that changes nothing.
+// LF line ends (RFC 4180). It is a valid table of changes that changes nothing, unless the game
+// file holds a name longer than a name may be written (layout::kMaxNameLength).
 QByteArray formatCsv(const QList<layout::Team> &teams);
 // A table aligned in columns for reading in a terminal, control characters in names made visible
 // (shownText).

@@ -110,7 +110,7 @@ int main(int argc, char **argv)
     }
     try {
         const fs::path out = argv[1];
-        for (const char *target : {"container", "working_copy", "packed_check"}) {
+        for (const char *target : {"container", "working_copy", "packed_check", "team_tables"}) {
             fs::create_directories(out / target);
             put(out / target / "empty", {});
             put(out / target / "one-byte", {0x00});
@@ -148,6 +148,13 @@ int main(int argc, char **argv)
         const Bytes utf16Name = {'R', 0, 'o', 0, 'm', 0, 'a', 0, 0x3D, 0xD8, 0x00, 0xDE};
         put(out / "working_copy" / "utf16-surrogates",
             workingCopy(60000, 2, utf16Name, {'R', 0, 'O', 0, 'M', 0}, "1e2", 0));
+        put(out / "team_tables" / "utf8",
+            text("index,name,short,slot\n12,\"Krak\xC3\xB3w, \"\"KS\"\"\",KR,7\n13,,,\n"));
+        put(out / "team_tables" / "bom-semicolons",
+            text("\xEF\xBB\xBFslot;index;name\r\n255;324;Z\xC3\xBCrich \xE2\x82\xAC\r\n"));
+        put(out / "team_tables" / "windows-1252",
+            text("index,short,name\r\n0,\xC6\xD8,\"two\r\nlines \x80\"\r\n"));
+        put(out / "team_tables" / "mixed", text("index,name\n1,Krak\xC3\xB3w\n2,Z\xFCrich\n"));
         return 0;
     } catch (const std::exception &error) {
         std::fprintf(stderr, "make_fuzz_seeds: %s\n", error.what());
