@@ -203,8 +203,7 @@ bool decodeTable(const QByteArray &table, QByteArray *utf8, QList<TableProblem> 
         return false;
     }
     if (scan.firstLetter >= 0) {
-        const QString letter = QString::fromUtf8(
-            text.mid(scan.firstLetter, scan.letterSize).constData(), scan.letterSize);
+        const QString letter = QString::fromUtf8(text.mid(scan.firstLetter, scan.letterSize));
         problems->append({badLine, QString(),
                           QStringLiteral("this line holds a byte that is not UTF-8, while line "
                                          "%1 holds the UTF-8 letter \"%2\": the table mixes two "
