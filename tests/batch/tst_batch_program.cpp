@@ -369,10 +369,12 @@ void TestBatchProgram::listForms()
 
 namespace {
 
-// Whether UTF-8 text holds a control character other than the line feeds that end its lines.
+// Whether UTF-8 text holds a control character other than the line ends (LF; CR LF on the
+// standard error of Windows, which is in text mode).
 bool holdsControls(const QByteArray &bytes)
 {
-    const QString text = QString::fromUtf8(bytes);
+    const QString text =
+        QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return std::any_of(text.begin(), text.end(), [](QChar c) {
         return c != u'\n' && (c < u' ' || (c >= u'\x7F' && c <= u'\x9F'));
     });
