@@ -113,8 +113,19 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
                         .arg(shownPath(r.workingCopy))
                         .arg(unpacked.size())
                         .arg(r.workingCopySize));
+    // Read once: what is checked here is what goes into the game file, whatever happens to the
+    // packed file meanwhile.
+    QFile source(r.packedResult);
+    QByteArray packed;
+    if (source.open(QIODevice::ReadOnly))
+        packed = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return fail(error, fault, Fault::PackedResult, r.gameFile,
+                    QStringLiteral("the packed file %1 cannot be read (%2)")
+                        .arg(shownPath(r.packedResult), source.errorString()));
+    source.close();
     QString mismatch;
-    if (!checkPackedResult(r.packedResult, unpacked, &mismatch))
+    if (!checkPackedResult(packed, unpacked, &mismatch))
         return fail(error, fault, Fault::PackedResult, r.gameFile,
                     QStringLiteral("the result %1 of the compression tool %2 %3")
                         .arg(shownPath(r.packedResult), shownPath(r.toolPath), mismatch));
@@ -123,16 +134,8 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
     if (!why.isEmpty())
         return fail(error, fault, Fault::GameFile, r.gameFile, QStringLiteral("it ") + why);
     // A link stays a link: its target is what the game reads.
-    const QString target = resolvedPath(r.gameFile);
-    QFile source(r.packedResult);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(error, fault, Fault::PackedResult, r.gameFile,
-                    QStringLiteral("the packed file %1 cannot be read (%2)")
-                        .arg(shownPath(r.packedResult), source.errorString()));
-    const QByteArray packed = source.readAll();
-    source.close();
     QString failed;
-    if (!replaceFileWhole(target, packed, &failed))
+    if (!replaceFileWhole(resolvedPath(r.gameFile), packed, &failed))
         return fail(error, fault, Fault::GameFile, r.gameFile, failed);
     // A result left behind is harmless: it is deleted before the tool's next run.
     QFile::remove(r.packedResult);

@@ -86,10 +86,11 @@ enum class Fault {
 // Replaces the game file by the packed result, checked: the working copy's size is unchanged
 // since it was read, the packed result unpacks to exactly the working copy, and the game file is
 // still there and writable; then the result is written beside it, read back and renamed over it
-// (replaceFileWhole), with its permissions. A game file reached through a symbolic link is
-// replaced at the link's target: the link stays a link. False, with *error ("The game file X
-// could not be replaced: why.") and *fault saying where, leaves the game file as it was. The
-// packed result is removed after a replacement.
+// (replaceFileWhole), with its permissions. The packed result is read once: the bytes checked are
+// the bytes written. A game file reached through a symbolic link is replaced at the link's
+// target: the link stays a link. False, with *error ("The game file X could not be replaced:
+// why.") and *fault saying where, leaves the game file as it was. The packed result is removed
+// after a replacement.
 bool replaceChecked(const Replacement &replacement, QString *error, Fault *fault = nullptr);
 
 } // namespace zelmor::game_file
