@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+#include <QThread>
+
+#include <filesystem>
+#include <system_error>
 
 namespace zelmor::game_file {
 
@@ -50,6 +55,10 @@ Lock::Lock() = default;
 
 Lock::~Lock() = default;
 
+Lock::Lock(Lock &&other) noexcept = default;
+
+Lock &Lock::operator=(Lock &&other) noexcept = default;
+
 Lock::Outcome Lock::take(const QString &gameFile, QString *error)
 {
     // Until the new lock is taken, the one held so far stays held.
@@ -64,8 +73,19 @@ Lock::Outcome Lock::take(const QString &gameFile, QString *error)
         return Outcome::Taken;
     }
     if (lock->error() == QLockFile::LockFailedError) {
-        QString application;
-        lock->getLockInfo(&m_holderPid, &m_holderHost, &application);
+        m_holderPid = 0;
+        m_holderHost.clear();
+        QString program;
+        // A holder that has only just made its lock file may not have written it yet.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (lock->getLockInfo(&m_holderPid, &m_holderHost, &program))
+                break;
+            QThread::msleep(20);
+        }
+        if (m_holderHost == QSysInfo::machineHostName())
+            m_holderHost.clear();
+        m_holder = program.compare(kBatchProgramName, Qt::CaseInsensitive) == 0 ? Holder::Batch
+                                                                                : Holder::Editor;
         return Outcome::Held;
     }
     *error = QStringLiteral("The lock file %1 cannot be written beside the game file %2: check "
@@ -82,6 +102,14 @@ void Lock::release()
 bool Lock::isTaken() const
 {
     return m_lock != nullptr;
+}
+
+bool isSameFile(const QString &first, const QString &second)
+{
+    std::error_code failed;
+    const bool same = std::filesystem::equivalent(QFileInfo(first).filesystemFilePath(),
+                                                  QFileInfo(second).filesystemFilePath(), failed);
+    return same && !failed;
 }
 
 bool checkReplaceable(const QString &gameFile, QString *error)
