@@ -66,6 +66,7 @@ private slots:
     void closingDuringCopyBackDropsIt();
     void secondOpenTakesTheFirstsPlace();
     void closingWhileASecondFileUnpacks();
+    void secondOpenTellsWhatItCouldNotDelete();
     void lockHolderIsNamed_data();
     void lockHolderIsNamed();
 
@@ -861,6 +862,32 @@ void TestWorkingCopy::closingWhileASecondFileUnpacks()
     for (const char *folder : {"first", "second"})
         QCOMPARE(QDir(m_dir->filePath(folder)).entryList(QDir::Files | QDir::Hidden),
                  QStringList{"unnamed_1165.bin"});
+}
+
+void TestWorkingCopy::secondOpenTellsWhatItCouldNotDelete()
+{
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
+    TeamTable table;
+    WorkingCopy copy(table, writeStandIn({}));
+    const QString first = writeGameFile(m_teams, m_dir->filePath("first"));
+    const QString second = writeGameFile(m_teams, m_dir->filePath("second"));
+    QSignalSpy leftOver(&copy, &WorkingCopy::leftOver);
+    QString error;
+    QVERIFY(openAndLoad(copy, first));
+    const QString folder = QFileInfo(first).absolutePath();
+    if (!zelmor::test::setFolderReadOnly(folder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    const bool opened = openAndLoad(copy, second);
+    QVERIFY(zelmor::test::setFolderReadOnly(folder, false));
+    QVERIFY(opened);
+    // The second file is open all the same; the user learns what is left of the first.
+    QCOMPARE(copy.fileName(), second);
+    QCOMPARE(leftOver.count(), 1);
+    const QString message = leftOver.at(0).at(0).toString();
+    QVERIFY2(message.contains(QDir::toNativeSeparators(first + ".unzlib")) &&
+                 message.contains("could not be deleted"),
+             qPrintable(message));
+    QVERIFY(QFile::exists(first + ".unzlib"));
 }
 
 void TestWorkingCopy::lockHolderIsNamed_data()
