@@ -242,8 +242,10 @@ void TestGameFile::gameFileHeldOpenIsWaitedFor()
     if (replaced) {
         QVERIFY2(ok, qPrintable(why));
         QCOMPARE(readFile(m_game), packed);
-        // It was waited for, not replaced under the other program's hands.
-        QVERIFY2(took >= heldMs - 100, qPrintable(QString::number(took)));
+        // A holder that does not share deletion is waited for; one that does may see the file
+        // replaced under its hands, as Windows allows.
+        if (!(share & FILE_SHARE_DELETE))
+            QVERIFY2(took >= heldMs - 100, qPrintable(QString::number(took)));
     } else {
         QVERIFY(!ok);
         QVERIFY2(why.contains("another program has the file open") &&
