@@ -389,8 +389,9 @@ void TestFaultMatrix::refusedSecondOpenKeepsTheFirst()
         QVERIFY(QFile::rename(m_tool, m_tool + ".away"));
         break;
     case SecondOpen::UnpackFails:
+        // Half an output left behind, as a tool that fails midway leaves it.
         QVERIFY(zelmor::test::setStandInSteps(m_tool, ToolStep::Unpack,
-                                              {"say cannot unpack", "exit 1"}));
+                                              {"write half", "say cannot unpack", "exit 1"}));
         break;
     case SecondOpen::LoadFails:
         QVERIFY(zelmor::test::setStandInSteps(m_tool, ToolStep::Unpack, {"write too short"}));
