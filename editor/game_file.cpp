@@ -37,6 +37,15 @@ QString whyNotReplaceable(const QString &gameFile)
     return QString();
 }
 
+// A lock file names its computer by the host name, on Windows by the computer's NetBIOS name:
+// the host name in capitals, cut to 15 letters.
+bool isThisComputer(const QString &host)
+{
+    const QString ours = QSysInfo::machineHostName();
+    return host.compare(ours, Qt::CaseInsensitive) == 0 ||
+           host.compare(ours.left(15), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString resolvedPath(const QString &gameFile)
@@ -82,7 +91,7 @@ Lock::Outcome Lock::take(const QString &gameFile, QString *error)
                 break;
             QThread::msleep(20);
         }
-        if (m_holderHost == QSysInfo::machineHostName())
+        if (isThisComputer(m_holderHost))
             m_holderHost.clear();
         m_holder = program.compare(kBatchProgramName, Qt::CaseInsensitive) == 0 ? Holder::Batch
                                                                                 : Holder::Editor;
