@@ -259,6 +259,17 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
         case game_file::Lock::Outcome::Failed:
             return false;
         case game_file::Lock::Outcome::Held: {
+            // Two replacements at once would each start from the old file, and the one that
+            // ends last would silently undo the other: --force is no answer to that.
+            if (lock.holder() == game_file::Lock::Holder::Batch) {
+                *error = QStringLiteral("The game file %1 is being changed by another %2 "
+                                        "(process %3). Wait until it has finished and try "
+                                        "again; --force does not override this. The game file "
+                                        "is unchanged.")
+                             .arg(shownPath(path), game_file::kBatchProgramName)
+                             .arg(lock.holderPid());
+                return false;
+            }
             const QString why =
                 QStringLiteral("The game file %1 is open in the editor (process %2), and its "
                                "next Save would undo these changes.")

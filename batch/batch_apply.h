@@ -86,8 +86,9 @@ struct ApplyReport
 // dry run; the game file's lock (game_file::Lock) is held meanwhile.
 //
 // Refused, with nothing written, when the game file is missing or read-only, when its lock
-// cannot be written, or when a live editor holds the lock (its next Save would undo these
-// changes) unless options.force; a dry run takes no lock. A working copy GAME_FILE.unzlib without
+// cannot be written, when a live editor holds the lock (its next Save would undo these changes)
+// unless options.force, or when another zelmor-teams holds it (even with options.force: two
+// replacements must never race); a dry run takes no lock. A working copy GAME_FILE.unzlib without
 // a live lock is no open editor: it is left alone, with a note. False with *error (naming the
 // file or the tool's command) on any failure or interruption; the game file is then unchanged.
 // The private files are removed on every path.

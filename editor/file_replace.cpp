@@ -1,16 +1,24 @@
 #include "file_replace.h"
 
+#include "shown_path.h"
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
 
 #ifdef Q_OS_WIN
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <io.h>
 #include <windows.h>
 #else
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -18,7 +26,23 @@ namespace zelmor {
 
 namespace {
 
+std::function<void(const QString &)> &afterWriteHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 #ifdef Q_OS_WIN
+// Antivirus programs and the search indexer open a new file for a moment; the game holds its
+// files open for as long as it runs. Only the second should end in a message.
+constexpr qint64 kSharingRetryMs = 2000;
+constexpr unsigned long kSharingRetryStepMs = 100;
+
+const wchar_t *wide(const QString &path)
+{
+    return reinterpret_cast<const wchar_t *>(path.utf16());
+}
+
 QString windowsErrorText(DWORD error)
 {
     wchar_t *text = nullptr;
@@ -32,37 +56,123 @@ QString windowsErrorText(DWORD error)
     return out.isEmpty() ? QStringLiteral("Windows error %1").arg(error) : out;
 }
 
+// A folder under Program Files, or one whose permissions leave the user out: nothing the game
+// does, and nothing a retry mends.
+QString folderRefusal(const QString &path, DWORD error)
+{
+    return QStringLiteral("Windows does not let you write in the folder %1 (%2); copy the game "
+                          "folder to a place of your own, such as Documents, and open the game "
+                          "file there, or run %3 as administrator")
+        .arg(shownPath(QFileInfo(path).absolutePath()), windowsErrorText(error),
+             QCoreApplication::applicationName());
+}
+
+// QFile's message has lost the error code by the time it arrives; asking Windows once more for
+// the same new file tells a folder that refuses the user from other faults.
+QString whyNotCreated(const QString &path, const QString &qtWhy)
+{
+    const HANDLE handle = ::CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+        return qtWhy;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_ACCESS_DENIED ? folderRefusal(path, error) : qtWhy;
+}
+
 bool flushToDisk(QFile &file)
 {
     return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle())));
 }
 
+enum class Refusal {
+    InUse,    // another program has the file open: it may let go
+    ReadOnly, // the file's Read-only attribute
+    NoRight,  // the user may not change files there
+    Other,
+};
+
+// Windows answers "access denied" both for a file that another program has open and for one the
+// user may not change; opening the file for deletion, sharing everything, tells them apart.
+Refusal refusalOf(DWORD error, const QString &target)
+{
+    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
+        return Refusal::InUse;
+    if (error != ERROR_ACCESS_DENIED)
+        return Refusal::Other;
+    const DWORD attributes = ::GetFileAttributesW(wide(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return Refusal::ReadOnly;
+    const HANDLE probe =
+        ::CreateFileW(wide(target), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(probe);
+        return Refusal::InUse;
+    }
+    switch (::GetLastError()) {
+    case ERROR_SHARING_VIOLATION:
+        return Refusal::InUse;
+    case ERROR_ACCESS_DENIED:
+        return Refusal::NoRight;
+    default:
+        return Refusal::Other;
+    }
+}
+
 // Windows' rename() refuses an existing target; MoveFileEx replaces it in one step, and
-// WRITE_THROUGH returns only once the move is on the disk. The attributes a user or the game may
-// have set (hidden, system, archive) go over to the new file first.
+// WRITE_THROUGH returns only once the move is on the disk.
 bool moveOver(const QString &from, const QString &target, QString *why)
 {
-    const auto source = reinterpret_cast<const wchar_t *>(from.utf16());
-    const auto destination = reinterpret_cast<const wchar_t *>(target.utf16());
-    const DWORD attributes = ::GetFileAttributesW(destination);
-    if (attributes != INVALID_FILE_ATTRIBUTES)
-        ::SetFileAttributesW(source, attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                                   FILE_ATTRIBUTE_ARCHIVE |
-                                                   FILE_ATTRIBUTE_NOT_CONTENT_INDEXED));
-    if (::MoveFileExW(source, destination, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    const DWORD error = ::GetLastError();
-    // The game keeps its data files open while it runs, without sharing them for replacement.
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-        error == ERROR_ACCESS_DENIED)
+    // New content: backup programs look for the archive attribute. What a user or the game set
+    // on the old file to hide it or keep it out of the index stays.
+    const DWORD old = ::GetFileAttributesW(wide(target));
+    const DWORD kept = old == INVALID_FILE_ATTRIBUTES
+                           ? 0
+                           : old & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                    FILE_ATTRIBUTE_NOT_CONTENT_INDEXED);
+    ::SetFileAttributesW(wide(from), kept | FILE_ATTRIBUTE_ARCHIVE);
+
+    QElapsedTimer clock;
+    clock.start();
+    DWORD error = ERROR_SUCCESS;
+    Refusal refusal = Refusal::Other;
+    for (;;) {
+        if (::MoveFileExW(wide(from), wide(target),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        error = ::GetLastError();
+        refusal = refusalOf(error, target);
+        if (refusal != Refusal::InUse || clock.elapsed() >= kSharingRetryMs)
+            break;
+        QThread::msleep(kSharingRetryStepMs);
+    }
+    switch (refusal) {
+    case Refusal::InUse:
         *why = QStringLiteral("another program has the file open (%1); close the game, then "
                               "save again")
                    .arg(windowsErrorText(error));
-    else
+        break;
+    case Refusal::ReadOnly:
+        *why = QStringLiteral("it is read-only (its Read-only attribute is set); clear the "
+                              "attribute in the file's Properties, then save again");
+        break;
+    case Refusal::NoRight:
+        *why = folderRefusal(target, error);
+        break;
+    case Refusal::Other:
         *why = windowsErrorText(error);
+        break;
+    }
     return false;
 }
 #else
+QString whyNotCreated(const QString &, const QString &qtWhy)
+{
+    return qtWhy;
+}
+
 bool flushToDisk(QFile &file)
 {
     return ::fsync(file.handle()) == 0;
@@ -73,9 +183,20 @@ bool moveOver(const QString &from, const QString &target, QString *why)
     std::error_code failed;
     std::filesystem::rename(QFile::encodeName(from).toStdString(),
                             QFile::encodeName(target).toStdString(), failed);
-    if (failed)
+    if (failed) {
         *why = QString::fromLocal8Bit(failed.message());
-    return !failed;
+        return false;
+    }
+    // The rename lives in the folder; until the folder is on the disk, a power cut may bring the
+    // old file back after "Saved". The file has been replaced either way: a folder that cannot
+    // be synced (some file systems refuse) is left to the system's own write-back.
+    const int folder = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
 }
 #endif
 
@@ -93,7 +214,7 @@ bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file,
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return true;
         if (!file->exists()) {
-            *why = file->errorString();
+            *why = whyNotCreated(file->fileName(), file->errorString());
             return false;
         }
     }
@@ -118,18 +239,32 @@ bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *w
         return false;
     }
     temp.close();
+    if (afterWriteHook())
+        afterWriteHook()(temp.fileName());
     QFile check(temp.fileName());
-    if (!check.open(QIODevice::ReadOnly) || check.readAll() != bytes) {
-        *why = QStringLiteral("the new file could not be written whole (is the disk full?)");
+    if (!check.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("the new file %1 cannot be read back (%2)")
+                   .arg(shownPath(temp.fileName()), check.errorString());
         return false;
     }
+    const bool same = check.readAll() == bytes;
     check.close();
+    if (!same) {
+        *why = QStringLiteral("the new file beside it did not read back as it was written (is "
+                              "the disk full or failing?)");
+        return false;
+    }
     if (mode)
         QFile::setPermissions(temp.fileName(), mode);
     if (!moveOver(temp.fileName(), target, why))
         return false;
     removeTemp.dismiss();
     return true;
+}
+
+void setReplaceAfterWriteHookForTests(std::function<void(const QString &newFile)> hook)
+{
+    afterWriteHook() = std::move(hook);
 }
 
 } // namespace zelmor

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 class QFile;
 
 namespace zelmor {
@@ -15,10 +17,21 @@ bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file,
 
 // Replaces the file at target with bytes so that it is always either the old file or the new one,
 // whole: the bytes go to a new file beside target, are read back, and only when it holds exactly
-// them is it renamed over target, with target's permissions as they were when the call began.
-// QSaveFile alone is not enough: when a file-size limit cuts a write short, its commit() still
-// succeeds and leaves a truncated file in the target's place. False, with *why saying what
-// failed, leaves target untouched.
+// them is it renamed over target, with target's permissions as they were when the call began;
+// then the folder is synced (Linux), so that the rename survives a power cut. QSaveFile alone is
+// not enough: when a file-size limit cuts a write short, its commit() still succeeds and leaves a
+// truncated file in the target's place. False, with *why saying what failed (in words that
+// follow "could not be replaced: "), leaves target untouched and no new file behind.
+//
+// On Windows a target that another program holds open (a sharing or lock violation) is tried
+// again for about two seconds before the call gives up; a refused target is told apart as
+// read-only, or as a folder where the user may not write; the new file carries the archive
+// attribute (new content), and the hidden, system and not-indexed attributes of the old one.
 bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why);
+
+// For tests only: called with the new file's name once it has been written and flushed, before
+// it is read back, so that a test can make the read-back differ (a failing disk). Null, the
+// default, does nothing; the program never sets it.
+void setReplaceAfterWriteHookForTests(std::function<void(const QString &newFile)> hook);
 
 } // namespace zelmor

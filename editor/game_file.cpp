@@ -7,6 +7,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSysInfo>
+#include <QThread>
+
+#include <filesystem>
+#include <system_error>
 
 namespace zelmor::game_file {
 
@@ -32,6 +37,15 @@ QString whyNotReplaceable(const QString &gameFile)
     return QString();
 }
 
+// A lock file names its computer by the host name, on Windows by the computer's NetBIOS name:
+// the host name in capitals, cut to 15 letters.
+bool isThisComputer(const QString &host)
+{
+    const QString ours = QSysInfo::machineHostName();
+    return host.compare(ours, Qt::CaseInsensitive) == 0 ||
+           host.compare(ours.left(15), Qt::CaseInsensitive) == 0;
+}
+
 } // namespace
 
 QString resolvedPath(const QString &gameFile)
@@ -50,6 +64,10 @@ Lock::Lock() = default;
 
 Lock::~Lock() = default;
 
+Lock::Lock(Lock &&other) noexcept = default;
+
+Lock &Lock::operator=(Lock &&other) noexcept = default;
+
 Lock::Outcome Lock::take(const QString &gameFile, QString *error)
 {
     // Until the new lock is taken, the one held so far stays held.
@@ -64,8 +82,19 @@ Lock::Outcome Lock::take(const QString &gameFile, QString *error)
         return Outcome::Taken;
     }
     if (lock->error() == QLockFile::LockFailedError) {
-        QString application;
-        lock->getLockInfo(&m_holderPid, &m_holderHost, &application);
+        m_holderPid = 0;
+        m_holderHost.clear();
+        QString program;
+        // A holder that has only just made its lock file may not have written it yet.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (lock->getLockInfo(&m_holderPid, &m_holderHost, &program))
+                break;
+            QThread::msleep(20);
+        }
+        if (isThisComputer(m_holderHost))
+            m_holderHost.clear();
+        m_holder = program.compare(kBatchProgramName, Qt::CaseInsensitive) == 0 ? Holder::Batch
+                                                                                : Holder::Editor;
         return Outcome::Held;
     }
     *error = QStringLiteral("The lock file %1 cannot be written beside the game file %2: check "
@@ -82,6 +111,14 @@ void Lock::release()
 bool Lock::isTaken() const
 {
     return m_lock != nullptr;
+}
+
+bool isSameFile(const QString &first, const QString &second)
+{
+    std::error_code failed;
+    const bool same = std::filesystem::equivalent(QFileInfo(first).filesystemFilePath(),
+                                                  QFileInfo(second).filesystemFilePath(), failed);
+    return same && !failed;
 }
 
 bool checkReplaceable(const QString &gameFile, QString *error)
@@ -113,8 +150,19 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
                         .arg(shownPath(r.workingCopy))
                         .arg(unpacked.size())
                         .arg(r.workingCopySize));
+    // Read once: what is checked here is what goes into the game file, whatever happens to the
+    // packed file meanwhile.
+    QFile source(r.packedResult);
+    QByteArray packed;
+    if (source.open(QIODevice::ReadOnly))
+        packed = source.readAll();
+    if (source.error() != QFileDevice::NoError)
+        return fail(error, fault, Fault::PackedResult, r.gameFile,
+                    QStringLiteral("the packed file %1 cannot be read (%2)")
+                        .arg(shownPath(r.packedResult), source.errorString()));
+    source.close();
     QString mismatch;
-    if (!checkPackedResult(r.packedResult, unpacked, &mismatch))
+    if (!checkPackedResult(packed, unpacked, &mismatch))
         return fail(error, fault, Fault::PackedResult, r.gameFile,
                     QStringLiteral("the result %1 of the compression tool %2 %3")
                         .arg(shownPath(r.packedResult), shownPath(r.toolPath), mismatch));
@@ -123,16 +171,8 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
     if (!why.isEmpty())
         return fail(error, fault, Fault::GameFile, r.gameFile, QStringLiteral("it ") + why);
     // A link stays a link: its target is what the game reads.
-    const QString target = resolvedPath(r.gameFile);
-    QFile source(r.packedResult);
-    if (!source.open(QIODevice::ReadOnly))
-        return fail(error, fault, Fault::PackedResult, r.gameFile,
-                    QStringLiteral("the packed file %1 cannot be read (%2)")
-                        .arg(shownPath(r.packedResult), source.errorString()));
-    const QByteArray packed = source.readAll();
-    source.close();
     QString failed;
-    if (!replaceFileWhole(target, packed, &failed))
+    if (!replaceFileWhole(resolvedPath(r.gameFile), packed, &failed))
         return fail(error, fault, Fault::GameFile, r.gameFile, failed);
     // A result left behind is harmless: it is deleted before the tool's next run.
     QFile::remove(r.packedResult);

@@ -15,6 +15,9 @@ namespace zelmor::game_file {
 inline const QString kGameFileName = QStringLiteral("unnamed_1165.bin");
 // Beside the game file (its link's target) while a program has it open.
 inline const QString kLockSuffix = QStringLiteral(".lock");
+// The batch program's name, as a lock file records its holder (the executable's name, without
+// ".exe" on Windows).
+inline const QString kBatchProgramName = QStringLiteral("zelmor-teams");
 
 // The file that the path stands for: a symbolic link's final target, canonical; a file that is
 // no link, or does not exist, by its absolute path. Two paths to one file give the same answer.
@@ -30,14 +33,22 @@ class Lock
 public:
     enum class Outcome {
         Taken,  // this object holds the lock now
-        Held,   // a live process holds it: holderPid() and holderHost() say which
+        Held,   // a live process holds it: holderPid(), holderHost() and holder() say which
         Failed, // the lock file cannot be written (a read-only folder): *error says so
+    };
+    // Which of the two programs holds a lock.
+    enum class Holder {
+        Editor, // an editor has the file open (any holder that is not the batch program)
+        Batch,  // zelmor-teams is replacing the file
     };
 
     Lock();
     ~Lock();
     Lock(const Lock &) = delete;
     Lock &operator=(const Lock &) = delete;
+    // A moved-from lock holds nothing; a lock moved onto another releases what that one held.
+    Lock(Lock &&other) noexcept;
+    Lock &operator=(Lock &&other) noexcept;
 
     // Takes the lock of gameFile; the lock this object held before is released once the new one
     // is taken, and kept when it is not.
@@ -47,16 +58,23 @@ public:
     // The lock file held; empty when none.
     QString path() const { return m_lock ? m_path : QString(); }
 
-    // The holder seen by the last take() that returned Held.
+    // The holder seen by the last take() that returned Held: its process number (0 when the
+    // lock file could not be read), its host (empty: this computer) and which program it is.
     qint64 holderPid() const { return m_holderPid; }
     QString holderHost() const { return m_holderHost; }
+    Holder holder() const { return m_holder; }
 
 private:
     std::unique_ptr<QLockFile> m_lock;
     QString m_path;
     qint64 m_holderPid = 0;
     QString m_holderHost;
+    Holder m_holder = Holder::Editor;
 };
+
+// Whether two paths name one existing file (a link and its target, another spelling of the same
+// name, a second hard link). False when either does not exist.
+bool isSameFile(const QString &first, const QString &second);
 
 // The same check that replaceChecked makes of the game file before it writes: it exists (a
 // link's target included) and its owner may write it. False, with *error naming the file and
@@ -86,10 +104,11 @@ enum class Fault {
 // Replaces the game file by the packed result, checked: the working copy's size is unchanged
 // since it was read, the packed result unpacks to exactly the working copy, and the game file is
 // still there and writable; then the result is written beside it, read back and renamed over it
-// (replaceFileWhole), with its permissions. A game file reached through a symbolic link is
-// replaced at the link's target: the link stays a link. False, with *error ("The game file X
-// could not be replaced: why.") and *fault saying where, leaves the game file as it was. The
-// packed result is removed after a replacement.
+// (replaceFileWhole), with its permissions. The packed result is read once: the bytes checked are
+// the bytes written. A game file reached through a symbolic link is replaced at the link's
+// target: the link stays a link. False, with *error ("The game file X could not be replaced:
+// why.") and *fault saying where, leaves the game file as it was. The packed result is removed
+// after a replacement.
 bool replaceChecked(const Replacement &replacement, QString *error, Fault *fault = nullptr);
 
 } // namespace zelmor::game_file

@@ -175,6 +175,7 @@ void MainWindow::wire()
         say(QStringLiteral("Saved: %1 was replaced."), QFileInfo(m_copy.fileName()).fileName());
     });
     connect(&m_copy, &WorkingCopy::failed, this, &MainWindow::onFailed);
+    connect(&m_copy, &WorkingCopy::leftOver, this, &MainWindow::report);
     connect(&m_copy, &WorkingCopy::busyChanged, this, [this](bool busy) {
         if (busy)
             say(kWorking);
@@ -202,11 +203,9 @@ void MainWindow::openGameFile(const QString &path)
 void MainWindow::openWith(const WorkingCopy::FilePicker &pick)
 {
     QString error;
+    // A refused open leaves the file open before, and the lists showing its teams, as they were.
     if (!m_copy.open(pick, &error))
         report(error);
-    // A failed start empties the table; the lists must follow it.
-    if (!m_table.isLoaded())
-        showLoadedTable();
     updateEnabled();
 }
 
@@ -336,7 +335,8 @@ void MainWindow::onRelink()
 
 void MainWindow::onFailed(const QString &message)
 {
-    // A failed load empties the table; the lists must not keep offering its teams.
+    // A failed load empties the table (a failed open of another file does not); the lists must
+    // not keep offering teams that are gone.
     if (!m_table.isLoaded())
         showLoadedTable();
     report(message);

@@ -1,9 +1,8 @@
 #include "packed_check.h"
 
-#include <QFile>
-
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace zelmor {
@@ -44,35 +43,31 @@ private:
 
 } // namespace
 
-bool checkPackedResult(const QString &packedPath, const QByteArray &expected, QString *error)
+bool checkPackedResult(const QByteArray &packed, const QByteArray &expected, QString *error)
 {
-    QFile file(packedPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("cannot be read (%1)").arg(file.errorString());
-        return false;
-    }
-    const QByteArray header = file.read(kHeaderSize);
-    if (header.size() < kHeaderSize) {
+    if (packed.size() < kHeaderSize) {
         *error =
-            QStringLiteral("is %1 bytes long, too short for a packed game file").arg(header.size());
+            QStringLiteral("is %1 bytes long, too short for a packed game file").arg(packed.size());
         return false;
     }
-    const bool little = std::memcmp(header.constData(), kMagicLittle, 8) == 0;
-    if (!little && std::memcmp(header.constData(), kMagicBig, 8) != 0) {
+    const char *header = packed.constData();
+    const bool little = std::memcmp(header, kMagicLittle, 8) == 0;
+    if (!little && std::memcmp(header, kMagicBig, 8) != 0) {
         *error = QStringLiteral("does not start like a packed game file");
         return false;
     }
-    const quint32 streamLength = readU32(header.constData() + 8, little);
-    const quint32 rawLength = readU32(header.constData() + 12, little);
+    const quint32 streamLength = readU32(header + 8, little);
+    const quint32 rawLength = readU32(header + 12, little);
     if (rawLength != quint64(expected.size())) {
         *error = QStringLiteral("declares %1 unpacked bytes, but the working copy has %2")
                      .arg(rawLength)
                      .arg(expected.size());
         return false;
     }
-    if (file.size() - kHeaderSize != qint64(streamLength)) {
+    const qint64 streamBytes = packed.size() - kHeaderSize;
+    if (streamBytes != qint64(streamLength)) {
         *error = QStringLiteral("holds %1 bytes of packed data, but its header declares %2")
-                     .arg(file.size() - kHeaderSize)
+                     .arg(streamBytes)
                      .arg(streamLength);
         return false;
     }
@@ -83,21 +78,23 @@ bool checkPackedResult(const QString &packedPath, const QByteArray &expected, QS
         return false;
     }
     z_stream &zs = inflater.stream();
-    QByteArray in;
+    // zlib counts in uInt; the input goes in pieces so that no length can wrap.
+    const char *in = header + kHeaderSize;
+    qint64 inLeft = streamBytes;
     QByteArray out(kChunkSize, Qt::Uninitialized);
     qint64 produced = 0;
     int result = Z_OK;
     while (result != Z_STREAM_END) {
         if (zs.avail_in == 0) {
-            in = file.read(kChunkSize);
-            if (in.isEmpty()) {
-                *error = file.atEnd()
-                             ? QStringLiteral("ends before its packed data is complete")
-                             : QStringLiteral("cannot be read (%1)").arg(file.errorString());
+            if (inLeft == 0) {
+                *error = QStringLiteral("ends before its packed data is complete");
                 return false;
             }
-            zs.next_in = reinterpret_cast<Bytef *>(in.data());
-            zs.avail_in = uInt(in.size());
+            const qint64 piece = std::min(inLeft, kChunkSize);
+            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+            zs.avail_in = uInt(piece);
+            in += piece;
+            inLeft -= piece;
         }
         zs.next_out = reinterpret_cast<Bytef *>(out.data());
         zs.avail_out = uInt(out.size());
@@ -115,7 +112,7 @@ bool checkPackedResult(const QString &packedPath, const QByteArray &expected, QS
         }
         produced += got;
     }
-    if (zs.avail_in > 0 || !file.atEnd()) {
+    if (zs.avail_in > 0 || inLeft > 0) {
         *error = QStringLiteral("has bytes after the end of its packed data");
         return false;
     }

@@ -89,7 +89,13 @@ OpenDialogRequest WorkingCopy::openDialogRequest() const
 {
     return {QStringLiteral("Select ") + kGameFileName,
             kGameFileName + QStringLiteral(" (") + kGameFileName + QStringLiteral(")"),
-            m_fileName.isEmpty() ? kGameFileName : m_fileName};
+            m_lastPicked.isEmpty() ? kGameFileName : m_lastPicked};
+}
+
+QString WorkingCopy::openingWorkingCopyPath() const
+{
+    return m_opening ? CompressionTool::outputPath(Direction::Unpack, m_opening->fileName)
+                     : QString();
 }
 
 bool WorkingCopy::open(const FilePicker &pick, QString *error)
@@ -102,22 +108,69 @@ bool WorkingCopy::open(const FilePicker &pick, QString *error)
     if (picked.isEmpty())
         return true;
     const QFileInfo info(picked);
+    m_lastPicked = info.absoluteFilePath();
     if (!info.isFile()) {
         *error = QStringLiteral("The file %1 does not exist. Choose the game's %2.")
                      .arg(shownPath(picked), kGameFileName);
         return false;
     }
     const QString fileName = info.absoluteFilePath();
-    if (fileName != m_fileName && !takeLock(fileName, error))
-        return false;
-    m_fileName = fileName;
-    m_fileTitle = info.fileName();
-    if (!startRun(Step::Load, m_fileName, error)) {
-        // The table's teams belong to the previous file, whose working copy is no longer ours.
-        m_table.clear();
+    game_file::Lock lock;
+    if (fileName != m_fileName) {
+        // Its lock is ours already: another editor's message would name this very process.
+        if (!m_fileName.isEmpty() && game_file::isSameFile(fileName, m_fileName)) {
+            *error = QStringLiteral("The game file %1 is already open in this window, as %2. To "
+                                    "unpack it afresh, open it by that name; nothing was "
+                                    "changed.")
+                         .arg(shownPath(fileName), shownPath(m_fileName));
+            return false;
+        }
+        if (!takeLock(lock, fileName, error))
+            return false;
+    }
+    m_opening.emplace(Opening{fileName, info.fileName(), std::move(lock)});
+    if (!startRun(Step::Load, fileName, error)) {
+        // The tool never ran: every file is as it was, the new file's lock goes.
+        m_opening.reset();
         return false;
     }
     return true;
+}
+
+void WorkingCopy::finishOpening(TeamTable &&fresh)
+{
+    const bool reopened = m_opening->fileName == m_fileName;
+    QStringList undeleted;
+    if (!m_fileName.isEmpty() && !reopened) {
+        // A packed result that was never copied back belongs to the earlier file too.
+        for (const QString &path : {workingCopyPath(), compressedResultPath()}) {
+            if (QFile::exists(path) && !QFile::remove(path))
+                undeleted.append(shownPath(path));
+        }
+    }
+    // The earlier lock goes only now, once its working copy is gone.
+    if (m_opening->lock.isTaken())
+        m_lock = std::move(m_opening->lock);
+    m_fileName = m_opening->fileName;
+    m_fileTitle = m_opening->fileTitle;
+    m_opening.reset();
+    m_table = std::move(fresh);
+    m_loadedSize = QFileInfo(workingCopyPath()).size();
+    if (!undeleted.isEmpty())
+        emit leftOver(QStringLiteral("%1 is open. %2, left from the game file opened before, "
+                                     "could not be deleted; you can delete it by hand.")
+                          .arg(shownPath(m_fileName), undeleted.join(QStringLiteral(" and "))));
+}
+
+void WorkingCopy::dropOpening()
+{
+    // The tool removed any older file of that name before it started: what is there now is this
+    // run's, incomplete or refused. When the open file itself was being opened again, that was
+    // its working copy, and the table's teams have no file behind them any more.
+    QFile::remove(openingWorkingCopyPath());
+    if (m_opening->fileName == m_fileName)
+        m_table.clear();
+    m_opening.reset();
 }
 
 bool WorkingCopy::load(QString *error)
@@ -156,16 +209,21 @@ bool WorkingCopy::cleanUp(QString *error)
     m_satOtvori.stop();
     m_sat.stop();
     m_pending = Step::None;
-    if (m_fileName.isEmpty())
-        return true;
 
-    // A packed result that was never copied back (dropped, or its copy-back failed) is ours too.
+    // A packed result that was never copied back (dropped, or its copy-back failed) is ours too,
+    // and so is the working copy of a file whose open was under way.
+    QStringList paths;
+    if (!m_fileName.isEmpty())
+        paths << workingCopyPath() << compressedResultPath();
+    if (m_opening && !paths.contains(openingWorkingCopyPath()))
+        paths << openingWorkingCopyPath();
     QStringList undeleted;
-    for (const QString &path : {workingCopyPath(), compressedResultPath()}) {
+    for (const QString &path : std::as_const(paths)) {
         if (QFile::exists(path) && !QFile::remove(path))
             undeleted.append(shownPath(path));
     }
     // Released only now: until the working copy is gone, another editor must not start on it.
+    m_opening.reset();
     m_lock.release();
     if (!undeleted.isEmpty()) {
         *error = QStringLiteral("%1 could not be deleted; you can delete it by hand.")
@@ -175,20 +233,29 @@ bool WorkingCopy::cleanUp(QString *error)
     return true;
 }
 
-bool WorkingCopy::takeLock(const QString &fileName, QString *error)
+bool WorkingCopy::takeLock(game_file::Lock &lock, const QString &fileName, QString *error)
 {
-    // Held for as long as the file is open; the previous file's lock goes with this call.
-    switch (m_lock.take(fileName, error)) {
+    switch (lock.take(fileName, error)) {
     case game_file::Lock::Outcome::Taken:
         return true;
-    case game_file::Lock::Outcome::Held:
-        *error = QStringLiteral("The game file %1 is open in another editor (process %2 on %3). "
-                                "Close it there, then open it here; nothing was changed.")
-                     .arg(shownPath(fileName))
-                     .arg(m_lock.holderPid())
-                     .arg(m_lock.holderHost().isEmpty() ? QStringLiteral("this computer")
-                                                        : m_lock.holderHost());
+    case game_file::Lock::Outcome::Held: {
+        const QString host =
+            lock.holderHost().isEmpty() ? QStringLiteral("this computer") : lock.holderHost();
+        if (lock.holder() == game_file::Lock::Holder::Batch)
+            *error = QStringLiteral("The game file %1 is being changed by %2 (process %3 on %4). "
+                                    "Try again when it has finished; nothing was changed.")
+                         .arg(shownPath(fileName), game_file::kBatchProgramName)
+                         .arg(lock.holderPid())
+                         .arg(host);
+        else
+            *error = QStringLiteral("The game file %1 is open in another editor (process %2 on "
+                                    "%3). Close it there, then open it here; nothing was "
+                                    "changed.")
+                         .arg(shownPath(fileName))
+                         .arg(lock.holderPid())
+                         .arg(host);
         return false;
+    }
     case game_file::Lock::Outcome::Failed:
         break;
     }
@@ -245,20 +312,29 @@ void WorkingCopy::runFollowUpWhenReady()
 void WorkingCopy::runFollowUp(Step step)
 {
     QString error;
+    if (step == Step::Load) {
+        // Loaded aside, so that a file that fails leaves the table with the teams of the file
+        // that stays open.
+        TeamTable fresh;
+        fresh.setIndeks(m_table.indeks());
+        if (m_toolOk && fresh.load(openingWorkingCopyPath(), &error)) {
+            finishOpening(std::move(fresh));
+            emit loaded();
+        } else {
+            dropOpening();
+            emit failed(m_toolOk ? error : m_toolError);
+        }
+        return;
+    }
     if (!m_toolOk) {
-        // After a failed unpack the table would show teams of a file that is no longer open.
-        if (step == Step::Load)
-            m_table.clear();
         emit failed(m_toolError);
         return;
     }
-    if (step == Step::CopyBack) {
-        if (!copyBack(&error)) {
-            emit failed(error);
-            return;
-        }
-        emit copiedBack();
+    if (!copyBack(&error)) {
+        emit failed(error);
+        return;
     }
+    emit copiedBack();
     if (loadTable(&error))
         emit loaded();
     else

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace zelmor {
 
@@ -47,7 +48,8 @@ public:
                          QObject *parent = nullptr);
     ~WorkingCopy() override;
 
-    // Full and bare name of the open game file; empty before the first open.
+    // Full and bare name of the open game file; empty before the first open. A file being opened
+    // takes the place of the one open before only once its teams are loaded.
     QString fileName() const { return m_fileName; }
     QString fileTitle() const { return m_fileTitle; }
     // The unpacked copy, FileName + ".unzlib", and the tool's packed result beside it (the
@@ -66,11 +68,20 @@ public:
 
     OpenDialogRequest openDialogRequest() const;
 
-    // Asks pick for a game file and has the tool unpack it; the load follows. A cancelled pick
-    // (empty name) changes nothing and returns true. False with *error when busy, when the file
-    // does not exist, when another program has it open (the game file's lock, game_file::Lock),
-    // when the lock cannot be written, or when the tool cannot be started; the table is then
-    // emptied, since its teams belong to no open file any more.
+    // Asks pick for a game file, takes its lock and has the tool unpack it; the load follows. A
+    // cancelled pick (empty name) changes nothing and returns true. False with *error when busy,
+    // when the file does not exist, when another program has it open (the game file's lock,
+    // game_file::Lock: the message names the editor or zelmor-teams), when this object has the
+    // same file open under another name, when the lock cannot be written, or when the tool
+    // cannot be started.
+    //
+    // The file open before stays open (its lock, its working copy, the table's teams) until the
+    // new one is: once the new file's teams are loaded, the earlier working copy and packed
+    // result are deleted and the earlier lock released (leftOver() when a file cannot be
+    // deleted). When the new file fails (refused here, or its unpack or load fails later, with
+    // failed()), its lock is released and its working copy deleted, and the earlier file is
+    // untouched. Opening the open file again by the same name unpacks it afresh; when that
+    // unpack fails, its working copy is gone and the table is emptied.
     bool open(const FilePicker &pick, QString *error);
 
     // Loads the working copy into the table now. Refused while busy.
@@ -81,9 +92,9 @@ public:
     bool startCopyBack(QString *error);
 
     // Ends the session: a running tool gets a bounded wait, then is ended; a pending follow-up
-    // is dropped (the game file is never replaced after this); the working copy is deleted.
-    // No working copy means nothing to do. The game file's lock is released. False with *error
-    // when a file cannot be deleted.
+    // is dropped (the game file is never replaced after this); the working copy (and that of a
+    // file still being opened) is deleted. No working copy means nothing to do. The game files'
+    // locks are released. False with *error when a file cannot be deleted.
     bool cleanUp(QString *error);
 
     // The two follow-up timers, to look at; only this object starts and stops them.
@@ -97,6 +108,8 @@ signals:
     void copiedBack();
     // A follow-up step failed; nothing was loaded or copied.
     void failed(const QString &error);
+    // A new file is open, but files of the one open before could not be deleted: says which.
+    void leftOver(const QString &message);
     // True when a run starts; false once its follow-up step (with copiedBack(), loaded() or
     // failed()) is over, never before.
     void busyChanged(bool busy);
@@ -104,7 +117,19 @@ signals:
 private:
     enum class Step { None, Load, CopyBack };
 
-    bool takeLock(const QString &fileName, QString *error);
+    // A game file from its open until its teams are loaded; the file open before stays open
+    // meanwhile.
+    struct Opening
+    {
+        QString fileName;
+        QString fileTitle;
+        game_file::Lock lock; // not taken when the open file is opened again
+    };
+
+    QString openingWorkingCopyPath() const;
+    bool takeLock(game_file::Lock &lock, const QString &fileName, QString *error);
+    void finishOpening(TeamTable &&fresh);
+    void dropOpening();
     bool startRun(Step step, const QString &input, QString *error);
     void onToolFinished(bool ok, const QString &error);
     void onTimer();
@@ -121,6 +146,8 @@ private:
     QTimer m_sat;
     QString m_fileName;
     QString m_fileTitle;
+    QString m_lastPicked;
+    std::optional<Opening> m_opening;
     bool m_closed = false;
     qint64 m_loadedSize = -1;
 

@@ -1,5 +1,5 @@
 // The editor's check of a packed result against the working copy, on an arbitrary packed file,
-// held against the tool's own decompression: checkPackedResult must accept the file exactly
+// held against the tool's own decompression: checkPackedResult must accept the bytes exactly
 // when zlib2's decodeStream decodes it, and only together with exactly the bytes it decodes to.
 //
 // Input: one byte that picks how the expected bytes are made from the decoded ones (as they
@@ -9,15 +9,12 @@
 #include "packed_check.h"
 
 #include <QByteArray>
-#include <QFile>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 namespace {
 
@@ -61,17 +58,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint8_t *packed = data + 1;
     const std::size_t packedSize = size - 1;
 
-    static const auto dir = std::make_unique<QTemporaryDir>();
-    const QString path = dir->filePath(QStringLiteral("team.bin.unzlib.zlib"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-            file.write(reinterpret_cast<const char *>(packed), qint64(packedSize)) !=
-                qint64(packedSize) ||
-            !file.flush())
-            bug("cannot write the packed file");
-    }
-
     QByteArray expected;
     const bool decoded = decode(packed, packedSize, &expected);
     bool exact = true;
@@ -88,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     QString error;
-    const bool accepted = zelmor::checkPackedResult(path, expected, &error);
+    const bool accepted = zelmor::checkPackedResult(
+        QByteArray::fromRawData(reinterpret_cast<const char *>(packed), qsizetype(packedSize)),
+        expected, &error);
     if (accepted != (decoded && exact)) {
         std::fprintf(stderr, "decoded: %d, exact: %d, accepted: %d (%s)\n", int(decoded),
                      int(exact), int(accepted), qPrintable(error));

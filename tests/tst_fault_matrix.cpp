@@ -3,6 +3,7 @@
 // same Save (or Open) goes through. The real window and the real tool, behind a stand-in that
 // injects the fault.
 
+#include "game_file.h"
 #include "game_file_bytes.h"
 #include "main_window.h"
 #include "platform.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
 #include <QtEndian>
@@ -52,6 +54,16 @@ enum class Fault {
 
 enum class Action { Save, Open };
 
+// Why a second game file cannot be opened while the first is open.
+enum class SecondOpen {
+    LockedByAnotherEditor,
+    Missing,
+    ToolCannotStart,
+    UnpackFails,
+    LoadFails,
+    SameFileByAnotherName,
+};
+
 // Which path the user's message must name.
 enum class Names { Tool, GameFile, WorkingCopy };
 
@@ -60,6 +72,7 @@ enum class Names { Tool, GameFile, WorkingCopy };
 Q_DECLARE_METATYPE(Fault)
 Q_DECLARE_METATYPE(Action)
 Q_DECLARE_METATYPE(Names)
+Q_DECLARE_METATYPE(SecondOpen)
 
 class TestFaultMatrix : public QObject
 {
@@ -69,6 +82,8 @@ private slots:
     void initTestCase();
     void faults_data();
     void faults();
+    void refusedSecondOpenKeepsTheFirst_data();
+    void refusedSecondOpenKeepsTheFirst();
 
 private:
     // Sets the fault up (before the action) or takes it away; false when this machine cannot
@@ -308,6 +323,121 @@ void TestFaultMatrix::faults()
         QCOMPARE(readFile(m_game), m_packed);
     }
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    m_window->close();
+    m_window.reset();
+}
+
+void TestFaultMatrix::refusedSecondOpenKeepsTheFirst_data()
+{
+    QTest::addColumn<SecondOpen>("fault");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("locked by another editor")
+        << SecondOpen::LockedByAnotherEditor << "is open in another editor";
+    QTest::newRow("missing") << SecondOpen::Missing << "does not exist";
+    QTest::newRow("tool cannot start")
+        << SecondOpen::ToolCannotStart << "not found or cannot be run";
+    QTest::newRow("unpack fails") << SecondOpen::UnpackFails << "exit code 1";
+    QTest::newRow("load fails") << SecondOpen::LoadFails << "holds only 9 bytes";
+    QTest::newRow("same file by another name")
+        << SecondOpen::SameFileByAnotherName << "is already open in this window";
+}
+
+void TestFaultMatrix::refusedSecondOpenKeepsTheFirst()
+{
+    // The first file stays open exactly as it was: its lock, its working copy with an unsaved
+    // edit, the teams in the list; the second leaves nothing of ours behind; Save goes on.
+    QFETCH(SecondOpen, fault);
+    QFETCH(QString, words);
+    using zelmor::test::ToolStep;
+    m_dir = zelmor::test::makeScratchDir("second open XXXXXX");
+    QVERIFY(m_dir->isValid());
+    m_folder = m_dir->filePath("first");
+    const QString secondFolder = m_dir->filePath("second");
+    QVERIFY(QDir().mkpath(m_folder) && QDir().mkpath(secondFolder));
+    m_game = m_folder + "/unnamed_1165.bin";
+    m_teams = zelmor::test::WorkingCopyBuilder().bytes();
+    QVERIFY(writeFile(m_game, wesys_fixture::container(m_teams)));
+    QString second = secondFolder + "/unnamed_1165.bin";
+    QVERIFY(writeFile(second, wesys_fixture::container(
+                                  zelmor::test::WorkingCopyBuilder().name(0, "Second").bytes())));
+    m_tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+
+    QString picked = m_game;
+    m_reports.clear();
+    m_window = std::make_unique<MainWindow>(
+        m_tool, [&picked](const OpenDialogRequest &) { return picked; },
+        [this](const QString &message) { m_reports.append(message); });
+    m_window->show();
+    auto *open = m_window->findChild<QAction *>("mnuOpen");
+    auto *list = m_window->findChild<QListWidget *>("List1");
+    open->trigger();
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QString error;
+    QVERIFY(zelmor::layout::writeSlot(m_game + ".unzlib", 2, 77, &error));
+    const QByteArray workingCopy = readFile(m_game + ".unzlib");
+
+    zelmor::game_file::Lock otherEditor;
+    switch (fault) {
+    case SecondOpen::LockedByAnotherEditor:
+        QCOMPARE(otherEditor.take(second, &error), zelmor::game_file::Lock::Outcome::Taken);
+        break;
+    case SecondOpen::Missing:
+        QVERIFY(QFile::remove(second));
+        break;
+    case SecondOpen::ToolCannotStart:
+        QVERIFY(QFile::rename(m_tool, m_tool + ".away"));
+        break;
+    case SecondOpen::UnpackFails:
+        // Half an output left behind, as a tool that fails midway leaves it.
+        QVERIFY(zelmor::test::setStandInSteps(m_tool, ToolStep::Unpack,
+                                              {"write half", "say cannot unpack", "exit 1"}));
+        break;
+    case SecondOpen::LoadFails:
+        QVERIFY(zelmor::test::setStandInSteps(m_tool, ToolStep::Unpack, {"write too short"}));
+        break;
+    case SecondOpen::SameFileByAnotherName:
+#ifdef Q_OS_WIN
+        // Windows' names do not tell capitals from small letters.
+        second = m_folder + "/UNNAMED_1165.BIN";
+#else
+        QVERIFY(QFile::remove(second));
+        QVERIFY(QFile::link(m_game, second));
+#endif
+        break;
+    }
+    const QStringList secondBefore =
+        QDir(secondFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    picked = second;
+    open->trigger();
+    waitUntilIdle();
+
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).contains(words), qPrintable(m_reports.at(0)));
+    QCOMPARE(m_window->workingCopy().fileName(), m_game);
+    QVERIFY(m_window->workingCopy().hasLoadedFile());
+    QCOMPARE(list->count(), 325);
+    QCOMPARE(list->item(0)->text(), QStringLiteral("Team 0"));
+    QCOMPARE(readFile(m_game + ".unzlib"), workingCopy);
+    zelmor::game_file::Lock probe;
+    QCOMPARE(probe.take(m_game, &error), zelmor::game_file::Lock::Outcome::Held);
+    QCOMPARE(QDir(secondFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+             secondBefore);
+
+    // With the fault gone, Save carries the name and the earlier slot edit into the first file.
+    if (fault == SecondOpen::ToolCannotStart)
+        QVERIFY(QFile::rename(m_tool + ".away", m_tool));
+    QVERIFY(zelmor::test::setStandInSteps(m_tool, ToolStep::Unpack, {}));
+    m_reports.clear();
+    m_window->findChild<QLineEdit *>("nazivtima")->setText("Renamed");
+    clickSave();
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QByteArray expected = m_teams;
+    expected.replace(zelmor::layout::nameOffset(0), 68,
+                     QByteArray("Renamed") + QByteArray(61, '\0'));
+    expected[zelmor::layout::slotOffset(2)] = char(77);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
     m_window->close();
     m_window.reset();
 }

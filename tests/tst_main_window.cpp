@@ -578,7 +578,7 @@ void TestMainWindow::failedReopenEmptiesTheLists_data()
 
 void TestMainWindow::failedReopenEmptiesTheLists()
 {
-    // Teams of a file that is no longer open must not be offered, nor saved into it.
+    // Teams of a file whose working copy is gone must not be offered, nor saved into it.
     QFETCH(bool, toolStarts);
     if (!toolStarts)
         ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFileModes);
@@ -593,6 +593,12 @@ void TestMainWindow::failedReopenEmptiesTheLists()
     child<QAction>("mnuOpen")->trigger();
     waitUntilIdle();
     QCOMPARE(m_reports.size(), 1);
+    if (!toolStarts) {
+        // A tool that never ran left the working copy alone: the file is still open.
+        QCOMPARE(child<QListWidget>("List1")->count(), 325);
+        QVERIFY(child<QPushButton>("Command7")->isEnabled());
+        return;
+    }
     QCOMPARE(child<QListWidget>("List1")->count(), 0);
     QCOMPARE(child<QComboBox>("banner_novo")->count(), 0);
     QVERIFY(!child<QPushButton>("Command7")->isEnabled());

@@ -10,6 +10,7 @@
 #include "working_copy_fixture.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,7 +64,11 @@ private slots:
     void slowToolIsReadOnlyAfterItEnds();
     void busyRefusesEverything();
     void closingDuringCopyBackDropsIt();
-    void secondOpenKeepsTheFirstWorkingCopy();
+    void secondOpenTakesTheFirstsPlace();
+    void closingWhileASecondFileUnpacks();
+    void secondOpenTellsWhatItCouldNotDelete();
+    void lockHolderIsNamed_data();
+    void lockHolderIsNamed();
 
 private:
     // A shell script as the tool, for faults the stand-in cannot play (Linux only).
@@ -163,12 +168,17 @@ void TestWorkingCopy::openDialogAndNames()
     const QString game = writeGameFile(m_teams);
     QString error;
     QVERIFY2(copy.open(picker(game), &error), qPrintable(error));
+    waitUntilIdle(copy);
     QCOMPARE(copy.fileName(), game);
     QCOMPARE(copy.fileTitle(), QStringLiteral("unnamed_1165.bin"));
     QCOMPARE(copy.workingCopyPath(), game + ".unzlib");
     QCOMPARE(copy.compressedResultPath(), game + ".unzlib.zlib");
-    waitUntilIdle(copy);
     QCOMPARE(copy.openDialogRequest().initialPath, game);
+    // The name chosen last, also when it could not be opened.
+    const QString missing = m_dir->filePath("elsewhere/unnamed_1165.bin");
+    QVERIFY(!copy.open(picker(missing), &error));
+    QCOMPARE(copy.openDialogRequest().initialPath, missing);
+    QCOMPARE(copy.fileName(), game);
 }
 
 void TestWorkingCopy::toolGetsBareNamesInTheGameFolder()
@@ -796,26 +806,180 @@ void TestWorkingCopy::closingDuringCopyBackDropsIt()
              QStringList{"unnamed_1165.bin"});
 }
 
-void TestWorkingCopy::secondOpenKeepsTheFirstWorkingCopy()
+void TestWorkingCopy::secondOpenTakesTheFirstsPlace()
 {
+    // While the second file unpacks, the first stays open: its name, its teams, its lock.
     TeamTable table;
-    WorkingCopy copy(table, writeStandIn({}));
+    WorkingCopy copy(table, writeStandIn({}, {"sleep 500", "real"}));
     const QString first = writeGameFile(m_teams, m_dir->filePath("first"));
     const QString second =
         writeGameFile(WorkingCopyBuilder().name(4, "Second").bytes(), m_dir->filePath("second"));
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy leftOver(&copy, &WorkingCopy::leftOver);
     QString error;
-    QVERIFY2(copy.open(picker(first), &error), qPrintable(error));
-    QVERIFY(loaded.wait(20000));
+    QVERIFY(openAndLoad(copy, first));
+    // A packed result that a failed copy-back left is the first file's too.
+    QVERIFY(zelmor::test::writeFile(first + ".unzlib.zlib", "left by a failed copy-back"));
     table.setIndeks(4);
     QVERIFY2(copy.open(picker(second), &error), qPrintable(error));
+    QCOMPARE(copy.fileName(), first);
+    QCOMPARE(table.fields().nazivtima, QStringLiteral("Team 0"));
+    QVERIFY(QFile::exists(first + ".unzlib"));
+    zelmor::game_file::Lock other;
+    QCOMPARE(other.take(first, &error), zelmor::game_file::Lock::Outcome::Held);
     QVERIFY(loaded.wait(20000));
+
     QCOMPARE(copy.fileName(), second);
+    QCOMPARE(table.selectedTeam(), 4);
     QCOMPARE(table.fields().nazivtima, QStringLiteral("Second"));
+    QVERIFY(copy.hasLoadedFile());
+    QCOMPARE(QDir(m_dir->filePath("first")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"unnamed_1165.bin"});
+    QCOMPARE(leftOver.count(), 0);
+    // Another editor may now open the first file, and not the second.
+    QCOMPARE(other.take(first, &error), zelmor::game_file::Lock::Outcome::Taken);
+    other.release();
+    QCOMPARE(other.take(second, &error), zelmor::game_file::Lock::Outcome::Held);
 
     QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    QCOMPARE(QDir(m_dir->filePath("second")).entryList(QDir::Files | QDir::Hidden),
+             QStringList{"unnamed_1165.bin"});
+}
+
+void TestWorkingCopy::closingWhileASecondFileUnpacks()
+{
+    TeamTable table;
+    WorkingCopy copy(table, writeStandIn({}));
+    const QString first = writeGameFile(m_teams, m_dir->filePath("first"));
+    const QString second = writeGameFile(m_teams, m_dir->filePath("second"));
+    QString error;
+    QVERIFY(openAndLoad(copy, first));
+    QVERIFY(zelmor::test::setStandInSteps(m_dir->filePath("tools/zlib2.dll"),
+                                          zelmor::test::ToolStep::Unpack, {"real", "sleep 1000"}));
+    QVERIFY2(copy.open(picker(second), &error), qPrintable(error));
+    QVERIFY2(copy.cleanUp(&error), qPrintable(error));
+    // Both files' working copies and locks are gone.
+    for (const char *folder : {"first", "second"})
+        QCOMPARE(QDir(m_dir->filePath(folder)).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"unnamed_1165.bin"});
+}
+
+void TestWorkingCopy::secondOpenTellsWhatItCouldNotDelete()
+{
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
+    TeamTable table;
+    WorkingCopy copy(table, writeStandIn({}));
+    const QString first = writeGameFile(m_teams, m_dir->filePath("first"));
+    const QString second = writeGameFile(m_teams, m_dir->filePath("second"));
+    QSignalSpy leftOver(&copy, &WorkingCopy::leftOver);
+    QString error;
+    QVERIFY(openAndLoad(copy, first));
+    const QString folder = QFileInfo(first).absolutePath();
+    if (!zelmor::test::setFolderReadOnly(folder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    const bool opened = openAndLoad(copy, second);
+    QVERIFY(zelmor::test::setFolderReadOnly(folder, false));
+    QVERIFY(opened);
+    // The second file is open all the same; the user learns what is left of the first.
+    QCOMPARE(copy.fileName(), second);
+    QCOMPARE(leftOver.count(), 1);
+    const QString message = leftOver.at(0).at(0).toString();
+    QVERIFY2(message.contains(QDir::toNativeSeparators(first + ".unzlib")) &&
+                 message.contains("could not be deleted"),
+             qPrintable(message));
     QVERIFY(QFile::exists(first + ".unzlib"));
-    QVERIFY(!QFile::exists(second + ".unzlib"));
+}
+
+void TestWorkingCopy::lockHolderIsNamed_data()
+{
+    QTest::addColumn<QString>("holder");
+    QTest::newRow("zelmor-teams") << "zelmor-teams";
+    QTest::newRow("another editor") << "editor";
+    QTest::newRow("this window, by another name") << "self";
+}
+
+void TestWorkingCopy::lockHolderIsNamed()
+{
+    QFETCH(QString, holder);
+    TeamTable table;
+    WorkingCopy copy(table, writeStandIn({}));
+    const QString game = writeGameFile(m_teams);
+    QString error;
+    QProcess other;
+    QString expected;
+    QString release;
+    if (holder == "zelmor-teams") {
+        // The batch program in the middle of an apply: its tool waits for a file that the test
+        // makes once it has tried the lock.
+        const QString bin = m_dir->filePath("bin");
+        const QString records = m_dir->filePath("records");
+        QVERIFY(QDir().mkpath(records));
+        const QString program =
+            bin + "/" + QFileInfo(QStringLiteral(ZELMOR_TEAMS_PROGRAM)).fileName();
+        const QString tool = zelmor::test::writeStandInTool(bin + "/zlib2.dll");
+        QVERIFY(QFile::copy(QStringLiteral(ZELMOR_TEAMS_PROGRAM), program));
+        release = m_dir->filePath("release");
+        QVERIFY(
+            zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                          {"record unpack " + records, "hold " + release, "real"}));
+        QVERIFY(zelmor::test::writeFile(m_dir->filePath("changes.csv"), "index,slot\n3,99\n"));
+        other.setProgram(program);
+        other.setArguments({"apply", game, m_dir->filePath("changes.csv")});
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        QVERIFY(zelmor::test::startProgram(other));
+        QTRY_VERIFY_WITH_TIMEOUT(!zelmor::test::recordedRuns(records).isEmpty(), 30000);
+        expected = QStringLiteral("is being changed by zelmor-teams (process %1 on this computer). "
+                                  "Try again when it has finished")
+                       .arg(other.processId());
+    } else if (holder == "editor") {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        other.setProcessEnvironment(environment);
+        other.setProgram(QStringLiteral(ZELMOREDIT_PROGRAM));
+        other.setArguments({game});
+        other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QVERIFY(zelmor::test::startProgram(other));
+        // Its lock is taken before its unpack starts.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(game + ".unzlib"), 30000);
+        expected = QStringLiteral("is open in another editor (process %1 on this computer)")
+                       .arg(other.processId());
+    } else {
+        QVERIFY(openAndLoad(copy, game));
+#ifdef Q_OS_WIN
+        // Windows' names do not tell capitals from small letters.
+        const QString again = QFileInfo(game).absolutePath() + "/UNNAMED_1165.BIN";
+#else
+        const QString links = m_dir->filePath("links");
+        QVERIFY(QDir().mkpath(links));
+        const QString again = links + "/unnamed_1165.bin";
+        QVERIFY(QFile::link(game, again));
+#endif
+        expected = QStringLiteral("%1 is already open in this window, as %2")
+                       .arg(QDir::toNativeSeparators(again), QDir::toNativeSeparators(game));
+        QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
+        QVERIFY(!copy.open(picker(again), &error));
+        QVERIFY2(error.contains(expected) && error.contains("nothing was changed"),
+                 qPrintable(error));
+        QCOMPARE(busy.count(), 0);
+        QCOMPARE(copy.fileName(), game);
+        QVERIFY(copy.hasLoadedFile());
+        return;
+    }
+
+    QVERIFY(!copy.open(picker(game), &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(game) + " " + expected) &&
+                 error.contains("nothing was changed"),
+             qPrintable(error));
+    QVERIFY(!copy.isBusy());
+    if (holder == "zelmor-teams") {
+        QVERIFY(zelmor::test::writeFile(release, ""));
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        QCOMPARE(zelmor::layout::readSlot(zelmor::test::unpackGameFile(game), 3), quint8(99));
+    } else {
+        other.kill();
+        QVERIFY(other.waitForFinished(30000));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestWorkingCopy)

@@ -99,6 +99,7 @@ private slots:
     void failingToolLeavesTheGameFileUntouched();
     void editorHoldingTheFileNeedsForce_data();
     void editorHoldingTheFileNeedsForce();
+    void secondRunIsRefusedEvenWithForce();
     void dryRunShowsAndWritesNothing();
     void commandLine_data();
     void commandLine();
@@ -541,6 +542,41 @@ void TestBatchProgram::editorHoldingTheFileNeedsForce()
     // The tool unpacked a private copy, never into the editor's file.
     QCOMPARE(readFile(editorFile), held);
     QCOMPARE(gameFolderFiles(), QStringList({kGame, kGame + suffix}));
+}
+
+void TestBatchProgram::secondRunIsRefusedEvenWithForce()
+{
+    // The first run holds the lock while its tool waits for a file the test makes at the end.
+    const QString release = m_dir->filePath("release");
+    writeStandIn({"record unpack " + m_dir->path(), "hold " + release, "real"}, {});
+    QVERIFY(writeFile(m_table, "index,slot\n3,99\n"));
+    QProcess first;
+    first.setProgram(m_program);
+    first.setArguments({"apply", m_game, m_table});
+    first.setWorkingDirectory(m_dir->path());
+    QVERIFY(zelmor::test::startProgram(first));
+    QTRY_VERIFY_WITH_TIMEOUT(!zelmor::test::recordedRuns(m_dir->path()).isEmpty(), 30000);
+
+    // Two replacements at once would each start from the old file; --force does not change that.
+    const QString secondTable = m_dir->filePath("second.csv");
+    QVERIFY(writeFile(secondTable, "index,slot\n4,44\n"));
+    for (const QStringList &options : {QStringList(), QStringList{"--force"}}) {
+        const Run second = run(QStringList{"apply", m_game, secondTable} + options);
+        QCOMPARE(second.exitCode, 1);
+        QVERIFY2(second.err.contains(QStringLiteral("%1 is being changed by another zelmor-teams "
+                                                    "(process %2)")
+                                         .arg(QDir::toNativeSeparators(m_game))
+                                         .arg(first.processId())) &&
+                     second.err.contains("--force does not override"),
+                 qPrintable(second.err));
+    }
+    QCOMPARE(readFile(m_game), m_packed);
+
+    QVERIFY(writeFile(release, ""));
+    QVERIFY(first.waitForFinished(30000));
+    QCOMPARE(first.exitCode(), 0);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), teams().slot(3, 99).bytes());
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
 void TestBatchProgram::dryRunShowsAndWritesNothing()

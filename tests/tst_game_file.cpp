@@ -1,0 +1,263 @@
+// The game file's guard below the window: the checked replacement writes exactly the bytes it
+// checked, a new file that reads back wrong never takes the game file's place, and on Windows a
+// game file that another program holds open is waited for, then refused in words that say so.
+
+#include "file_replace.h"
+#include "game_file.h"
+#include "game_file_bytes.h"
+#include "platform.h"
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy_fixture.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <atomic>
+#include <thread>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+using zelmor::test::readFile;
+using zelmor::test::WorkingCopyBuilder;
+using zelmor::test::writeFile;
+namespace game_file = zelmor::game_file;
+
+namespace {
+
+enum class ReadBack { ByteFlipped, CutShort, Gone };
+
+} // namespace
+
+Q_DECLARE_METATYPE(ReadBack)
+
+class TestGameFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void packedResultIsReadOnce();
+    void readBackThatDiffersKeepsTheGameFile_data();
+    void readBackThatDiffersKeepsTheGameFile();
+    void gameFileHeldOpenIsWaitedFor_data();
+    void gameFileHeldOpenIsWaitedFor();
+
+private:
+    // The replacement of the game file by the packed result, as the editor's Save asks for it.
+    game_file::Replacement replacement() const;
+    // Every file in the game's folder: a temporary file left behind shows here.
+    QStringList folderFiles() const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_game;
+    QByteArray m_old;    // the game file as it is
+    QByteArray m_edited; // the working copy
+};
+
+void TestGameFile::init()
+{
+    m_dir = zelmor::test::makeScratchDir("game file XXXXXX");
+    QVERIFY(m_dir->isValid());
+    m_game = m_dir->filePath("unnamed_1165.bin");
+    m_old = wesys_fixture::container(WorkingCopyBuilder().bytes());
+    m_edited = WorkingCopyBuilder().name(0, "Edited").bytes();
+    QVERIFY(writeFile(m_game, m_old));
+    QVERIFY(writeFile(m_game + ".unzlib", m_edited));
+}
+
+void TestGameFile::cleanup()
+{
+    zelmor::setReplaceAfterWriteHookForTests(nullptr);
+}
+
+game_file::Replacement TestGameFile::replacement() const
+{
+    return {m_game, m_game + ".unzlib", m_edited.size(), m_game + ".unzlib.zlib",
+            m_dir->filePath("zlib2.dll")};
+}
+
+QStringList TestGameFile::folderFiles() const
+{
+    return QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void TestGameFile::packedResultIsReadOnce()
+{
+    // The packed result is a FIFO: the first reader gets the good container, any later reader a
+    // container of other bytes. Reading the result again after the check would write bytes
+    // nobody checked.
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
+#ifndef Q_OS_WIN
+    const QByteArray fifo = QFile::encodeName(m_game + ".unzlib.zlib");
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    const QByteArray checked = wesys_fixture::container(m_edited);
+    const QByteArray other =
+        wesys_fixture::container(WorkingCopyBuilder().name(0, "Other").bytes());
+    std::atomic<bool> stop = false;
+    std::thread writer([&] {
+        // Opened for writing without blocking, a FIFO refuses (ENXIO) while no reader has it
+        // open; a reader that opens it waits for a writer.
+        bool readerGone = false;
+        bool servedChecked = false;
+        while (!stop) {
+            const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                readerGone = readerGone || (servedChecked && errno == ENXIO);
+                ::usleep(1000);
+                continue;
+            }
+            // The first reader gets the checked bytes; one that comes after it has closed gets
+            // the others; one still reading gets no more.
+            const QByteArray *bytes = !servedChecked ? &checked : readerGone ? &other : nullptr;
+            if (bytes) {
+                ::fcntl(fd, F_SETFL, 0);
+                if (::write(fd, bytes->constData(), size_t(bytes->size())) != bytes->size())
+                    qWarning("the FIFO took only part of the bytes");
+                servedChecked = true;
+                readerGone = false;
+            }
+            ::close(fd);
+            ::usleep(1000);
+        }
+    });
+    QString error;
+    game_file::Fault fault = game_file::Fault::None;
+    const bool replaced = game_file::replaceChecked(replacement(), &error, &fault);
+    // A second reader, if any, has had time to open the FIFO.
+    QTest::qWait(200);
+    stop = true;
+    writer.join();
+    QVERIFY2(replaced, qPrintable(error));
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), m_edited);
+#endif
+}
+
+void TestGameFile::readBackThatDiffersKeepsTheGameFile_data()
+{
+    QTest::addColumn<ReadBack>("fault");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("one byte differs")
+        << ReadBack::ByteFlipped << "did not read back as it was written (is the disk full";
+    QTest::newRow("cut short") << ReadBack::CutShort
+                               << "did not read back as it was written (is the disk full";
+    QTest::newRow("gone before the read-back") << ReadBack::Gone << "cannot be read back";
+}
+
+void TestGameFile::readBackThatDiffersKeepsTheGameFile()
+{
+    // The write and its flush succeed; what the disk gives back is not what was written.
+    QFETCH(ReadBack, fault);
+    QFETCH(QString, words);
+    const QByteArray packed = wesys_fixture::container(m_edited);
+    QVERIFY(writeFile(m_game + ".unzlib.zlib", packed));
+    QStringList seen;
+    zelmor::setReplaceAfterWriteHookForTests([&](const QString &newFile) {
+        seen.append(newFile);
+        QFile file(newFile);
+        switch (fault) {
+        case ReadBack::ByteFlipped: {
+            QByteArray bytes = readFile(newFile);
+            bytes[bytes.size() / 2] = char(bytes.at(bytes.size() / 2) ^ 0x20);
+            QVERIFY(writeFile(newFile, bytes));
+        } break;
+        case ReadBack::CutShort:
+            QVERIFY(file.resize(packed.size() / 2));
+            break;
+        case ReadBack::Gone:
+            QVERIFY(file.remove());
+            break;
+        }
+    });
+    QString error;
+    game_file::Fault where = game_file::Fault::None;
+    QVERIFY(!game_file::replaceChecked(replacement(), &error, &where));
+    QCOMPARE(seen.size(), 1);
+    QVERIFY2(seen.at(0).startsWith(QFileInfo(m_game).canonicalFilePath() + "."),
+             qPrintable(seen.at(0)));
+    QCOMPARE(where, game_file::Fault::GameFile);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(m_game) + " could not be replaced") &&
+                 error.contains(words),
+             qPrintable(error));
+    QCOMPARE(readFile(m_game), m_old);
+    // No new file is left beside the game file; the packed result stays for the next Save.
+    QCOMPARE(folderFiles(), QStringList({"unnamed_1165.bin", "unnamed_1165.bin.unzlib",
+                                         "unnamed_1165.bin.unzlib.zlib"}));
+
+    // Once the disk behaves, the same replacement goes through.
+    zelmor::setReplaceAfterWriteHookForTests(nullptr);
+    QVERIFY2(game_file::replaceChecked(replacement(), &error), qPrintable(error));
+    QCOMPARE(readFile(m_game), packed);
+}
+
+void TestGameFile::gameFileHeldOpenIsWaitedFor_data()
+{
+#ifndef Q_OS_WIN
+    QSKIP("Linux replaces a file that another program holds open");
+#endif
+    // share: how the other program shares the file it holds; heldMs: when it lets go.
+    QTest::addColumn<int>("share");
+    QTest::addColumn<int>("heldMs");
+    QTest::addColumn<bool>("replaced");
+#ifdef Q_OS_WIN
+    QTest::newRow("shared for reading, as the game holds it, for 0.5 s")
+        << int(FILE_SHARE_READ) << 500 << true;
+    QTest::newRow("not shared, for 0.5 s") << 0 << 500 << true;
+    // As an indexer or an antivirus program opens a file: sharing everything.
+    QTest::newRow("shared for everything, for 0.5 s")
+        << int(FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE) << 500 << true;
+    QTest::newRow("shared for reading, throughout") << int(FILE_SHARE_READ) << 6000 << false;
+#endif
+}
+
+void TestGameFile::gameFileHeldOpenIsWaitedFor()
+{
+#ifdef Q_OS_WIN
+    QFETCH(int, share);
+    QFETCH(int, heldMs);
+    QFETCH(bool, replaced);
+    const HANDLE held =
+        ::CreateFileW(reinterpret_cast<const wchar_t *>(m_game.utf16()), GENERIC_READ, DWORD(share),
+                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    std::thread letGo([held, heldMs] {
+        ::Sleep(DWORD(heldMs));
+        ::CloseHandle(held);
+    });
+    const QByteArray packed = wesys_fixture::container(m_edited);
+    QString why;
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = zelmor::replaceFileWhole(m_game, packed, &why);
+    const qint64 took = clock.elapsed();
+    letGo.join();
+    if (replaced) {
+        QVERIFY2(ok, qPrintable(why));
+        QCOMPARE(readFile(m_game), packed);
+        // A holder that does not share deletion is waited for; one that does may see the file
+        // replaced under its hands, as Windows allows.
+        if (!(share & FILE_SHARE_DELETE))
+            QVERIFY2(took >= heldMs - 100, qPrintable(QString::number(took)));
+    } else {
+        QVERIFY(!ok);
+        QVERIFY2(why.contains("another program has the file open") &&
+                     why.contains("close the game"),
+                 qPrintable(why));
+        QCOMPARE(readFile(m_game), m_old);
+        // Given up after about two seconds, not at once.
+        QVERIFY2(took >= 1900, qPrintable(QString::number(took)));
+    }
+    QCOMPARE(folderFiles(), QStringList({"unnamed_1165.bin", "unnamed_1165.bin.unzlib"}));
+#endif
+}
+
+QTEST_GUILESS_MAIN(TestGameFile)
+#include "tst_game_file.moc"
