@@ -276,6 +276,9 @@ void TestConsole::successShowsNothing()
     const QString output = m_currentFolder + "/scoreboard.bin.unzlib";
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(output), 30000);
     QCOMPARE(zelmor::test::readFile(output), data);
+    // Windows keeps a running program's file: once it can go, the tool has ended, and the scratch
+    // folder can go with it.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::remove(m_programFolder + "/zlib2.dll"), 10000);
 }
 
 void TestConsole::consoleShowsEveryCharacter_data()
