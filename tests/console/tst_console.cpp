@@ -278,7 +278,8 @@ void TestConsole::successShowsNothing()
     QCOMPARE(zelmor::test::readFile(output), data);
     // Windows keeps a running program's file: once it can go, the tool has ended, and the scratch
     // folder can go with it.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::remove(m_programFolder + "/zlib2.dll"), 10000);
+    const QString tool = m_programFolder + "/zlib2.dll";
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::remove(tool) || !QFile::exists(tool), 10000);
 }
 
 void TestConsole::consoleShowsEveryCharacter_data()
