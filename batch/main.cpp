@@ -3,6 +3,7 @@
 
 #include "batch_apply.h"
 #include "compression_tool.h"
+#include "console.h"
 #include "shown_path.h"
 #include "team_changes.h"
 #include "team_tables.h"
@@ -13,15 +14,10 @@
 #include <QFile>
 
 #include <csignal>
-#include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <fcntl.h>
-#include <io.h>
-#endif
 
 using namespace zelmor::batch;
 using namespace zelmor::tables;
+using zelmor::Stream;
 
 namespace {
 
@@ -29,19 +25,20 @@ constexpr int kDone = 0;
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-void print(std::FILE *stream, const QByteArray &bytes)
+// A console on Windows shows every character; a file or a pipe gets the UTF-8 bytes as they are.
+bool print(Stream stream, const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    return zelmor::writeText(stream, bytes);
 }
 
-void printLine(std::FILE *stream, const QString &line)
+void printLine(Stream stream, const QString &line)
 {
-    print(stream, line.toUtf8() + '\n');
+    zelmor::writeLine(stream, line);
 }
 
 int fail(const QString &message)
 {
-    printLine(stderr, QStringLiteral("zelmor-teams: ") + message);
+    printLine(Stream::Error, QStringLiteral("zelmor-teams: ") + message);
     return kFailed;
 }
 
@@ -68,7 +65,7 @@ QString signalName(int signal)
 int interrupted(int signal, const QString &gameFile, bool replaced)
 {
     const QString file = zelmor::shownPath(gameFile);
-    printLine(stderr,
+    printLine(Stream::Error,
               replaced ? QStringLiteral("zelmor-teams: interrupted (%1) after %2 had been "
                                         "replaced; the changes are in it.")
                              .arg(signalName(signal), file)
@@ -80,8 +77,8 @@ int interrupted(int signal, const QString &gameFile, bool replaced)
 
 int usageError(const QString &message)
 {
-    printLine(stderr, QStringLiteral("zelmor-teams: ") + message);
-    printLine(stderr, QStringLiteral("Try 'zelmor-teams --help'."));
+    printLine(Stream::Error, QStringLiteral("zelmor-teams: ") + message);
+    printLine(Stream::Error, QStringLiteral("Try 'zelmor-teams --help'."));
     return kUsage;
 }
 
@@ -95,12 +92,13 @@ int list(const QString &gameFile, const QString &format)
         return interrupted(signal, gameFile, false);
     if (!ok)
         return fail(error);
-    if (format == QLatin1String("csv"))
-        print(stdout, formatCsv(teams));
-    else if (format == QLatin1String("json"))
-        print(stdout, formatJson(teams));
-    else
-        print(stdout, formatTable(teams));
+    const QByteArray listed = format == QLatin1String("csv")    ? formatCsv(teams)
+                              : format == QLatin1String("json") ? formatJson(teams)
+                                                                : formatTable(teams);
+    // A list cut short by a full disk must not pass for the whole list.
+    if (!print(Stream::Output, listed))
+        return fail(QStringLiteral("The list could not be written in full to the standard output "
+                                   "(a full disk or a closed pipe?)."));
     return kDone;
 }
 
@@ -114,7 +112,7 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
     QList<TableProblem> problems;
     if (!readChanges(table.readAll(), &changes, &problems)) {
         for (const TableProblem &problem : problems)
-            printLine(stderr, describeProblem(tableFile, problem));
+            printLine(Stream::Error, describeProblem(tableFile, problem));
         return fail(QStringLiteral("%1 has %2 problem(s); nothing was written to %3.")
                         .arg(zelmor::shownPath(tableFile))
                         .arg(problems.size())
@@ -128,14 +126,14 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
     if (const int signal = interruptingSignal())
         return interrupted(signal, gameFile, ok && !options.dryRun && !report.changes.isEmpty());
     for (const QString &note : report.notes)
-        printLine(stderr, QStringLiteral("zelmor-teams: note: ") + note);
+        printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note);
     if (!ok)
         return fail(error);
     if (options.dryRun) {
         for (const FieldChange &change : report.changes)
-            printLine(stdout, describeChange(change));
+            printLine(Stream::Output, describeChange(change));
     }
-    printLine(stdout, summarize(report, gameFile, options.dryRun));
+    printLine(Stream::Output, summarize(report, gameFile, options.dryRun));
     return kDone;
 }
 
@@ -143,11 +141,6 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
 
 int main(int argc, char **argv)
 {
-#ifdef Q_OS_WIN
-    // The output is written as it is meant: a CSV table has its CR LF line ends already, and the
-    // C runtime's text mode would turn them into CR CR LF.
-    _setmode(_fileno(stdout), _O_BINARY);
-#endif
     QCoreApplication application(argc, argv);
     // Asked to end (Ctrl+C, a script's timeout, a closed terminal), the program stops the tool
     // and ends as a failure ends: private files and lock removed, the game file as it was.

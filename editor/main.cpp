@@ -1,23 +1,16 @@
 #include "application.h"
+#include "console.h"
 #include "main_window.h"
 #include "termination_signals.h"
+#include "window_platform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QSessionManager>
 #include <QTimer>
-
-#include <cstdio>
 
 int main(int argc, char *argv[])
 {
-#ifdef Q_OS_WIN
-    // Under Wine, where many modders run Windows tools, Qt's GDI font engine leaves the text
-    // boxes blank; the FreeType engine built into Qt draws them there and on Windows alike. A
-    // platform the user names (QT_QPA_PLATFORM, -platform) still wins.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "windows:fontengine=freetype");
-#endif
+    zelmor::chooseFontEngine();
     QApplication app(argc, argv);
     zelmor::describeApplication();
 
@@ -33,9 +26,13 @@ int main(int argc, char *argv[])
         QStringLiteral("[FILE]"));
     const bool parsed = parser.parse(QApplication::arguments());
     if (!parsed || parser.positionalArguments().size() > 1) {
-        const QString error =
-            parsed ? QStringLiteral("Give at most one FILE.") : parser.errorText();
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(error), qPrintable(parser.helpText()));
+        const QString error = parsed ? QStringLiteral("Give at most one FILE: the editor opens one "
+                                                      "game file at a time, and was given %1.")
+                                           .arg(parser.positionalArguments().size())
+                                     : parser.errorText();
+        // Started from the desktop (an icon, two files dropped on it), the user sees a box.
+        zelmor::reportFailure(QApplication::applicationName(),
+                              error + QStringLiteral("\n\n") + parser.helpText().trimmed());
         return 2;
     }
     if (parser.isSet(help))
@@ -47,12 +44,7 @@ int main(int argc, char *argv[])
     // Asked to end from outside, the editor closes as if its window were closed: the working copy
     // is deleted and the game file's lock released. A warning box that is up closes too.
     const zelmor::TerminationSignals endOnSignal([](int) { QApplication::closeAllWindows(); });
-#ifdef Q_OS_WIN
-    // A window program on Windows hears of a log-off or shut-down only through its windows: Qt
-    // asks it to commit its data first, and the window then closes with the same clean-up.
-    QObject::connect(&app, &QGuiApplication::commitDataRequest, &window,
-                     [](QSessionManager &) { QApplication::closeAllWindows(); });
-#endif
+    zelmor::closeWindowsWhenSessionEnds(app);
     window.show();
     // A game file named on the command line (as a desktop's "Open with" passes it) is opened
     // once the window is up.

@@ -2,6 +2,7 @@
 // ends at once, leaving the tool to finish on its own. On Windows the tool's console window
 // shows minimized.
 
+#include "console.h"
 #include "shown_path.h"
 #include "tool_window.h"
 
@@ -12,15 +13,15 @@
 #include <QString>
 #include <QStringList>
 
-#include <cstdio>
-
 namespace {
 
 const QString kTool = QStringLiteral("zlib2.dll");
 
+// Double-clicked, ScoreUnpack has no console: its user sees a failure in a message box, for
+// ending without a word would read as success.
 void reportError(const QString &message)
 {
-    std::fprintf(stderr, "ScoreUnpack: %s\n", message.toLocal8Bit().constData());
+    zelmor::reportFailure(QStringLiteral("ScoreUnpack"), message);
 }
 
 } // namespace
