@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include <io.h>
 #include <random>
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,7 +31,7 @@ namespace {
 
 // The temporary file that must go when the process is ended from outside. A plain pointer to a
 // string that lives as long as the OutputFile, so the handler needs no allocation.
-std::atomic<const char *> g_pendingTemp{nullptr};
+std::atomic<const PathString::value_type *> g_pendingTemp{nullptr};
 
 #ifdef _WIN32
 // Windows does not delete a file that is still open, so the handler closes it first.
@@ -40,8 +43,8 @@ BOOL WINAPI removePendingTemp(DWORD)
     const int fd = g_pendingFd.exchange(-1);
     if (fd >= 0)
         ::_close(fd);
-    if (const char *path = g_pendingTemp.load())
-        ::_unlink(path);
+    if (const wchar_t *path = g_pendingTemp.load())
+        ::_wunlink(path);
     return FALSE;
 }
 
@@ -67,29 +70,53 @@ int writeSome(int fd, const void *data, std::size_t size)
     return ::_write(fd, data, unsigned(std::min(size, kMaxChunk)));
 }
 
+std::string toUtf8(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string out(std::size_t(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
+                          nullptr);
+    return out;
+}
+
+std::wstring fromUtf8(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(std::size_t(std::max(size, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+    return out;
+}
+
+// The system's own text, in the user's language: wide, since the ANSI version would lose what
+// lies outside the code page before the message reaches reportError.
 std::string windowsErrorText(DWORD error)
 {
-    char text[512] = {};
+    wchar_t text[512] = {};
     const DWORD length =
-        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                         0, text, sizeof text, nullptr);
-    std::string out(text, length);
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                         0, text, DWORD(std::size(text)), nullptr);
+    std::string out = toUtf8(std::wstring(text, length));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
         out.pop_back();
     return out.empty() ? "Windows error " + std::to_string(error) : out;
 }
 
 // A new file beside `path`, made by this call alone (O_EXCL), in binary mode.
-int createUnique(const std::string &path, std::string *created)
+int createUnique(const std::wstring &path, std::wstring *created)
 {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = path + '.';
+        std::wstring name = path + L'.';
         for (int i = 0; i < 6; ++i)
-            name += kLetters[random() % (sizeof kLetters - 1)];
+            name += kLetters[random() % (std::size(kLetters) - 1)];
         const int fd =
-            ::_open(name.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
+            ::_wopen(name.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd >= 0 || errno != EEXIST) {
             *created = name;
             return fd;
@@ -138,9 +165,7 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
-} // namespace
-
-std::string quoted(const std::string &path)
+std::string quotedText(const std::string &path)
 {
     std::string out = "'";
     for (const unsigned char c : path) {
@@ -155,11 +180,92 @@ std::string quoted(const std::string &path)
     return out + "'";
 }
 
-InputFile::InputFile(std::string path) : m_path(std::move(path))
+} // namespace
+
+#ifdef _WIN32
+std::vector<PathString> programArguments(int, char **)
+{
+    int count = 0;
+    wchar_t **const wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide)
+        throw std::bad_alloc();
+    std::vector<PathString> arguments(wide + std::min(count, 1), wide + count);
+    ::LocalFree(wide);
+    return arguments;
+}
+
+bool argumentIs(const PathString &argument, const char *text)
+{
+    return toUtf8(argument) == text;
+}
+
+PathString withSuffix(const PathString &path, const char *suffix)
+{
+    return path + fromUtf8(suffix);
+}
+
+void reportError(const std::string &line)
+{
+    const std::wstring text = fromUtf8(line + '\n');
+    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+        DWORD written = 0;
+        if (::WriteConsoleW(handle, text.data(), DWORD(text.size()), &written, nullptr))
+            return;
+    }
+    // No best fit: it would show "Ωmega" as "Omega", the name of another file.
+    const UINT codePage = ::GetACP();
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char *const standIn = utf8 ? nullptr : "?";
+    const int size = ::WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), nullptr,
+                                           0, standIn, nullptr);
+    std::string bytes(std::size_t(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), bytes.data(), size,
+                          standIn, nullptr);
+    // Text mode, as before: the line ends in CR LF.
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+}
+
+#else
+std::vector<PathString> programArguments(int argc, char **argv)
+{
+    return std::vector<PathString>(argv + std::min(argc, 1), argv + argc);
+}
+
+bool argumentIs(const PathString &argument, const char *text)
+{
+    return argument == text;
+}
+
+PathString withSuffix(const PathString &path, const char *suffix)
+{
+    return path + suffix;
+}
+
+void reportError(const std::string &line)
+{
+    std::fputs((line + '\n').c_str(), stderr);
+    std::fflush(stderr);
+}
+#endif
+
+std::string quoted(const PathString &path)
+{
+#ifdef _WIN32
+    return quotedText(toUtf8(path));
+#else
+    return quotedText(path);
+#endif
+}
+
+InputFile::InputFile(PathString path) : m_path(std::move(path))
 {
 #ifdef _WIN32
     // Binary mode: text mode would turn CR LF bytes into LF. Windows has no FIFOs to hang on.
-    m_fd = ::_open(m_path.c_str(), _O_RDONLY | _O_BINARY);
+    m_fd = ::_wopen(m_path.c_str(), _O_RDONLY | _O_BINARY);
 #else
     // Without O_NONBLOCK, opening a FIFO waits for a writer (and some devices wait too), so the
     // tool would hang before it could tell that the name is no file. Checking the type of what
@@ -170,7 +276,7 @@ InputFile::InputFile(std::string path) : m_path(std::move(path))
     // Windows refuses to open a folder as a file with "permission denied", which would send the
     // user looking at permissions.
     struct _stat64 named = {};
-    if (m_fd < 0 && errno == EACCES && ::_stat64(m_path.c_str(), &named) == 0 &&
+    if (m_fd < 0 && errno == EACCES && ::_wstat64(m_path.c_str(), &named) == 0 &&
         (named.st_mode & _S_IFMT) == _S_IFDIR)
         throw FileError(quoted(m_path) + " is a folder; name a file");
 #endif
@@ -234,7 +340,7 @@ std::size_t InputFile::read(void *data, std::size_t size)
     return done;
 }
 
-OutputFile::OutputFile(std::string path) : m_path(std::move(path))
+OutputFile::OutputFile(PathString path) : m_path(std::move(path))
 {
     installSignalCleanup();
 #ifdef _WIN32
@@ -269,7 +375,11 @@ OutputFile::~OutputFile()
     forget();
     if (m_fd >= 0)
         ::close(m_fd);
-    std::remove(m_tempPath.c_str());
+#ifdef _WIN32
+    ::_wunlink(m_tempPath.c_str());
+#else
+    ::unlink(m_tempPath.c_str());
+#endif
 }
 
 void OutputFile::write(const void *data, std::size_t size)
@@ -327,7 +437,7 @@ void OutputFile::commit()
         throwWriteError(errno);
 #ifdef _WIN32
     // rename() does not replace an existing file on Windows.
-    if (!::MoveFileExA(m_tempPath.c_str(), m_path.c_str(),
+    if (!::MoveFileExW(m_tempPath.c_str(), m_path.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw FileError("cannot replace " + quoted(m_path) + ": " +
                         windowsErrorText(::GetLastError()) +

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -69,6 +71,20 @@ QStringList entries(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// `text` as a program that writes it in the local 8-bit code page shows it: each character that
+// the code page lacks (or only resembles) becomes '?'.
+QString shownInLocalCodePage(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        QStringEncoder encode(QStringConverter::System);
+        QStringDecoder decode(QStringConverter::System);
+        const QString back = decode(encode(QString(c)));
+        shown += back == QString(c) ? c : QChar('?');
+    }
+    return shown;
+}
+
 // Compresses `supplied` in-process as an input that claims to be `declared` bytes long.
 std::uint64_t encode(const QByteArray &supplied, std::uint64_t declared, unsigned threads,
                      QByteArray *stream)
@@ -106,7 +122,10 @@ private slots:
     void encodesOneStream();
     void refusesInputThatChanges_data();
     void refusesInputThatChanges();
+    void replacesEarlierOutput_data();
     void replacesEarlierOutput();
+    void namesTheFileReadably_data();
+    void namesTheFileReadably();
     void decodesIndependentContainer_data();
     void decodesIndependentContainer();
     void rejectsBadInput_data();
@@ -136,6 +155,11 @@ void TestZlib2::roundTrip_data()
     QTest::newRow("empty file") << "empty.bin" << QByteArray();
     QTest::newRow("one byte") << "one.bin" << QByteArray("\x5a");
     QTest::newRow("60 KB, name with a space") << "score board.bin" << mixedData(60 * 1024);
+    // Names outside Windows' ANSI code pages of Western Europe: the tool must reach them through
+    // the wide file calls, not through a name that has lost its letters.
+    QTest::newRow("Greek name") << QStringLiteral("Ομάδες 2009.bin") << mixedData(60 * 1024, 7);
+    QTest::newRow("Japanese name, in a Japanese subfolder")
+        << QStringLiteral("ゲーム/チーム.bin") << mixedData(kBlock * 3, 8);
     // The largest input that is one plain deflate, and the smallest that is cut into blocks.
     QTest::newRow("one block") << "block.bin" << mixedData(kBlock, 10);
     QTest::newRow("one block + 1 byte") << "block.bin" << mixedData(kBlock + 1, 11);
@@ -276,24 +300,75 @@ void TestZlib2::refusesInputThatChanges()
     }
 }
 
+void TestZlib2::replacesEarlierOutput_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ASCII name") << QStringLiteral("team.bin");
+    QTest::newRow("Greek name") << QStringLiteral("Ομάδες.bin");
+    QTest::newRow("Japanese name") << QStringLiteral("チーム.bin");
+}
+
 // An earlier output, longer than the new one, is replaced completely in both directions.
 void TestZlib2::replacesEarlierOutput()
 {
+    QFETCH(QString, name);
     const auto dir = makeScratchDir();
     QVERIFY(dir->isValid());
     const QByteArray data = mixedData(5000);
     const QByteArray stale = mixedData(200000, 9);
-    QVERIFY(writeFile(dir->filePath("team.bin"), data));
-    QVERIFY(writeFile(dir->filePath("team.bin.zlib"), stale));
-    QVERIFY(writeFile(dir->filePath("team.bin.zlib.unzlib"), stale));
+    QVERIFY(writeFile(dir->filePath(name), data));
+    QVERIFY(writeFile(dir->filePath(name + ".zlib"), stale));
+    QVERIFY(writeFile(dir->filePath(name + ".zlib.unzlib"), stale));
 
-    QCOMPARE(runTool(dir->path(), {"team.bin"}).exitCode, 0);
-    const QByteArray container = readFile(dir->filePath("team.bin.zlib"));
+    QCOMPARE(runTool(dir->path(), {name}).exitCode, 0);
+    const QByteArray container = readFile(dir->filePath(name + ".zlib"));
     QVERIFY(inflateStream(container.mid(16), data.size()) == data);
-    QCOMPARE(runTool(dir->path(), {"team.bin.zlib", "-d"}).exitCode, 0);
-    QVERIFY(readFile(dir->filePath("team.bin.zlib.unzlib")) == data);
-    QCOMPARE(entries(dir->path()),
-             QStringList({"team.bin", "team.bin.zlib", "team.bin.zlib.unzlib"}));
+    QCOMPARE(runTool(dir->path(), {name + ".zlib", "-d"}).exitCode, 0);
+    QVERIFY(readFile(dir->filePath(name + ".zlib.unzlib")) == data);
+    QCOMPARE(entries(dir->path()), QStringList({name, name + ".zlib", name + ".zlib.unzlib"}));
+}
+
+void TestZlib2::namesTheFileReadably_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("decompress");
+    QTest::addColumn<QString>("fault");
+    const QString missing = QString::fromUtf8(std::strerror(ENOENT));
+    const QString notContainer = QStringLiteral("is not a WESYS container");
+    QTest::newRow("missing, Greek name")
+        << QStringLiteral("Λείπει.bin") << false << true << missing;
+    QTest::newRow("missing, Japanese name, compressing")
+        << QStringLiteral("ない.bin") << false << false << missing;
+    // In Windows-1252, so it must come through whole there too.
+    QTest::newRow("missing, Polish name")
+        << QStringLiteral("Kraków.bin") << false << true << missing;
+    // This message adds the name in the program's last step, not where the file is opened.
+    QTest::newRow("no container, Japanese name")
+        << QStringLiteral("チーム.bin") << true << true << notContainer;
+}
+
+// A fault with a file whose name lies outside the system's code page still gives one line that
+// names the file as the calling program decodes it (the local 8-bit code page), with '?' for the
+// characters that code page lacks, and the fault itself.
+void TestZlib2::namesTheFileReadably()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QFETCH(bool, decompress);
+    QFETCH(QString, fault);
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
+    if (exists)
+        QVERIFY(writeFile(dir->filePath(name), mixedData(100)));
+
+    const Run run = runTool(dir->path(), decompress ? QStringList{name, "-d"} : QStringList{name});
+    QCOMPARE(run.exitCode, 1);
+    const QString errors = QString::fromLocal8Bit(run.errors);
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY2(errors.contains("'" + shownInLocalCodePage(name) + "'"), qPrintable(errors));
+    QVERIFY2(errors.contains(fault), qPrintable(errors));
+    QCOMPARE(entries(dir->path()), exists ? QStringList{name} : QStringList());
 }
 
 void TestZlib2::decodesIndependentContainer_data()
