@@ -37,7 +37,9 @@ std::atomic<const PathString::value_type *> g_pendingTemp{nullptr};
 // Windows does not delete a file that is still open, so the handler closes it first.
 std::atomic<int> g_pendingFd{-1};
 
-// Runs on a thread of its own; returning FALSE lets the default handler end the process.
+// Runs on a thread of its own. It ends the process itself, with the status Windows' default
+// handler gives: Wine's default handler exits with 0, and a stopped run must never look like a
+// finished one.
 BOOL WINAPI removePendingTemp(DWORD)
 {
     const int fd = g_pendingFd.exchange(-1);
@@ -45,7 +47,8 @@ BOOL WINAPI removePendingTemp(DWORD)
         ::_close(fd);
     if (const wchar_t *path = g_pendingTemp.load())
         ::_wunlink(path);
-    return FALSE;
+    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
 }
 
 void installSignalCleanup()

@@ -71,9 +71,10 @@ private:
 // Writes a file so that it appears complete or not at all: the data goes to a temporary file in
 // the target's folder, which replaces the target only in commit(). Until then the target is
 // untouched; the temporary file is removed when the object dies uncommitted or the process is
-// ended by SIGINT, SIGTERM or SIGHUP (on Windows: Ctrl+C, Ctrl+Break, a closed console). A write
-// past the process's file-size limit fails with an error instead of ending the process (SIGXFSZ
-// is ignored). One instance at a time per process.
+// ended by SIGINT, SIGTERM or SIGHUP (on Windows: Ctrl+C, Ctrl+Break, a closed console, after
+// which the process ends with STATUS_CONTROL_C_EXIT). A write past the process's file-size limit
+// fails with an error instead of ending the process (SIGXFSZ is ignored). One instance at a time
+// per process.
 class OutputFile
 {
 public:

@@ -16,10 +16,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #endif
@@ -69,6 +73,35 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+#ifdef Q_OS_WIN
+BOOL WINAPI ignoreConsoleEvent(DWORD)
+{
+    return TRUE;
+}
+#endif
+
+// Stops a running tool as a user or a calling program would: with `signal` elsewhere; on Windows
+// with Ctrl+C, sent through the tool's own console (QProcess gives it one), which this test joins
+// for that while. False when it cannot be sent.
+bool interrupt(QProcess &tool, [[maybe_unused]] int signal)
+{
+#ifdef Q_OS_WIN
+    ::FreeConsole();
+    if (!::AttachConsole(DWORD(tool.processId())))
+        return false;
+    // The event reaches every process on the console, this one too. A handler, unlike the flag
+    // that SetConsoleCtrlHandler(nullptr, TRUE) sets, is not inherited by the programs started
+    // later.
+    ::SetConsoleCtrlHandler(ignoreConsoleEvent, TRUE);
+    const bool sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    tool.waitForFinished(30000);
+    ::FreeConsole();
+    return sent;
+#else
+    return ::kill(pid_t(tool.processId()), signal) == 0;
+#endif
 }
 
 // `text` as a program that writes it in the local 8-bit code page shows it: each character that
@@ -132,6 +165,8 @@ private slots:
     void rejectsBadInput();
     void leavesNothingWhenWritingFails_data();
     void leavesNothingWhenWritingFails();
+    void leavesNothingWhenStopped_data();
+    void leavesNothingWhenStopped();
     void rejectsWrongUsage_data();
     void rejectsWrongUsage();
 };
@@ -575,6 +610,63 @@ void TestZlib2::leavesNothingWhenWritingFails()
     QCOMPARE(entries(dir->path()), QStringList({name, output}));
     QVERIFY(readFile(dir->filePath(output)) == earlier);
 #endif
+}
+
+void TestZlib2::leavesNothingWhenStopped_data()
+{
+    QTest::addColumn<QString>("name");
+    // The signal sent; on Windows always Ctrl+C.
+    QTest::addColumn<int>("signal");
+#ifdef Q_OS_WIN
+    QTest::newRow("Ctrl+C") << QStringLiteral("team.bin") << 0;
+    QTest::newRow("Ctrl+C, Greek name") << QStringLiteral("Ομάδες.bin") << 0;
+#else
+    // Ctrl+C in a terminal, a caller's time bound, a closed terminal.
+    QTest::newRow("SIGINT") << QStringLiteral("team.bin") << int(SIGINT);
+    QTest::newRow("SIGTERM") << QStringLiteral("team.bin") << int(SIGTERM);
+    QTest::newRow("SIGHUP, Greek name") << QStringLiteral("Ομάδες.bin") << int(SIGHUP);
+#endif
+}
+
+// A run stopped from outside while it writes ends as stopped (never as a success), takes its
+// temporary file with it, and leaves an earlier output as it was.
+void TestZlib2::leavesNothingWhenStopped()
+{
+    QFETCH(QString, name);
+    QFETCH(int, signal);
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
+    const QByteArray earlier = mixedData(3000, 16);
+    // Seconds of work, so the run is surely still going when it is stopped.
+    QVERIFY(writeFile(dir->filePath(name), mixedData(32 * 1024 * 1024, 17)));
+    QVERIFY(writeFile(dir->filePath(name + ".zlib"), earlier));
+
+    QProcess tool;
+    tool.setProgram(QStringLiteral(ZLIB2_TOOL));
+    tool.setArguments({name});
+    tool.setWorkingDirectory(dir->path());
+    QVERIFY(zelmor::test::startProgram(tool));
+    // The temporary file is there from the start of the writing.
+    const auto writing = [&] {
+        const QStringList names = entries(dir->path());
+        return std::any_of(names.begin(), names.end(),
+                           [&](const QString &entry) { return entry.startsWith(name + ".zlib."); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(writing() || tool.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(tool.state() == QProcess::Running, "the tool ended before it could be stopped");
+    QVERIFY(interrupt(tool, signal));
+    QVERIFY(tool.waitForFinished(30000));
+
+    QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
+#ifdef Q_OS_WIN
+    QCOMPARE(quint32(tool.exitCode()), quint32(STATUS_CONTROL_C_EXIT));
+#else
+    QCOMPARE(tool.exitCode(), signal);
+#endif
+    QStringList expected{name, name + ".zlib"};
+    expected.sort();
+    QCOMPARE(entries(dir->path()), expected);
+    QVERIFY(readFile(dir->filePath(name + ".zlib")) == earlier);
 }
 
 void TestZlib2::rejectsWrongUsage_data()
