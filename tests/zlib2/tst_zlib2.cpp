@@ -82,10 +82,11 @@ BOOL WINAPI ignoreConsoleEvent(DWORD)
 }
 #endif
 
-// Stops a running tool as a user or a calling program would: with `signal` elsewhere; on Windows
-// with Ctrl+C, sent through the tool's own console (QProcess gives it one), which this test joins
-// for that while. False when it cannot be sent.
-bool interrupt(QProcess &tool, [[maybe_unused]] int signal)
+// Stops a running tool as a user or a calling program would, and waits for its end: with
+// `signal` elsewhere; on Windows with Ctrl+C, sent through the tool's own console (QProcess gives
+// it one), which this test joins for that while. False when the stop cannot be sent or the tool
+// does not end.
+bool stop(QProcess &tool, [[maybe_unused]] int signal)
 {
 #ifdef Q_OS_WIN
     ::FreeConsole();
@@ -95,12 +96,11 @@ bool interrupt(QProcess &tool, [[maybe_unused]] int signal)
     // that SetConsoleCtrlHandler(nullptr, TRUE) sets, is not inherited by the programs started
     // later.
     ::SetConsoleCtrlHandler(ignoreConsoleEvent, TRUE);
-    const bool sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    tool.waitForFinished(30000);
+    const bool ended = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) && tool.waitForFinished(30000);
     ::FreeConsole();
-    return sent;
+    return ended;
 #else
-    return ::kill(pid_t(tool.processId()), signal) == 0;
+    return ::kill(pid_t(tool.processId()), signal) == 0 && tool.waitForFinished(30000);
 #endif
 }
 
@@ -654,8 +654,7 @@ void TestZlib2::leavesNothingWhenStopped()
     };
     QTRY_VERIFY_WITH_TIMEOUT(writing() || tool.state() == QProcess::NotRunning, 60000);
     QVERIFY2(tool.state() == QProcess::Running, "the tool ended before it could be stopped");
-    QVERIFY(interrupt(tool, signal));
-    QVERIFY(tool.waitForFinished(30000));
+    QVERIFY(stop(tool, signal));
 
     QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
 #ifdef Q_OS_WIN
