@@ -62,8 +62,9 @@ done
 
 zelmor_wine_prefix
 # One wineserver serves every Wine run; it stays up between runs (60 s), so that its start is no
-# run's cost and its CPU time can be read from one process.
-wineserver -p 60
+# run's cost and its CPU time can be read from one process. One that runs already is kept: it
+# stays up as long as Wine's own services in the prefix do.
+wineserver -p 60 2>/dev/null || true
 wine "${tools[1]}" "$(winepath -w "$work/wine/data")" || fail "the Windows tool does not run"
 server=""
 for pid in $(pgrep -x wineserver64 || true) $(pgrep -x wineserver || true); do
