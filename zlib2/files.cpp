@@ -227,11 +227,13 @@ void reportError(const std::string &line)
     std::string bytes(std::size_t(std::max(size, 0)), '\0');
     ::WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), bytes.data(), size,
                           standIn, nullptr);
+    // A code page that cannot take the text at all still gets the message, as UTF-8.
+    if (size <= 0)
+        bytes = line + '\n';
     // Text mode, as before: the line ends in CR LF.
     std::fwrite(bytes.data(), 1, bytes.size(), stderr);
     std::fflush(stderr);
 }
-
 #else
 std::vector<PathString> programArguments(int argc, char **argv)
 {
