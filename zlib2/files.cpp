@@ -37,11 +37,26 @@ std::atomic<const PathString::value_type *> g_pendingTemp{nullptr};
 // Windows does not delete a file that is still open, so the handler closes it first.
 std::atomic<int> g_pendingFd{-1};
 
+// Held by the handler, and while the temporary file is made, closed, renamed or removed: a stop
+// between two of those steps would find the file open, or not yet or no longer registered, and
+// leave it behind.
+SRWLOCK g_pendingLock = SRWLOCK_INIT;
+
+class PendingChange
+{
+public:
+    PendingChange() { ::AcquireSRWLockExclusive(&g_pendingLock); }
+    ~PendingChange() { ::ReleaseSRWLockExclusive(&g_pendingLock); }
+    PendingChange(const PendingChange &) = delete;
+    PendingChange &operator=(const PendingChange &) = delete;
+};
+
 // Runs on a thread of its own. It ends the process itself, with the status Windows' default
 // handler gives: Wine's default handler exits with 0, and a stopped run must never look like a
-// finished one.
+// finished one. It keeps the lock: nothing may change the file any more.
 BOOL WINAPI removePendingTemp(DWORD)
 {
+    ::AcquireSRWLockExclusive(&g_pendingLock);
     const int fd = g_pendingFd.exchange(-1);
     if (fd >= 0)
         ::_close(fd);
@@ -128,6 +143,28 @@ int createUnique(const std::wstring &path, std::wstring *created)
     return -1;
 }
 #else
+// Holds back the stopping signals while the temporary file is made, renamed or removed, so that
+// a stop between two of those steps, which would find the file not yet or no longer registered
+// and leave it behind, waits until they are done. The calling thread is the only one then.
+class PendingChange
+{
+public:
+    PendingChange()
+    {
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&stopping, signal);
+        pthread_sigmask(SIG_BLOCK, &stopping, &m_previous);
+    }
+    ~PendingChange() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    PendingChange(const PendingChange &) = delete;
+    PendingChange &operator=(const PendingChange &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
 extern "C" void removePendingTemp(int signal)
 {
     if (const char *path = g_pendingTemp.load())
@@ -348,24 +385,32 @@ std::size_t InputFile::read(void *data, std::size_t size)
 OutputFile::OutputFile(PathString path) : m_path(std::move(path))
 {
     installSignalCleanup();
+    int error = 0;
+    {
+        const PendingChange change;
 #ifdef _WIN32
-    m_fd = createUnique(m_path, &m_tempPath);
+        m_fd = createUnique(m_path, &m_tempPath);
 #else
-    std::vector<char> name(m_path.begin(), m_path.end());
-    for (const char c : std::string(".XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    m_fd = ::mkstemp(name.data());
-    if (m_fd >= 0)
-        m_tempPath = name.data();
+        std::vector<char> name(m_path.begin(), m_path.end());
+        for (const char c : std::string(".XXXXXX"))
+            name.push_back(c);
+        name.push_back('\0');
+        m_fd = ::mkstemp(name.data());
+        if (m_fd >= 0)
+            m_tempPath = name.data();
 #endif
-    if (m_fd < 0)
-        throw FileError("cannot create a file next to " + quoted(m_path) + ": " + errorText(errno) +
-                        "; check that the folder exists and is writable");
-    g_pendingTemp = m_tempPath.c_str();
+        error = errno;
+        if (m_fd >= 0) {
+            g_pendingTemp = m_tempPath.c_str();
 #ifdef _WIN32
-    g_pendingFd = m_fd;
-#else
+            g_pendingFd = m_fd;
+#endif
+        }
+    }
+    if (m_fd < 0)
+        throw FileError("cannot create a file next to " + quoted(m_path) + ": " + errorText(error) +
+                        "; check that the folder exists and is writable");
+#ifndef _WIN32
     // mkstemp makes the file private (0600); the result should get the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -377,7 +422,7 @@ OutputFile::~OutputFile()
 {
     if (m_committed)
         return;
-    forget();
+    const PendingChange change;
     if (m_fd >= 0)
         ::close(m_fd);
 #ifdef _WIN32
@@ -385,6 +430,7 @@ OutputFile::~OutputFile()
 #else
     ::unlink(m_tempPath.c_str());
 #endif
+    forget();
 }
 
 void OutputFile::write(const void *data, std::size_t size)
@@ -433,6 +479,7 @@ void OutputFile::throwWriteError(int error) const
 
 void OutputFile::commit()
 {
+    const PendingChange change;
     const int fd = m_fd;
     m_fd = -1;
 #ifdef _WIN32
