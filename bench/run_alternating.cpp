@@ -1,4 +1,5 @@
-// run_alternating RUNS [--warmup N] -- COMMAND [ARG...] [-- COMMAND [ARG...]]...
+// run_alternating RUNS [--warmup N] [--cpu [--count-also PID]...] [--spread]
+//                 -- COMMAND [ARG...] [-- COMMAND [ARG...]]...
 //
 // Runs the commands in turn, RUNS rounds of one run each, and prints each command's median wall
 // time in milliseconds, one line per command in the order given. The machine is shared, so the
@@ -6,11 +7,19 @@
 // of one. Each round starts one command further on, so no command always follows the same one.
 // N rounds of warm-up (default 1) come first and are not counted.
 //
+// --cpu measures CPU time (user + system, of the command and the children it waited for) instead
+// of wall time: on a busy machine it varies far less, and it counts every thread. Each
+// --count-also PID adds the CPU time that the running process PID spends during each run, for a
+// server that works for the command without being its child (Wine's wineserver). --spread prints
+// "median min max" on each line.
+//
 // A command's standard output goes to /dev/null; its standard error stays. A command that fails
 // to start or exits with a status other than 0 ends the whole run with status 1.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +27,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,9 +43,46 @@ double nowMs()
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-// Wall time of one run in ms, or a negative value when the command failed.
-double runOnce(const std::vector<char *> &argv)
+double ms(const timeval &tv)
 {
+    return double(tv.tv_sec) * 1e3 + double(tv.tv_usec) / 1e3;
+}
+
+// User + system time that process pid has used so far, in ms; negative when it cannot be read.
+double processCpuMs(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(file, line))
+        return -1;
+    // The name, field 2, is in parentheses and may hold spaces: count fields after its end.
+    const std::size_t end = line.rfind(')');
+    if (end == std::string::npos)
+        return -1;
+    std::istringstream fields(line.substr(end + 2));
+    std::string field;
+    unsigned long long user = 0;
+    unsigned long long system = 0;
+    // Fields 3 to 13 come first; utime and stime are fields 14 and 15.
+    for (int i = 3; i <= 13; ++i)
+        fields >> field;
+    if (!(fields >> user >> system))
+        return -1;
+    return double(user + system) * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
+struct Options
+{
+    bool cpu = false;
+    std::vector<pid_t> countAlso;
+};
+
+// Wall or CPU time of one run in ms, or a negative value when the command failed.
+double runOnce(const std::vector<char *> &argv, const Options &options)
+{
+    std::vector<double> othersBefore;
+    for (const pid_t pid : options.countAlso)
+        othersBefore.push_back(processCpuMs(pid));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -48,7 +96,8 @@ double runOnce(const std::vector<char *> &argv)
         return -1;
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR)
             return -1;
     }
@@ -57,7 +106,19 @@ double runOnce(const std::vector<char *> &argv)
         std::fprintf(stderr, "run_alternating: %s ended with status %d\n", argv[0], status);
         return -1;
     }
-    return elapsed;
+    if (!options.cpu)
+        return elapsed;
+    double cpu = ms(usage.ru_utime) + ms(usage.ru_stime);
+    for (std::size_t i = 0; i < options.countAlso.size(); ++i) {
+        const double after = processCpuMs(options.countAlso[i]);
+        if (othersBefore[i] < 0 || after < 0) {
+            std::fprintf(stderr, "run_alternating: process %d is gone\n",
+                         int(options.countAlso[i]));
+            return -1;
+        }
+        cpu += after - othersBefore[i];
+    }
+    return cpu;
 }
 
 double median(std::vector<double> values)
@@ -69,8 +130,8 @@ double median(std::vector<double> values)
 
 int usage()
 {
-    std::fputs("usage: run_alternating RUNS [--warmup N] -- COMMAND [ARG...] "
-               "[-- COMMAND [ARG...]]...\n",
+    std::fputs("usage: run_alternating RUNS [--warmup N] [--cpu [--count-also PID]...] "
+               "[--spread] -- COMMAND [ARG...] [-- COMMAND [ARG...]]...\n",
                stderr);
     return 2;
 }
@@ -83,12 +144,22 @@ int main(int argc, char **argv)
         return usage();
     const int runs = std::atoi(argv[1]);
     int warmup = 1;
+    Options options;
+    bool spread = false;
     int i = 2;
-    if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc) {
-        warmup = std::atoi(argv[i + 1]);
-        i += 2;
+    for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--warmup") == 0 && i + 1 < argc)
+            warmup = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--cpu") == 0)
+            options.cpu = true;
+        else if (std::strcmp(argv[i], "--count-also") == 0 && i + 1 < argc)
+            options.countAlso.push_back(pid_t(std::atoi(argv[++i])));
+        else if (std::strcmp(argv[i], "--spread") == 0)
+            spread = true;
+        else
+            return usage();
     }
-    if (runs < 1 || warmup < 0 || i >= argc || std::strcmp(argv[i], "--") != 0)
+    if (runs < 1 || warmup < 0 || i >= argc || (!options.countAlso.empty() && !options.cpu))
         return usage();
 
     // Each "--" begins a command; each command is its argument list, ended by the null pointer
@@ -111,14 +182,19 @@ int main(int argc, char **argv)
     for (int round = 0; round < warmup + runs; ++round) {
         for (std::size_t k = 0; k < count; ++k) {
             const std::size_t c = (std::size_t(round) + k) % count;
-            const double elapsed = runOnce(commands[c]);
+            const double elapsed = runOnce(commands[c], options);
             if (elapsed < 0)
                 return 1;
             if (round >= warmup)
                 times[c].push_back(elapsed);
         }
     }
-    for (const std::vector<double> &t : times)
-        std::printf("%.3f\n", median(t));
+    for (const std::vector<double> &t : times) {
+        if (spread)
+            std::printf("%.3f %.3f %.3f\n", median(t), *std::min_element(t.begin(), t.end()),
+                        *std::max_element(t.begin(), t.end()));
+        else
+            std::printf("%.3f\n", median(t));
+    }
     return 0;
 }

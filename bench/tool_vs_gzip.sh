@@ -16,6 +16,7 @@ if [ $# -lt 1 ] || [ ! -x "$1" ]; then
     exit 2
 fi
 tool="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+bench_dir="$(cd "$(dirname "$0")" && pwd)"
 runs="${2:-}"
 for needed in gzip awk; do
     command -v "$needed" >/dev/null || { echo "$0: $needed is missing; install it" >&2; exit 2; }
@@ -28,29 +29,8 @@ cp "$tool" "$work/zlib2.dll"
 tool=./zlib2.dll
 cd "$work"
 
-# Text-like: lines of words from a small vocabulary with numbers (gzip -9 keeps ~23 %).
-text_like() {
-    awk -v n="$1" 'BEGIN {
-        srand(7)
-        c = split("the ball player team goal match season league keeper striker cup score " \
-                  "home away left right pass shot corner free kick penalty referee club name " \
-                  "rating speed stamina", w, " ")
-        total = 0
-        while (total < n) {
-            line = ""
-            k = 5 + int(rand() * 10)
-            for (i = 0; i < k; i++) line = line w[1 + int(rand() * c)] " "
-            line = line int(rand() * 100000) "\n"
-            if (total + length(line) > n) line = substr(line, 1, n - total)
-            printf "%s", line
-            total += length(line)
-        }
-    }'
-}
-
 make_data() { # NAME BYTES
-    local half=$(($2 / 2))
-    { text_like "$half"; head -c $(($2 - half)) /dev/urandom; } >"$1"
+    "$bench_dir/mixed_data.sh" "$1" "$2"
 }
 
 echo "generating data in $work ..."

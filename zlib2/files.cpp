@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include <io.h>
 #include <random>
 #include <windows.h>
+
+#include <shellapi.h>
 #else
 #include <sys/mman.h>
 #include <unistd.h>
@@ -28,21 +31,39 @@ namespace {
 
 // The temporary file that must go when the process is ended from outside. A plain pointer to a
 // string that lives as long as the OutputFile, so the handler needs no allocation.
-std::atomic<const char *> g_pendingTemp{nullptr};
+std::atomic<const PathString::value_type *> g_pendingTemp{nullptr};
 
 #ifdef _WIN32
 // Windows does not delete a file that is still open, so the handler closes it first.
 std::atomic<int> g_pendingFd{-1};
 
-// Runs on a thread of its own; returning FALSE lets the default handler end the process.
+// Held by the handler, and while the temporary file is made, closed, renamed or removed: a stop
+// between two of those steps would find the file open, or not yet or no longer registered, and
+// leave it behind.
+SRWLOCK g_pendingLock = SRWLOCK_INIT;
+
+class PendingChange
+{
+public:
+    PendingChange() { ::AcquireSRWLockExclusive(&g_pendingLock); }
+    ~PendingChange() { ::ReleaseSRWLockExclusive(&g_pendingLock); }
+    PendingChange(const PendingChange &) = delete;
+    PendingChange &operator=(const PendingChange &) = delete;
+};
+
+// Runs on a thread of its own. It ends the process itself, with the status Windows' default
+// handler gives: Wine's default handler exits with 0, and a stopped run must never look like a
+// finished one. It keeps the lock: nothing may change the file any more.
 BOOL WINAPI removePendingTemp(DWORD)
 {
+    ::AcquireSRWLockExclusive(&g_pendingLock);
     const int fd = g_pendingFd.exchange(-1);
     if (fd >= 0)
         ::_close(fd);
-    if (const char *path = g_pendingTemp.load())
-        ::_unlink(path);
-    return FALSE;
+    if (const wchar_t *path = g_pendingTemp.load())
+        ::_wunlink(path);
+    ::TerminateProcess(::GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+    return TRUE;
 }
 
 void installSignalCleanup()
@@ -67,29 +88,53 @@ int writeSome(int fd, const void *data, std::size_t size)
     return ::_write(fd, data, unsigned(std::min(size, kMaxChunk)));
 }
 
+std::string toUtf8(const std::wstring &text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0,
+                                           nullptr, nullptr);
+    std::string out(std::size_t(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr,
+                          nullptr);
+    return out;
+}
+
+std::wstring fromUtf8(const std::string &text)
+{
+    if (text.empty())
+        return {};
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
+    std::wstring out(std::size_t(std::max(size, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+    return out;
+}
+
+// The system's own text, in the user's language: wide, since the ANSI version would lose what
+// lies outside the code page before the message reaches reportError.
 std::string windowsErrorText(DWORD error)
 {
-    char text[512] = {};
+    wchar_t text[512] = {};
     const DWORD length =
-        ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                         0, text, sizeof text, nullptr);
-    std::string out(text, length);
+        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+                         0, text, DWORD(std::size(text)), nullptr);
+    std::string out = toUtf8(std::wstring(text, length));
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == '.'))
         out.pop_back();
     return out.empty() ? "Windows error " + std::to_string(error) : out;
 }
 
 // A new file beside `path`, made by this call alone (O_EXCL), in binary mode.
-int createUnique(const std::string &path, std::string *created)
+int createUnique(const std::wstring &path, std::wstring *created)
 {
-    static const char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    static const wchar_t kLetters[] = L"abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string name = path + '.';
+        std::wstring name = path + L'.';
         for (int i = 0; i < 6; ++i)
-            name += kLetters[random() % (sizeof kLetters - 1)];
+            name += kLetters[random() % (std::size(kLetters) - 1)];
         const int fd =
-            ::_open(name.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
+            ::_wopen(name.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd >= 0 || errno != EEXIST) {
             *created = name;
             return fd;
@@ -98,6 +143,28 @@ int createUnique(const std::string &path, std::string *created)
     return -1;
 }
 #else
+// Holds back the stopping signals while the temporary file is made, renamed or removed, so that
+// a stop between two of those steps, which would find the file not yet or no longer registered
+// and leave it behind, waits until they are done. The calling thread is the only one then.
+class PendingChange
+{
+public:
+    PendingChange()
+    {
+        sigset_t stopping;
+        sigemptyset(&stopping);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&stopping, signal);
+        pthread_sigmask(SIG_BLOCK, &stopping, &m_previous);
+    }
+    ~PendingChange() { pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    PendingChange(const PendingChange &) = delete;
+    PendingChange &operator=(const PendingChange &) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
 extern "C" void removePendingTemp(int signal)
 {
     if (const char *path = g_pendingTemp.load())
@@ -138,9 +205,7 @@ std::string errorText(int error)
     return std::strerror(error);
 }
 
-} // namespace
-
-std::string quoted(const std::string &path)
+std::string quotedText(const std::string &path)
 {
     std::string out = "'";
     for (const unsigned char c : path) {
@@ -155,11 +220,94 @@ std::string quoted(const std::string &path)
     return out + "'";
 }
 
-InputFile::InputFile(std::string path) : m_path(std::move(path))
+} // namespace
+
+#ifdef _WIN32
+std::vector<PathString> programArguments(int, char **)
+{
+    int count = 0;
+    wchar_t **const wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide)
+        throw std::bad_alloc();
+    std::vector<PathString> arguments(wide + std::min(count, 1), wide + count);
+    ::LocalFree(wide);
+    return arguments;
+}
+
+bool argumentIs(const PathString &argument, const char *text)
+{
+    return toUtf8(argument) == text;
+}
+
+PathString withSuffix(const PathString &path, const char *suffix)
+{
+    return path + fromUtf8(suffix);
+}
+
+void reportError(const std::string &line)
+{
+    const std::wstring text = fromUtf8(line + '\n');
+    const HANDLE handle = ::GetStdHandle(STD_ERROR_HANDLE);
+    DWORD mode = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+        DWORD written = 0;
+        if (::WriteConsoleW(handle, text.data(), DWORD(text.size()), &written, nullptr))
+            return;
+    }
+    // No best fit: it would show "Ωmega" as "Omega", the name of another file.
+    const UINT codePage = ::GetACP();
+    const bool utf8 = codePage == CP_UTF8;
+    const DWORD flags = utf8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const char *const standIn = utf8 ? nullptr : "?";
+    const int size = ::WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), nullptr,
+                                           0, standIn, nullptr);
+    std::string bytes(std::size_t(std::max(size, 0)), '\0');
+    ::WideCharToMultiByte(codePage, flags, text.data(), int(text.size()), bytes.data(), size,
+                          standIn, nullptr);
+    // A code page that cannot take the text at all still gets the message, as UTF-8.
+    if (size <= 0)
+        bytes = line + '\n';
+    // Text mode, as before: the line ends in CR LF.
+    std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+    std::fflush(stderr);
+}
+#else
+std::vector<PathString> programArguments(int argc, char **argv)
+{
+    return std::vector<PathString>(argv + std::min(argc, 1), argv + argc);
+}
+
+bool argumentIs(const PathString &argument, const char *text)
+{
+    return argument == text;
+}
+
+PathString withSuffix(const PathString &path, const char *suffix)
+{
+    return path + suffix;
+}
+
+void reportError(const std::string &line)
+{
+    std::fputs((line + '\n').c_str(), stderr);
+    std::fflush(stderr);
+}
+#endif
+
+std::string quoted(const PathString &path)
+{
+#ifdef _WIN32
+    return quotedText(toUtf8(path));
+#else
+    return quotedText(path);
+#endif
+}
+
+InputFile::InputFile(PathString path) : m_path(std::move(path))
 {
 #ifdef _WIN32
     // Binary mode: text mode would turn CR LF bytes into LF. Windows has no FIFOs to hang on.
-    m_fd = ::_open(m_path.c_str(), _O_RDONLY | _O_BINARY);
+    m_fd = ::_wopen(m_path.c_str(), _O_RDONLY | _O_BINARY);
 #else
     // Without O_NONBLOCK, opening a FIFO waits for a writer (and some devices wait too), so the
     // tool would hang before it could tell that the name is no file. Checking the type of what
@@ -170,7 +318,7 @@ InputFile::InputFile(std::string path) : m_path(std::move(path))
     // Windows refuses to open a folder as a file with "permission denied", which would send the
     // user looking at permissions.
     struct _stat64 named = {};
-    if (m_fd < 0 && errno == EACCES && ::_stat64(m_path.c_str(), &named) == 0 &&
+    if (m_fd < 0 && errno == EACCES && ::_wstat64(m_path.c_str(), &named) == 0 &&
         (named.st_mode & _S_IFMT) == _S_IFDIR)
         throw FileError(quoted(m_path) + " is a folder; name a file");
 #endif
@@ -234,27 +382,35 @@ std::size_t InputFile::read(void *data, std::size_t size)
     return done;
 }
 
-OutputFile::OutputFile(std::string path) : m_path(std::move(path))
+OutputFile::OutputFile(PathString path) : m_path(std::move(path))
 {
     installSignalCleanup();
+    int error = 0;
+    {
+        const PendingChange change;
 #ifdef _WIN32
-    m_fd = createUnique(m_path, &m_tempPath);
+        m_fd = createUnique(m_path, &m_tempPath);
 #else
-    std::vector<char> name(m_path.begin(), m_path.end());
-    for (const char c : std::string(".XXXXXX"))
-        name.push_back(c);
-    name.push_back('\0');
-    m_fd = ::mkstemp(name.data());
-    if (m_fd >= 0)
-        m_tempPath = name.data();
+        std::vector<char> name(m_path.begin(), m_path.end());
+        for (const char c : std::string(".XXXXXX"))
+            name.push_back(c);
+        name.push_back('\0');
+        m_fd = ::mkstemp(name.data());
+        if (m_fd >= 0)
+            m_tempPath = name.data();
 #endif
-    if (m_fd < 0)
-        throw FileError("cannot create a file next to " + quoted(m_path) + ": " + errorText(errno) +
-                        "; check that the folder exists and is writable");
-    g_pendingTemp = m_tempPath.c_str();
+        error = errno;
+        if (m_fd >= 0) {
+            g_pendingTemp = m_tempPath.c_str();
 #ifdef _WIN32
-    g_pendingFd = m_fd;
-#else
+            g_pendingFd = m_fd;
+#endif
+        }
+    }
+    if (m_fd < 0)
+        throw FileError("cannot create a file next to " + quoted(m_path) + ": " + errorText(error) +
+                        "; check that the folder exists and is writable");
+#ifndef _WIN32
     // mkstemp makes the file private (0600); the result should get the usual permissions.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -266,10 +422,15 @@ OutputFile::~OutputFile()
 {
     if (m_committed)
         return;
-    forget();
+    const PendingChange change;
     if (m_fd >= 0)
         ::close(m_fd);
-    std::remove(m_tempPath.c_str());
+#ifdef _WIN32
+    ::_wunlink(m_tempPath.c_str());
+#else
+    ::unlink(m_tempPath.c_str());
+#endif
+    forget();
 }
 
 void OutputFile::write(const void *data, std::size_t size)
@@ -318,6 +479,7 @@ void OutputFile::throwWriteError(int error) const
 
 void OutputFile::commit()
 {
+    const PendingChange change;
     const int fd = m_fd;
     m_fd = -1;
 #ifdef _WIN32
@@ -327,7 +489,7 @@ void OutputFile::commit()
         throwWriteError(errno);
 #ifdef _WIN32
     // rename() does not replace an existing file on Windows.
-    if (!::MoveFileExA(m_tempPath.c_str(), m_path.c_str(),
+    if (!::MoveFileExW(m_tempPath.c_str(), m_path.c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         throw FileError("cannot replace " + quoted(m_path) + ": " +
                         windowsErrorText(::GetLastError()) +

@@ -3,8 +3,6 @@
 #include "parallel_deflate.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <new>
 #include <string>
 #include <thread>
@@ -13,13 +11,13 @@
 namespace {
 
 const char kUsage[] = "usage: zlib2.dll NAME [-d]  (compresses NAME into NAME.zlib; with -d "
-                      "decompresses NAME into NAME.unzlib)\n";
+                      "decompresses NAME into NAME.unzlib)";
 
-void compressFile(const std::string &name)
+void compressFile(const zlib2::PathString &name)
 {
     zlib2::InputFile input(name);
     zlib2::checkRawLength(input.size());
-    zlib2::OutputFile output(name + ".zlib");
+    zlib2::OutputFile output(zlib2::withSuffix(name, ".zlib"));
     // The header holds the stream's length, known only at the end: its place is kept now and
     // filled in last.
     const std::uint8_t placeholder[zlib2::kHeaderSize] = {};
@@ -36,13 +34,13 @@ void compressFile(const std::string &name)
     output.commit();
 }
 
-void decompressFile(const std::string &name)
+void decompressFile(const zlib2::PathString &name)
 {
     zlib2::InputFile input(name);
     std::uint8_t head[zlib2::kHeaderSize];
     const std::size_t headSize = input.read(head, sizeof head);
     const zlib2::Header header = zlib2::parseHeader(head, headSize);
-    zlib2::OutputFile output(name + ".unzlib");
+    zlib2::OutputFile output(zlib2::withSuffix(name, ".unzlib"));
     zlib2::decodeStream(
         header, std::max<std::uint64_t>(input.size(), headSize) - headSize,
         [&](std::uint8_t *data, std::size_t size) { return input.read(data, size); },
@@ -54,29 +52,36 @@ void decompressFile(const std::string &name)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 && !(argc == 3 && std::strcmp(argv[2], "-d") == 0)) {
-        std::fputs(kUsage, stderr);
+    std::vector<zlib2::PathString> arguments;
+    try {
+        arguments = zlib2::programArguments(argc, argv);
+    } catch (const std::bad_alloc &) {
+        zlib2::reportError("zlib2.dll: not enough memory to read the command line; close other "
+                           "programs and try again");
+        return 1;
+    }
+    const bool decompress = arguments.size() == 2 && zlib2::argumentIs(arguments[1], "-d");
+    if (arguments.size() != 1 && !decompress) {
+        zlib2::reportError(kUsage);
         return 2;
     }
-    const std::string name = argv[1];
+    const zlib2::PathString &name = arguments[0];
     try {
-        if (argc == 3)
+        if (decompress)
             decompressFile(name);
         else
             compressFile(name);
         return 0;
     } catch (const zlib2::ContainerError &error) {
-        std::fprintf(stderr, "zlib2.dll: %s %s\n", zlib2::quoted(name).c_str(), error.what());
+        zlib2::reportError("zlib2.dll: " + zlib2::quoted(name) + " " + error.what());
     } catch (const zlib2::FileError &error) {
-        std::fprintf(stderr, "zlib2.dll: %s\n", error.what());
+        zlib2::reportError(std::string("zlib2.dll: ") + error.what());
     } catch (const std::bad_alloc &) {
-        std::fprintf(stderr,
-                     "zlib2.dll: not enough memory to process %s; close other programs "
-                     "and try again\n",
-                     zlib2::quoted(name).c_str());
+        zlib2::reportError("zlib2.dll: not enough memory to process " + zlib2::quoted(name) +
+                           "; close other programs and try again");
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "zlib2.dll: %s failed unexpectedly (%s); please report this\n",
-                     zlib2::quoted(name).c_str(), error.what());
+        zlib2::reportError("zlib2.dll: " + zlib2::quoted(name) + " failed unexpectedly (" +
+                           error.what() + "); please report this");
     }
     return 1;
 }

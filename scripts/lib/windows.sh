@@ -117,17 +117,45 @@ zelmor_windows_libcsv() {
   touch "$zelmor_libcsv/.complete"
 }
 
+# The tool's zlib for Windows is compiled from Debian's source of the zlib that Linux links, the
+# same version, so that both tools run the same code built the same way (zlib2/CMakeLists.txt
+# says why). Sets zelmor_zlib to the folder holding zlib.h and deflate.c.
+zelmor_windows_zlib() {
+  local version
+  version="$(dpkg-query -W -f='${source:Version}' zlib1g)"
+  zelmor_zlib="$zelmor_cache/zlib-${version#*:}"
+  if [ -f "$zelmor_zlib/.complete" ]; then
+    return 0
+  fi
+  mkdir -p "$zelmor_cache"
+  exec {zlib_lock}>"$zelmor_cache/zlib.lock"
+  flock "$zlib_lock"
+  if [ ! -f "$zelmor_zlib/.complete" ]; then
+    local work="$zelmor_cache/zlib-download"
+    rm -rf "$work" "$zelmor_zlib"
+    mkdir -p "$work"
+    (cd "$work" && apt-get source -qq "zlib=$version" >/dev/null 2>&1) ||
+      { echo "windows: cannot fetch zlib's source $version (apt-get source zlib)" >&2
+        exec {zlib_lock}>&-; return 1; }
+    mv "$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'zlib-*' | head -n 1)" "$zelmor_zlib"
+    rm -rf "$work"
+    touch "$zelmor_zlib/.complete"
+  fi
+  exec {zlib_lock}>&-
+}
+
 # Configures BUILD_DIR for Windows against the cached Qt; extra arguments go to cmake. Qt's own
 # toolchain file finds the static Qt and loads ours for the compilers; the build machine's Qt
 # supplies moc, uic and rcc.
 zelmor_windows_configure() {
   local build_dir="$1"
   shift
+  zelmor_windows_zlib || return 1
   cmake -S "$zelmor_root" -B "$build_dir" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$zelmor_qt/lib/cmake/Qt6/qt.toolchain.cmake" \
     -DQT_CHAINLOAD_TOOLCHAIN_FILE="$zelmor_toolchain" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
-    -DZELMOR_LIBCSV_SOURCE="$zelmor_libcsv" "$@" >/dev/null
+    -DZELMOR_LIBCSV_SOURCE="$zelmor_libcsv" -DZLIB2_ZLIB_SOURCE="$zelmor_zlib" "$@" >/dev/null
 }
 
 # A Wine prefix of our own in the cache, made once (it takes some 20 s); exports WINEPREFIX.

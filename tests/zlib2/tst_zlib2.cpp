@@ -11,13 +11,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #endif
@@ -69,6 +75,49 @@ QStringList entries(const QString &folder)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+#ifdef Q_OS_WIN
+BOOL WINAPI ignoreConsoleEvent(DWORD)
+{
+    return TRUE;
+}
+#endif
+
+// Stops a running tool as a user or a calling program would, and waits for its end: with
+// `signal` elsewhere; on Windows with Ctrl+C, sent through the tool's own console (QProcess gives
+// it one), which this test joins for that while. False when the stop cannot be sent or the tool
+// does not end.
+bool stop(QProcess &tool, [[maybe_unused]] int signal)
+{
+#ifdef Q_OS_WIN
+    ::FreeConsole();
+    if (!::AttachConsole(DWORD(tool.processId())))
+        return false;
+    // The event reaches every process on the console, this one too. A handler, unlike the flag
+    // that SetConsoleCtrlHandler(nullptr, TRUE) sets, is not inherited by the programs started
+    // later.
+    ::SetConsoleCtrlHandler(ignoreConsoleEvent, TRUE);
+    const bool ended = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) && tool.waitForFinished(30000);
+    ::FreeConsole();
+    return ended;
+#else
+    return ::kill(pid_t(tool.processId()), signal) == 0 && tool.waitForFinished(30000);
+#endif
+}
+
+// `text` as a program that writes it in the local 8-bit code page shows it: each character that
+// the code page lacks (or only resembles) becomes '?'.
+QString shownInLocalCodePage(const QString &text)
+{
+    QString shown;
+    for (const QChar c : text) {
+        QStringEncoder encode(QStringConverter::System);
+        QStringDecoder decode(QStringConverter::System);
+        const QString back = decode(encode(QString(c)));
+        shown += back == QString(c) ? c : QChar('?');
+    }
+    return shown;
+}
+
 // Compresses `supplied` in-process as an input that claims to be `declared` bytes long.
 std::uint64_t encode(const QByteArray &supplied, std::uint64_t declared, unsigned threads,
                      QByteArray *stream)
@@ -106,13 +155,18 @@ private slots:
     void encodesOneStream();
     void refusesInputThatChanges_data();
     void refusesInputThatChanges();
+    void replacesEarlierOutput_data();
     void replacesEarlierOutput();
+    void namesTheFileReadably_data();
+    void namesTheFileReadably();
     void decodesIndependentContainer_data();
     void decodesIndependentContainer();
     void rejectsBadInput_data();
     void rejectsBadInput();
     void leavesNothingWhenWritingFails_data();
     void leavesNothingWhenWritingFails();
+    void leavesNothingWhenStopped_data();
+    void leavesNothingWhenStopped();
     void rejectsWrongUsage_data();
     void rejectsWrongUsage();
 };
@@ -136,6 +190,11 @@ void TestZlib2::roundTrip_data()
     QTest::newRow("empty file") << "empty.bin" << QByteArray();
     QTest::newRow("one byte") << "one.bin" << QByteArray("\x5a");
     QTest::newRow("60 KB, name with a space") << "score board.bin" << mixedData(60 * 1024);
+    // Names outside Windows' ANSI code pages of Western Europe: the tool must reach them through
+    // the wide file calls, not through a name that has lost its letters.
+    QTest::newRow("Greek name") << QStringLiteral("Ομάδες 2009.bin") << mixedData(60 * 1024, 7);
+    QTest::newRow("Japanese name, in a Japanese subfolder")
+        << QStringLiteral("ゲーム/チーム.bin") << mixedData(kBlock * 3, 8);
     // The largest input that is one plain deflate, and the smallest that is cut into blocks.
     QTest::newRow("one block") << "block.bin" << mixedData(kBlock, 10);
     QTest::newRow("one block + 1 byte") << "block.bin" << mixedData(kBlock + 1, 11);
@@ -276,24 +335,75 @@ void TestZlib2::refusesInputThatChanges()
     }
 }
 
+void TestZlib2::replacesEarlierOutput_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("ASCII name") << QStringLiteral("team.bin");
+    QTest::newRow("Greek name") << QStringLiteral("Ομάδες.bin");
+    QTest::newRow("Japanese name") << QStringLiteral("チーム.bin");
+}
+
 // An earlier output, longer than the new one, is replaced completely in both directions.
 void TestZlib2::replacesEarlierOutput()
 {
+    QFETCH(QString, name);
     const auto dir = makeScratchDir();
     QVERIFY(dir->isValid());
     const QByteArray data = mixedData(5000);
     const QByteArray stale = mixedData(200000, 9);
-    QVERIFY(writeFile(dir->filePath("team.bin"), data));
-    QVERIFY(writeFile(dir->filePath("team.bin.zlib"), stale));
-    QVERIFY(writeFile(dir->filePath("team.bin.zlib.unzlib"), stale));
+    QVERIFY(writeFile(dir->filePath(name), data));
+    QVERIFY(writeFile(dir->filePath(name + ".zlib"), stale));
+    QVERIFY(writeFile(dir->filePath(name + ".zlib.unzlib"), stale));
 
-    QCOMPARE(runTool(dir->path(), {"team.bin"}).exitCode, 0);
-    const QByteArray container = readFile(dir->filePath("team.bin.zlib"));
+    QCOMPARE(runTool(dir->path(), {name}).exitCode, 0);
+    const QByteArray container = readFile(dir->filePath(name + ".zlib"));
     QVERIFY(inflateStream(container.mid(16), data.size()) == data);
-    QCOMPARE(runTool(dir->path(), {"team.bin.zlib", "-d"}).exitCode, 0);
-    QVERIFY(readFile(dir->filePath("team.bin.zlib.unzlib")) == data);
-    QCOMPARE(entries(dir->path()),
-             QStringList({"team.bin", "team.bin.zlib", "team.bin.zlib.unzlib"}));
+    QCOMPARE(runTool(dir->path(), {name + ".zlib", "-d"}).exitCode, 0);
+    QVERIFY(readFile(dir->filePath(name + ".zlib.unzlib")) == data);
+    QCOMPARE(entries(dir->path()), QStringList({name, name + ".zlib", name + ".zlib.unzlib"}));
+}
+
+void TestZlib2::namesTheFileReadably_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("decompress");
+    QTest::addColumn<QString>("fault");
+    const QString missing = QString::fromUtf8(std::strerror(ENOENT));
+    const QString notContainer = QStringLiteral("is not a WESYS container");
+    QTest::newRow("missing, Greek name")
+        << QStringLiteral("Λείπει.bin") << false << true << missing;
+    QTest::newRow("missing, Japanese name, compressing")
+        << QStringLiteral("ない.bin") << false << false << missing;
+    // In Windows-1252, so it must come through whole there too.
+    QTest::newRow("missing, Polish name")
+        << QStringLiteral("Kraków.bin") << false << true << missing;
+    // This message adds the name in the program's last step, not where the file is opened.
+    QTest::newRow("no container, Japanese name")
+        << QStringLiteral("チーム.bin") << true << true << notContainer;
+}
+
+// A fault with a file whose name lies outside the system's code page still gives one line that
+// names the file as the calling program decodes it (the local 8-bit code page), with '?' for the
+// characters that code page lacks, and the fault itself.
+void TestZlib2::namesTheFileReadably()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, exists);
+    QFETCH(bool, decompress);
+    QFETCH(QString, fault);
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
+    if (exists)
+        QVERIFY(writeFile(dir->filePath(name), mixedData(100)));
+
+    const Run run = runTool(dir->path(), decompress ? QStringList{name, "-d"} : QStringList{name});
+    QCOMPARE(run.exitCode, 1);
+    const QString errors = QString::fromLocal8Bit(run.errors);
+    QCOMPARE(errors.count('\n'), 1);
+    QVERIFY2(errors.contains("'" + shownInLocalCodePage(name) + "'"), qPrintable(errors));
+    QVERIFY2(errors.contains(fault), qPrintable(errors));
+    QCOMPARE(entries(dir->path()), exists ? QStringList{name} : QStringList());
 }
 
 void TestZlib2::decodesIndependentContainer_data()
@@ -500,6 +610,62 @@ void TestZlib2::leavesNothingWhenWritingFails()
     QCOMPARE(entries(dir->path()), QStringList({name, output}));
     QVERIFY(readFile(dir->filePath(output)) == earlier);
 #endif
+}
+
+void TestZlib2::leavesNothingWhenStopped_data()
+{
+    QTest::addColumn<QString>("name");
+    // The signal sent; on Windows always Ctrl+C.
+    QTest::addColumn<int>("signal");
+#ifdef Q_OS_WIN
+    QTest::newRow("Ctrl+C") << QStringLiteral("team.bin") << 0;
+    QTest::newRow("Ctrl+C, Greek name") << QStringLiteral("Ομάδες.bin") << 0;
+#else
+    // Ctrl+C in a terminal, a caller's time bound, a closed terminal.
+    QTest::newRow("SIGINT") << QStringLiteral("team.bin") << int(SIGINT);
+    QTest::newRow("SIGTERM") << QStringLiteral("team.bin") << int(SIGTERM);
+    QTest::newRow("SIGHUP, Greek name") << QStringLiteral("Ομάδες.bin") << int(SIGHUP);
+#endif
+}
+
+// A run stopped from outside while it writes ends as stopped (never as a success), takes its
+// temporary file with it, and leaves an earlier output as it was.
+void TestZlib2::leavesNothingWhenStopped()
+{
+    QFETCH(QString, name);
+    QFETCH(int, signal);
+    const auto dir = makeScratchDir();
+    QVERIFY(dir->isValid());
+    const QByteArray earlier = mixedData(3000, 16);
+    // Seconds of work, so the run is surely still going when it is stopped.
+    QVERIFY(writeFile(dir->filePath(name), mixedData(32 * 1024 * 1024, 17)));
+    QVERIFY(writeFile(dir->filePath(name + ".zlib"), earlier));
+
+    QProcess tool;
+    tool.setProgram(QStringLiteral(ZLIB2_TOOL));
+    tool.setArguments({name});
+    tool.setWorkingDirectory(dir->path());
+    QVERIFY(zelmor::test::startProgram(tool));
+    // The temporary file is there from the start of the writing.
+    const auto writing = [&] {
+        const QStringList names = entries(dir->path());
+        return std::any_of(names.begin(), names.end(),
+                           [&](const QString &entry) { return entry.startsWith(name + ".zlib."); });
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(writing() || tool.state() == QProcess::NotRunning, 60000);
+    QVERIFY2(tool.state() == QProcess::Running, "the tool ended before it could be stopped");
+    QVERIFY(stop(tool, signal));
+
+    QCOMPARE(tool.exitStatus(), QProcess::CrashExit);
+#ifdef Q_OS_WIN
+    QCOMPARE(quint32(tool.exitCode()), quint32(STATUS_CONTROL_C_EXIT));
+#else
+    QCOMPARE(tool.exitCode(), signal);
+#endif
+    QStringList expected{name, name + ".zlib"};
+    expected.sort();
+    QCOMPARE(entries(dir->path()), expected);
+    QVERIFY(readFile(dir->filePath(name + ".zlib")) == earlier);
 }
 
 void TestZlib2::rejectsWrongUsage_data()
