@@ -14,7 +14,8 @@ as_root() {
 # Debian's source packages, which need a deb-src entry beside the binary ones.
 zelmor_windows_packages() {
   local packages=(cmake ninja-build make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix
-                  libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools wine wine64 xvfb xauth zip unzip)
+                  libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools wine wine64 xvfb xauth zip unzip
+                  librsvg2-bin icoutils)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
