@@ -4,6 +4,11 @@
 
 namespace zelmor {
 
+QString programVersion()
+{
+    return QStringLiteral(ZELMOR_VERSION);
+}
+
 QIcon editorIcon()
 {
     QIcon icon;
@@ -15,7 +20,7 @@ QIcon editorIcon()
 void describeApplication()
 {
     QGuiApplication::setApplicationName(QStringLiteral("ZelmorEdit"));
-    QGuiApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QGuiApplication::setApplicationVersion(programVersion());
     // The base name of packaging/zelmoredit.desktop, as installed.
     QGuiApplication::setDesktopFileName(QStringLiteral("zelmoredit"));
     QGuiApplication::setWindowIcon(editorIcon());

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <QIcon>
+#include <QString>
 
 namespace zelmor {
+
+// The version of the programs, the CMake project's (ZelmorEdit, its --version, its status bar).
+QString programVersion();
 
 // The editor's icon at 48 and 256 pixels, from the program's own resources: PNG needs no image
 // plugin, so the icon shows in a static build too.

@@ -141,8 +141,8 @@ void MainWindow::buildStatusBar()
     // The panels lie under `puni`: a frame of theirs, or the one some styles draw around each
     // item of a status bar, would stick out around it.
     m_statusBar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
-    for (const QString &credit : {QStringLiteral("ZelmorEdit 1.0"), QStringLiteral("Team editor"),
-                                  QStringLiteral("PES 2009")}) {
+    for (const QString &credit : {QStringLiteral("ZelmorEdit ") + programVersion(),
+                                  QStringLiteral("Team editor"), QStringLiteral("PES 2009")}) {
         auto *panel = new QLabel(credit, m_statusBar);
         panel->setTextFormat(Qt::PlainText);
         panel->setFixedWidth(kStatusPanelWidth);

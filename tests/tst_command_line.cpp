@@ -54,7 +54,7 @@ void TestCommandLine::endsWithoutAWindow_data()
     QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << "";
     QTest::newRow("-h") << QStringList{"-h"} << 0 << "[FILE]"
                         << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "ZelmorEdit 1.0"
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "ZelmorEdit " ZELMOR_VERSION
                                << "";
     QTest::newRow("help before a file")
         << QStringList{"--help", "unnamed_1165.bin"} << 0 << usage << "";

@@ -242,15 +242,15 @@ void TestMainWindow::windowMenuAndStatusBar()
     // it, while everything else keeps its place.
     auto *bar = child<QStatusBar>("statusbar");
     QCOMPARE(bar->geometry(), QRect(0, 546, 701, 25));
-    int panels = 0;
+    QStringList credits;
     for (QLabel *panel : bar->findChildren<QLabel *>()) {
         if (panel->objectName().isEmpty()) {
             QCOMPARE(panel->width(), 96);
-            QVERIFY(!panel->text().isEmpty());
-            ++panels;
+            credits << panel->text();
         }
     }
-    QCOMPARE(panels, 3);
+    // The first credit carries the programs' one version.
+    QCOMPARE(credits, QStringList({"ZelmorEdit " ZELMOR_VERSION, "Team editor", "PES 2009"}));
     m_window->resize(m_window->width() + 100, m_window->height() + 80);
     QTRY_COMPARE(bar->geometry(), QRect(0, client->height() - 25, client->width(), 25));
     QCOMPARE(client->height(), 651);

@@ -14,7 +14,8 @@ as_root() {
 # Debian's source packages, which need a deb-src entry beside the binary ones.
 zelmor_windows_packages() {
   local packages=(cmake ninja-build make pkg-config dpkg-dev g++-mingw-w64-x86-64-posix
-                  libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools wine wine64 xvfb xauth zip unzip)
+                  libz-mingw-w64-dev qt6-base-dev qt6-base-dev-tools wine wine64 xvfb xauth zip unzip
+                  librsvg2-bin icoutils)
   local missing=() p
   for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -174,4 +175,165 @@ zelmor_wine_prefix() {
     wineserver --wait
     touch "$WINEPREFIX/.complete"
   fi
+}
+
+# Qt's third-party code that the static Qt of zelmor_qt_configure_args compiles into the
+# programs, as Qt's own attribution files (qt_attribution.json) in qt6-base's source list it: a
+# folder of that source and the licence texts there. Left out as not built for Windows x64 with
+# these options: OpenGL and Vulkan headers, the network module's public suffix list, Pixman (ARM
+# NEON), forkfd (Unix), the macOS event dispatcher, Qt Test's code, and the build system's CMake
+# modules. Every file named here must exist in the source: the licence step fails otherwise.
+zelmor_qt_third_party=(
+  # name in LICENSES/Qt-third-party  folder in the source  licence texts there
+  "blake2            src/3rdparty/blake2            COPYING"
+  "double-conversion src/3rdparty/double-conversion LICENSE"
+  "easing            src/3rdparty/easing            LICENSE"
+  "freetype          src/3rdparty/freetype          LICENSE.txt docs/FTL.TXT ZLIB-LICENSE.txt
+                                                    BDF-LICENSE.txt PCF-LICENSE.txt"
+  "harfbuzz          src/3rdparty/harfbuzz-ng       COPYING"
+  "icc-srgb          src/3rdparty/icc               LICENSE.txt"
+  "libjpeg-turbo     src/3rdparty/libjpeg           LICENSE ijg-license.txt zlib-license.txt
+                                                    COPYRIGHT.txt"
+  "libpng            src/3rdparty/libpng            LICENSE"
+  "md4               src/3rdparty/md4"
+  "md4c              src/3rdparty/md4c              LICENSE.md"
+  "md5               src/3rdparty/md5"
+  "pcre2             src/3rdparty/pcre2             LICENCE LICENCE-SLJIT"
+  "sha2-rfc6234      src/3rdparty/rfc6234           LICENSE"
+  "sha1              src/3rdparty/sha1"
+  "sha3              src/3rdparty/sha3              BRG_ENDIAN_LICENSE CC0_LICENSE"
+  "tinycbor          src/3rdparty/tinycbor          LICENSE"
+  "zlib              src/3rdparty/zlib              LICENSE"
+  "unicode-data      src/corelib/text               UNICODE_LICENSE.txt"
+  "siphash           src/corelib/tools              LICENSE.siphash"
+  "painting          src/gui/painting               QIMAGETRANSFORM_LICENSE.txt
+                                                    XCONSORTIUM_LICENSE.txt"
+  "aglfn             src/gui/text                   AGLFN_LICENSE.txt"
+  "webgradients      util/gradientgen               WEBGRADIENTS_LICENSE.txt"
+)
+
+# The Debian source package and version a binary package was built from: "NAME VERSION".
+zelmor_source_of() {
+  dpkg-query -W -f='${source:Package} ${source:Version}' "$1"
+}
+
+# Qt's licence texts and attribution files, taken once from Debian's qt6-base source of the
+# version the static Qt is built from (the Qt build deletes its source tree when done). Sets
+# zelmor_qt_licences to a cache folder that keeps the source's paths, with debian/copyright.
+zelmor_qt_licence_files() {
+  local version
+  version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+  local members=("*/LICENSES/*" "*/qt_attribution.json") entry name folder files file
+  for entry in "${zelmor_qt_third_party[@]}"; do
+    read -r -d '' name folder files <<<"$entry" || true
+    for file in $files; do
+      members+=("*/$folder/$file")
+    done
+  done
+  # Named by the files taken too: a longer list is taken afresh.
+  zelmor_qt_licences="$zelmor_cache/qt6-base-licences-$version-$(printf '%s\n' "${members[@]}" |
+                                                                  sha256sum | cut -c1-8)"
+  if [ -f "$zelmor_qt_licences/.complete" ]; then
+    return 0
+  fi
+  echo "windows: fetching the licence files of Qt's source (qt6-base $version, once)"
+  local work="$zelmor_cache/qt6-base-licences-download"
+  rm -rf "$work" "$zelmor_qt_licences"
+  mkdir -p "$work" "$zelmor_qt_licences"
+  (cd "$work" && apt-get source --download-only -qq "qt6-base=$version" >/dev/null) ||
+    { echo "windows: apt cannot fetch the source of qt6-base $version" >&2; return 1; }
+  tar -xJf "$work"/qt6-base_*.orig.tar.* -C "$zelmor_qt_licences" --strip-components=1 \
+    --wildcards "${members[@]}"
+  tar -xJf "$work"/qt6-base_*.debian.tar.* -C "$zelmor_qt_licences" debian/copyright
+  rm -rf "$work"
+  touch "$zelmor_qt_licences/.complete"
+}
+
+# Copies FILE to DEST_DIR/NAME, ending the name in .txt for Notepad; fails on a missing or empty
+# FILE, so that the zip never ships an empty notice.
+zelmor_copy_notice() {
+  local file="$1" dest="$2"
+  [ -s "$file" ] || { echo "windows: licence file missing or empty: $file" >&2; return 1; }
+  case "$dest" in *.txt | *.TXT) ;; *) dest="$dest.txt" ;; esac
+  mkdir -p "$(dirname "$dest")"
+  cp "$file" "$dest"
+}
+
+# Copies a Debian copyright file to DEST_DIR/copyright.txt together with each licence text of
+# /usr/share/common-licenses it refers to (a Windows user has no such folder).
+zelmor_copy_debian_copyright() {
+  local file="$1" dest_dir="$2" text
+  zelmor_copy_notice "$file" "$dest_dir/copyright.txt"
+  for text in $(grep -o '/usr/share/common-licenses/[A-Za-z0-9.+-]*[A-Za-z0-9]' "$file" |
+                xargs -r -n1 readlink -f | sort -u); do
+    zelmor_copy_notice "$text" "$dest_dir/$(basename "$text")"
+  done
+}
+
+# Fills DEST (the zip's LICENSES folder) with the full licence texts of everything linked into the
+# programs: Qt and the third-party code of its static build, libcsv, zlib, the MinGW-w64 runtime
+# with winpthreads, and GCC's runtime (libgcc, libstdc++). Needs zelmor_libcsv.
+zelmor_windows_licences() {
+  local dest="$1" entry name folder files file
+  zelmor_qt_licence_files
+  rm -rf "$dest"
+  # Qt's own licences: the programs use Qt under the LGPL 3, which builds on the GPL 3; the other
+  # texts are those of single Qt source files. Qt's commercial licence is not ours to pass on.
+  for file in "$zelmor_qt_licences"/LICENSES/*; do
+    case "$(basename "$file")" in LicenseRef-Qt-Commercial*) continue ;; esac
+    zelmor_copy_notice "$file" "$dest/Qt/$(basename "$file")"
+  done
+  zelmor_copy_notice "$zelmor_qt_licences/debian/copyright" "$dest/Qt/debian-copyright.txt"
+  for entry in "${zelmor_qt_third_party[@]}"; do
+    read -r -d '' name folder files <<<"$entry" || true
+    zelmor_copy_notice "$zelmor_qt_licences/$folder/qt_attribution.json" \
+      "$dest/Qt-third-party/$name/qt_attribution.json"
+    for file in $files; do
+      zelmor_copy_notice "$zelmor_qt_licences/$folder/$file" \
+        "$dest/Qt-third-party/$name/$(basename "$file")"
+    done
+  done
+
+  zelmor_copy_notice "$zelmor_libcsv/COPYING.LESSER" "$dest/libcsv/COPYING.LESSER"
+  zelmor_copy_notice "$zelmor_libcsv/debian/copyright" "$dest/libcsv/debian-copyright.txt"
+  zelmor_copy_debian_copyright /usr/share/doc/libz-mingw-w64-dev/copyright "$dest/zlib"
+  zelmor_copy_debian_copyright /usr/share/doc/mingw-w64-x86-64-dev/copyright "$dest/MinGW-w64"
+  zelmor_copy_debian_copyright /usr/share/doc/gcc-mingw-w64-base/copyright "$dest/GCC"
+}
+
+# The Debian source packages the Windows programs are built from, one "NAME VERSION" a line
+# (GCC's with the gcc-12 source it packs). Needs zelmor_libcsv.
+zelmor_windows_source_versions() {
+  local gcc gcc_binary
+  echo "qt6-base $(dpkg-query -W -f='${source:Version}' qt6-base-dev)"
+  echo "libcsv ${zelmor_libcsv##*/libcsv-}"
+  zelmor_source_of mingw-w64-x86-64-dev && echo
+  gcc="$(zelmor_source_of gcc-mingw-w64-x86-64-posix-runtime)"
+  gcc_binary="$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix-runtime)"
+  echo "$gcc (gcc-12 ${gcc_binary%%+"${gcc#* }"*})"
+  zelmor_source_of libz-mingw-w64-dev && echo
+}
+
+# README.txt for Windows users, from packaging/README-windows.txt: fills in VERSION, the names of
+# the source zips SOURCE_ZIP and LIBCSV_ZIP, Qt's version and the Debian source packages (needs
+# zelmor_libcsv). Windows users read it in Notepad: CR LF line ends, and a byte order mark so
+# that every Notepad reads it as UTF-8.
+zelmor_windows_readme() {
+  local version="$1" source_zip="$2" libcsv_zip="$3" qt_version packages line previous=""
+  qt_version="$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+  packages="$(zelmor_windows_source_versions | sed 's/^/  /')"
+  printf '\xEF\xBB\xBF'
+  while IFS= read -r line; do
+    line="${line//@VERSION@/$version}"
+    line="${line//@QT_VERSION@/${qt_version%%+*}}"
+    line="${line//@SOURCE_ZIP@/$source_zip}"
+    line="${line//@LIBCSV_ZIP@/$libcsv_zip}"
+    case "$line" in
+      @SOURCE_PACKAGES@) line="$packages" ;;
+      # A title's rule is as long as the title.
+      =*) [[ "$line" =~ ^=+$ ]] && line="$(printf '%*s' "${#previous}" '' | tr ' ' '=')" ;;
+    esac
+    printf '%s\n' "$line"
+    previous="$line"
+  done <"$zelmor_root/packaging/README-windows.txt" | sed 's/$/\r/'
 }
