@@ -312,6 +312,8 @@ zelmor_windows_source_versions() {
   gcc_binary="$(dpkg-query -W -f='${Version}' gcc-mingw-w64-x86-64-posix-runtime)"
   echo "$gcc (gcc-12 ${gcc_binary%%+"${gcc#* }"*})"
   zelmor_source_of libz-mingw-w64-dev && echo
+  # The tool's own zlib, compiled from Debian's source of the Linux zlib.
+  echo "zlib $(dpkg-query -W -f='${source:Version}' zlib1g)"
 }
 
 # README.txt for Windows users, from packaging/README-windows.txt: fills in VERSION, the names of
