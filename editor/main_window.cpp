@@ -58,7 +58,7 @@ void showWarning(QWidget *parent, const QString &message)
     const QStringList lines = message.split(QLatin1Char('\n'));
     if (lines.size() > kWarningLines) {
         box.setText(lines.mid(0, kWarningLines).join(QLatin1Char('\n')) +
-                    QStringLiteral("\n... and %1 more: see Show Details.")
+                    QStringLiteral("\n... %1 not shown here: see Show Details.")
                         .arg(counted(lines.size() - kWarningLines, QStringLiteral("line"))));
         box.setDetailedText(message);
     } else {

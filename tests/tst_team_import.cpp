@@ -208,6 +208,7 @@ void TestTeamImport::exportNeverWritesTheEditorsFiles_data()
     QTest::newRow("lock") << "unnamed_1165.bin.lock" << false;
     QTest::newRow("game file through a link") << "link.csv" << true;
     QTest::newRow("game file named with ..") << "../game folder/unnamed_1165.bin" << false;
+    QTest::newRow("packed result in capitals") << "UNNAMED_1165.BIN.UNZLIB.ZLIB" << false;
 }
 
 void TestTeamImport::exportNeverWritesTheEditorsFiles()

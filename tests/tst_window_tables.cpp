@@ -21,10 +21,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 
 using zelmor::MainWindow;
@@ -119,12 +121,14 @@ private slots:
     void gameFileStaysAsItWas();
     void unsavedRelinkGoesWithTheImport();
     void failedSaveCycleTakesTheImportBack();
+    void longRefusalKeepsItsBoxOnTheScreen();
     void droppedFiles_data();
     void droppedFiles();
     void previewDialog();
 
 private:
-    void makeWindow(const QString &tool = zelmor::test::realToolPath());
+    // reportHere: failures come to m_reports; false: the window's own warning box.
+    void makeWindow(const QString &tool = zelmor::test::realToolPath(), bool reportHere = true);
     void openAndWait();
     void waitUntilIdle();
     QString writeStandIn(const QStringList &packSteps);
@@ -172,11 +176,13 @@ void TestWindowTables::cleanup()
     m_window.reset();
 }
 
-void TestWindowTables::makeWindow(const QString &tool)
+void TestWindowTables::makeWindow(const QString &tool, bool reportHere)
 {
+    MainWindow::Reporter report;
+    if (reportHere)
+        report = [this](const QString &message) { m_reports.append(message); };
     m_window = std::make_unique<MainWindow>(
-        tool, [this](const zelmor::OpenDialogRequest &) { return m_game; },
-        [this](const QString &message) { m_reports.append(message); },
+        tool, [this](const zelmor::OpenDialogRequest &) { return m_game; }, report,
         [this](const team_import::TableFileRequest &request) {
             m_tableRequests.append(request);
             return m_table;
@@ -492,6 +498,43 @@ void TestWindowTables::failedSaveCycleTakesTheImportBack()
     QByteArray expected = m_teams;
     expectSave(expected, 12, "Team 12", "012");
     QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
+}
+
+void TestWindowTables::longRefusalKeepsItsBoxOnTheScreen()
+{
+    makeWindow(zelmor::test::realToolPath(), false);
+    openAndWait();
+    QByteArray csv("index,name\n");
+    for (int row = 0; row < 30; ++row)
+        csv += "400,<b>Bold</b>\n";
+    m_table = writeTable(csv);
+    QString text;
+    QString details;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            details = box->detailedText();
+            format = box->textFormat();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    watch.start(20);
+    child<QAction>("mnuImportTeams")->trigger();
+    watch.stop();
+
+    // The summary and the first problems in the box; every line behind "Show Details".
+    const QStringList shown = text.split('\n');
+    QCOMPARE(shown.size(), 13);
+    QVERIFY2(shown.first().contains("has 30 problem(s)"), qPrintable(shown.first()));
+    QVERIFY2(shown.at(1).contains(":2: column \"index\""), qPrintable(shown.at(1)));
+    QCOMPARE(shown.last(), QStringLiteral("... 19 lines not shown here: see Show Details."));
+    QCOMPARE(details.split('\n').size(), 31);
+    QVERIFY(details.startsWith(shown.first()));
+    QVERIFY(details.contains(QDir::toNativeSeparators(m_table) + ":31:"));
+    // A file's text is never taken for markup.
+    QCOMPARE(format, Qt::PlainText);
 }
 
 void TestWindowTables::droppedFiles_data()
