@@ -429,7 +429,8 @@ void TestWindowTables::gameFileStaysAsItWas()
         const zelmor::test::ProgramRun refused = zelmor::test::runProgram(
             kTeamsProgram, {"apply", m_game, QDir::toNativeSeparators(m_table)});
         QCOMPARE(refused.exitCode, 1);
-        QStringList lines = QString::fromUtf8(refused.errors).trimmed().split('\n');
+        // Its lines end in CR LF on Windows.
+        QStringList lines = QString::fromUtf8(refused.errors).remove('\r').trimmed().split('\n');
         lines.last().remove(QStringLiteral("zelmor-teams: "));
         QCOMPARE(m_reports.size(), 1);
         QStringList reported = m_reports.at(0).split('\n');
