@@ -238,8 +238,8 @@ QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes)
 QString previewSummary(const ImportPlan &plan)
 {
     const tables::ChangeCount count = tables::countChanges(plan.changes);
-    return QStringLiteral("The table %1 changes %2 (%3, %4, %5): %6 in all. Apply writes them "
-                          "into %7.")
+    return QStringLiteral("The table %1 changes %2 (%3, %4, %5): %6 in all.\nApply writes them "
+                          "into %7 and saves it.")
         .arg(QFileInfo(plan.tableFile).fileName(), counted(count.teamCount, "team"),
              counted(count.nameCount, "name"), counted(count.shortNameCount, "short name"),
              counted(count.slotCount, "slot"), counted(plan.changes.size(), "change"),
