@@ -18,7 +18,8 @@ namespace {
 
 // A table of 325 teams is a few dozen kilobytes; a file far larger is not one, and reading it
 // whole would hold the window up for a long time.
-constexpr qint64 kMaxTableSize = 16 * 1024 * 1024;
+constexpr qint64 kMegabyte = 1024 * 1024;
+constexpr qint64 kMaxTableSize = 16 * kMegabyte;
 
 QString folderFile(const QString &gameFile, const QString &name)
 {
@@ -177,7 +178,7 @@ bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTab
         *error = QStringLiteral("%1 holds %2 MB, far more than a table of %3 teams does: it is "
                                 "not a table of teams. Nothing was written to %4.")
                      .arg(shownTable)
-                     .arg(info.size() / (1024 * 1024))
+                     .arg(info.size() / kMegabyte)
                      .arg(layout::kTeamCount)
                      .arg(shownGame);
         return false;
