@@ -6,6 +6,7 @@
 #include "console.h"
 #include "shown_path.h"
 #include "team_changes.h"
+#include "team_import.h"
 #include "team_tables.h"
 #include "termination_signals.h"
 
@@ -113,10 +114,8 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
     if (!readChanges(table.readAll(), &changes, &problems)) {
         for (const TableProblem &problem : problems)
             printLine(Stream::Error, describeProblem(tableFile, problem));
-        return fail(QStringLiteral("%1 has %2 problem(s); nothing was written to %3.")
-                        .arg(zelmor::shownPath(tableFile))
-                        .arg(problems.size())
-                        .arg(zelmor::shownPath(gameFile)));
+        return fail(zelmor::team_import::refusalSummary(
+            zelmor::shownPath(tableFile), problems.size(), zelmor::shownPath(gameFile)));
     }
 
     ApplyReport report;

@@ -1,10 +1,13 @@
-// Open-to-loaded and save-to-reloaded with the real compression tool, as the user waits for
-// them: from the click until the table holds the teams again. The 100 ms follow-up timers are
-// part of what is measured; followUpTimer, that timer alone on an event loop, is the floor
-// that the two steps cannot go below.
+// Open-to-loaded, save-to-reloaded and import-to-reloaded with the real compression tool, as the
+// user waits for them: from the click (for the import: on Apply, its table read and compared
+// first) until the table holds the teams again. The 100 ms follow-up timers are part of what is
+// measured; followUpTimer, that timer alone on an event loop, is the floor that the steps cannot
+// go below. An import of 325 changed teams is meant to cost one Save cycle, not 325.
 #include "programs.h"
 #include "team_data_layout.h"
+#include "team_import.h"
 #include "team_table.h"
+#include "test_files.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
 
@@ -88,6 +91,54 @@ void saveToReloaded(benchmark::State &state)
     copy.cleanUp(&error);
 }
 
+// A table that gives each of the 325 teams a new name, short name and slot; `round` makes two
+// tables differ in every value.
+QByteArray everyTeamChanged(int round)
+{
+    QByteArray csv("index,name,short,slot\r\n");
+    for (int team = 0; team < zelmor::layout::kTeamCount; ++team) {
+        csv += QStringLiteral("%1,\"Imported, round %2 team %1\",%3%4,%5\r\n")
+                   .arg(team)
+                   .arg(round)
+                   .arg(QChar(u'A' + round))
+                   .arg(team % 100, 2, 10, QChar(u'0'))
+                   .arg((team + round) % 256)
+                   .toUtf8();
+    }
+    return csv;
+}
+
+void importToReloaded(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString game = packedGameFile(dir);
+    const QString tables[] = {dir.filePath("round 0.csv"), dir.filePath("round 1.csv")};
+    for (int round = 0; round < 2; ++round) {
+        if (!zelmor::test::writeFile(tables[round], everyTeamChanged(round))) {
+            state.SkipWithError("cannot write the tables");
+            return;
+        }
+    }
+    zelmor::TeamTable table;
+    zelmor::WorkingCopy copy(table, kTool);
+    if (!openAndLoad(copy, game)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    QString error;
+    int round = 0;
+    for (auto _ : state) {
+        zelmor::team_import::ImportPlan plan;
+        if (!zelmor::team_import::readImport(tables[round++ % 2], copy, table, &plan, &error) ||
+            plan.changes.size() < zelmor::layout::kTeamCount ||
+            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
+            state.SkipWithError("import failed");
+            break;
+        }
+    }
+    copy.cleanUp(&error);
+}
+
 // One follow-up timer by itself, with the working copy's interval and timer type, on a fresh
 // event loop, as the steps above wait for it.
 void followUpTimer(benchmark::State &state)
@@ -112,6 +163,12 @@ BENCHMARK(openToLoaded)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(saveToReloaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(importToReloaded)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(5)

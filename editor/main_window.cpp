@@ -2,6 +2,7 @@
 
 #include "application.h"
 #include "edits.h"
+#include "import_preview_dialog.h"
 #include "ui_main_window.h"
 
 #include <QAction>
@@ -13,12 +14,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -36,6 +40,52 @@ constexpr qreal kLargestPointSize = 8;
 constexpr qreal kSmallestPointSize = 6;
 
 const QString kWorking = QStringLiteral("Working...");
+// A warning longer than this (a table with many bad rows) shows its first lines and keeps the
+// whole text behind "Show Details...", so that the box stays on the screen.
+constexpr int kWarningLines = 12;
+
+QString counted(qsizetype count, const QString &thing)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
+}
+
+void showWarning(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("ZelmorEdit"), QString(), QMessageBox::Ok,
+                    parent);
+    // Messages quote names and cells from files other people made: never rich text.
+    box.setTextFormat(Qt::PlainText);
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    if (lines.size() > kWarningLines) {
+        box.setText(lines.mid(0, kWarningLines).join(QLatin1Char('\n')) +
+                    QStringLiteral("\n... %1 not shown here: see Show Details.")
+                        .arg(counted(lines.size() - kWarningLines, QStringLiteral("line"))));
+        box.setDetailedText(message);
+    } else {
+        box.setText(message);
+    }
+    box.exec();
+}
+
+// The local files of a drag whose name ends in ".csv"; empty when it carries none.
+QStringList draggedTables(const QMimeData *data)
+{
+    QStringList tables;
+    if (!data || !data->hasUrls())
+        return tables;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile() &&
+            url.toLocalFile().endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive))
+            tables.append(url.toLocalFile());
+    }
+    return tables;
+}
+
+bool isDragEvent(const QEvent *event)
+{
+    return event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+           event->type() == QEvent::Drop;
+}
 
 } // namespace
 
@@ -66,9 +116,10 @@ QFont MainWindow::fittingFont(QFont font)
 }
 
 MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Reporter report,
-                       QWidget *parent)
+                       TableFilePicker pickTable, ImportConfirmation confirmImport, QWidget *parent)
     : QMainWindow(parent), m_copy(m_table, toolPath), m_pick(std::move(pick)),
-      m_report(std::move(report)), m_ui(std::make_unique<Ui::MainWindow>())
+      m_report(std::move(report)), m_pickTable(std::move(pickTable)),
+      m_confirmImport(std::move(confirmImport)), m_ui(std::make_unique<Ui::MainWindow>())
 {
     // The form holds every control's name, place and text. Some of its settings have reasons it
     // cannot say: the name box takes 64 characters (a longer name would run into the short name
@@ -83,9 +134,17 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Re
 
     if (!m_pick)
         m_pick = [this](const OpenDialogRequest &request) { return pickWithDialog(request); };
-    if (!m_report) {
-        m_report = [this](const QString &message) {
-            QMessageBox::warning(this, QStringLiteral("ZelmorEdit"), message);
+    if (!m_report)
+        m_report = [this](const QString &message) { showWarning(this, message); };
+    if (!m_pickTable) {
+        m_pickTable = [this](const team_import::TableFileRequest &request) {
+            return pickTableWithDialog(request);
+        };
+    }
+    if (!m_confirmImport) {
+        m_confirmImport = [this](const team_import::ImportPlan &plan) {
+            ImportPreviewDialog preview(plan, this);
+            return preview.exec() == QDialog::Accepted;
         };
     }
 
@@ -105,6 +164,7 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Re
 
     buildChooserEdit();
     buildStatusBar();
+    buildTableMenu();
     wire();
     updateEnabled();
 
@@ -155,6 +215,44 @@ void MainWindow::buildStatusBar()
     m_message->raise();
 }
 
+void MainWindow::buildTableMenu()
+{
+    m_tableMenu = new QMenu(this);
+    m_tableMenu->setObjectName(QStringLiteral("teamTableMenu"));
+    m_importTeams = m_tableMenu->addAction(QStringLiteral("Import Teams..."));
+    m_importTeams->setObjectName(QStringLiteral("mnuImportTeams"));
+    m_exportTeams = m_tableMenu->addAction(QStringLiteral("Export Teams..."));
+    m_exportTeams->setObjectName(QStringLiteral("mnuExportTeams"));
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The Menu key and Shift+F10 are heard on the list itself: not every platform turns them
+    // into a context menu event.
+    m_list->installEventFilter(this);
+
+    // A table dropped anywhere on the window is imported, over a text box too, which would
+    // otherwise take the file's name as text.
+    setAcceptDrops(true);
+    const QList<QWidget *> children = findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        if (child->acceptDrops())
+            child->installEventFilter(this);
+    }
+}
+
+void MainWindow::showTableMenu(const QPoint &globalPos)
+{
+    // A context menu key may arrive as a key press and as a context menu event.
+    if (!m_tableMenu->isVisible())
+        m_tableMenu->popup(globalPos);
+}
+
+QPoint MainWindow::keyboardMenuPosition() const
+{
+    QRect place = m_list->currentItem() ? m_list->visualItemRect(m_list->currentItem()) : QRect();
+    if (!place.intersects(m_list->viewport()->rect()))
+        place = QRect(0, 0, m_list->viewport()->width(), 0);
+    return m_list->viewport()->mapToGlobal(QPoint(place.left() + place.height(), place.bottom()));
+}
+
 void MainWindow::placeStatusBar()
 {
     m_statusBar->setGeometry(0, m_client->height() - kStatusBarHeight, m_client->width(),
@@ -169,11 +267,13 @@ void MainWindow::wire()
     connect(m_chooser->lineEdit(), &QLineEdit::textEdited, this, &MainWindow::onChooserTextEdited);
     connect(m_save, &QPushButton::clicked, this, &MainWindow::onSave);
     connect(m_relink, &QPushButton::clicked, this, &MainWindow::onRelink);
+    connect(m_list, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { showTableMenu(m_list->viewport()->mapToGlobal(pos)); });
+    connect(m_importTeams, &QAction::triggered, this, [this] { importTeams(); });
+    connect(m_exportTeams, &QAction::triggered, this, &MainWindow::exportTeams);
 
     connect(&m_copy, &WorkingCopy::loaded, this, &MainWindow::showLoadedTable);
-    connect(&m_copy, &WorkingCopy::copiedBack, this, [this] {
-        say(QStringLiteral("Saved: %1 was replaced."), QFileInfo(m_copy.fileName()).fileName());
-    });
+    connect(&m_copy, &WorkingCopy::copiedBack, this, &MainWindow::onCopiedBack);
     connect(&m_copy, &WorkingCopy::failed, this, &MainWindow::onFailed);
     connect(&m_copy, &WorkingCopy::leftOver, this, &MainWindow::report);
     connect(&m_copy, &WorkingCopy::busyChanged, this, [this](bool busy) {
@@ -222,7 +322,56 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_client && event->type() == QEvent::Resize)
         placeStatusBar();
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Menu ||
+            (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            showTableMenu(keyboardMenuPosition());
+            return true;
+        }
+    }
+    if (isDragEvent(event) && takeDrop(static_cast<QDropEvent *>(event)))
+        return true;
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!takeDrop(event))
+        event->ignore();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (!takeDrop(event))
+        event->ignore();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    if (!takeDrop(event))
+        event->ignore();
+}
+
+bool MainWindow::takeDrop(QDropEvent *event)
+{
+    const QStringList tables = draggedTables(event->mimeData());
+    if (tables.isEmpty())
+        return false;
+    // Accepted even while nothing can be imported, so that the drop can say why.
+    event->acceptProposedAction();
+    if (event->type() != QEvent::Drop)
+        return true;
+    if (event->mimeData()->urls().size() != 1) {
+        report(QStringLiteral("Drop one table of teams at a time; %1 files were dropped, and "
+                              "none was imported.")
+                   .arg(event->mimeData()->urls().size()));
+        return true;
+    }
+    // After the drop has ended: the dragging program waits for it, and the preview is modal.
+    const QString table = tables.constFirst();
+    QTimer::singleShot(0, this, [this, table] { importTeams(table); });
+    return true;
 }
 
 void MainWindow::showLoadedTable()
@@ -279,6 +428,8 @@ void MainWindow::updateEnabled()
     const bool editable = m_copy.hasLoadedFile();
     m_save->setEnabled(editable);
     m_relink->setEnabled(editable);
+    m_importTeams->setEnabled(editable);
+    m_exportTeams->setEnabled(editable);
     m_open->setEnabled(!m_copy.isBusy());
 }
 
@@ -333,13 +484,105 @@ void MainWindow::onRelink()
         m_table.entry(m_table.selectedTeam()).name);
 }
 
+void MainWindow::importTeams()
+{
+    QString error;
+    if (!m_copy.checkEditable(QStringLiteral("import"), &error)) {
+        report(error);
+        return;
+    }
+    const QString table = m_pickTable(team_import::importRequest(m_copy.fileName(), m_lastTable));
+    activateWindow();
+    if (!table.isEmpty())
+        importTeams(table);
+}
+
+void MainWindow::importTeams(const QString &tableFile)
+{
+    team_import::ImportPlan plan;
+    QString error;
+    if (!team_import::readImport(tableFile, m_copy, m_table, &plan, &error)) {
+        report(error);
+        return;
+    }
+    m_lastTable = tableFile;
+    if (plan.changes.isEmpty()) {
+        say(QStringLiteral("Nothing to import: the game file already holds every value of %1."),
+            QFileInfo(tableFile).fileName());
+        return;
+    }
+    const bool apply = m_confirmImport(plan);
+    activateWindow();
+    if (!apply) {
+        say(QStringLiteral("Import cancelled; nothing was changed."));
+        return;
+    }
+    if (!team_import::startImport(m_copy, m_table, &plan, &error)) {
+        report(error);
+        updateEnabled();
+        return;
+    }
+    m_import = plan;
+    updateEnabled();
+}
+
+void MainWindow::exportTeams()
+{
+    QString error;
+    if (!m_copy.hasLoadedFile()) {
+        m_copy.checkEditable(QStringLiteral("export"), &error);
+        report(error);
+        return;
+    }
+    const QString table = m_pickTable(team_import::exportRequest(m_copy.fileName()));
+    activateWindow();
+    if (table.isEmpty())
+        return;
+    if (!team_import::exportTeams(m_table, m_copy.fileName(), table, &error)) {
+        report(error);
+        return;
+    }
+    m_lastTable = table;
+    say(QStringLiteral("Exported %1 to %2.")
+            .arg(counted(m_table.count(), QStringLiteral("team")), QStringLiteral("%1")),
+        QFileInfo(table).fileName());
+}
+
+void MainWindow::onCopiedBack()
+{
+    const QString gameFile = QFileInfo(m_copy.fileName()).fileName();
+    if (!m_import) {
+        say(QStringLiteral("Saved: %1 was replaced."), gameFile);
+        return;
+    }
+    const int teams = tables::countChanges(m_import->changes).teamCount;
+    m_import.reset();
+    say(QStringLiteral("Imported: %1 changed; %2 was replaced.")
+            .arg(counted(teams, QStringLiteral("team")), QStringLiteral("%1")),
+        gameFile);
+}
+
 void MainWindow::onFailed(const QString &message)
 {
     // A failed load empties the table (a failed open of another file does not); the lists must
     // not keep offering teams that are gone.
     if (!m_table.isLoaded())
         showLoadedTable();
-    report(message);
+    QString shown = message;
+    if (m_import) {
+        // The game file was not replaced. Left in the working copy, the table's changes would
+        // go into the game file with the next SAVE of one team, whose old name the fields show.
+        QString why;
+        shown = team_import::takeBack(m_copy, *m_import, &why)
+                    ? QStringLiteral("Nothing was imported: the game file is unchanged, and the "
+                                     "table's changes were taken back out of the working copy "
+                                     "(edits made here before stay in it). Once the fault below "
+                                     "is fixed, import the table again.\n\n") +
+                          message
+                    : message + QStringLiteral("\n\n") + why;
+        m_import.reset();
+    }
+    report(shown);
     updateEnabled();
 }
 
@@ -363,6 +606,24 @@ void MainWindow::say(const QString &pattern, const QString &name)
     m_message->setText(metrics.elidedText(shown, Qt::ElideRight, room));
     m_message->setToolTip(whole);
     m_message->setAccessibleDescription(whole);
+}
+
+QString MainWindow::pickTableWithDialog(const team_import::TableFileRequest &request)
+{
+    const bool saving = request.kind == team_import::TableFileRequest::Kind::Export;
+    QFileDialog dialog(this, request.title);
+    dialog.setObjectName(saving ? QStringLiteral("exportDialog") : QStringLiteral("importDialog"));
+    dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(request.filter);
+    if (saving)
+        dialog.setDefaultSuffix(QStringLiteral("csv"));
+    const QFileInfo initial(request.initialPath);
+    dialog.setDirectory(initial.absolutePath());
+    dialog.selectFile(initial.fileName());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return dialog.selectedFiles().constFirst();
 }
 
 QString MainWindow::pickWithDialog(const OpenDialogRequest &request)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "team_import.h"
 #include "team_table.h"
 #include "working_copy.h"
 
@@ -7,11 +8,16 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QComboBox;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QMenu;
 class QProgressBar;
 class QPushButton;
 class QStatusBar;
@@ -33,17 +39,34 @@ public:
     // Shows a failure to the user; the text names the file and what to do.
     using Reporter = std::function<void(const QString &message)>;
 
+    // Asks for the team table to import from or to export to; empty when cancelled.
+    using TableFilePicker = std::function<QString(const team_import::TableFileRequest &request)>;
+    // Shows the preview of an import; true when the user applies it.
+    using ImportConfirmation = std::function<bool(const team_import::ImportPlan &plan)>;
+
     // toolPath: the compression tool (empty: beside the program). pick: asks for the game file
     // to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
+    // pickTable: asks for a team table's file (empty: an open or save dialog). confirmImport:
+    // previews an import (empty: ImportPreviewDialog).
     explicit MainWindow(const QString &toolPath = QString(),
                         WorkingCopy::FilePicker pick = WorkingCopy::FilePicker(),
-                        Reporter report = Reporter(), QWidget *parent = nullptr);
+                        Reporter report = Reporter(), TableFilePicker pickTable = TableFilePicker(),
+                        ImportConfirmation confirmImport = ImportConfirmation(),
+                        QWidget *parent = nullptr);
     ~MainWindow() override;
 
     // File > Open.
     void openGameFile();
     // Opens the game file at path as if it had been picked in the open dialog.
     void openGameFile(const QString &path);
+
+    // The team list's "Import Teams...": asks for a table, previews its changes and, applied,
+    // writes them and saves (one Save cycle). Failures are reported.
+    void importTeams();
+    // The same for the table at tableFile, as a dropped table starts it.
+    void importTeams(const QString &tableFile);
+    // The team list's "Export Teams...": writes the teams of the last load to a table file.
+    void exportTeams();
 
     // A caption and the width it has on screen, in pixels.
     struct CaptionRoom
@@ -61,10 +84,17 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildChooserEdit();
     void buildStatusBar();
+    void buildTableMenu();
+    void showTableMenu(const QPoint &globalPos);
+    QPoint keyboardMenuPosition() const;
+    bool takeDrop(QDropEvent *event);
     void wire();
     void placeStatusBar();
     void openWith(const WorkingCopy::FilePicker &pick);
@@ -80,17 +110,25 @@ private:
     void onSave();
     void onRelink();
     void onFailed(const QString &message);
+    void onCopiedBack();
 
     void report(const QString &message);
     // pattern may hold the place-holder %1 for name (a team or file name), the part that is
     // shortened when the whole message does not fit its room.
     void say(const QString &pattern, const QString &name = QString());
     QString pickWithDialog(const OpenDialogRequest &request);
+    QString pickTableWithDialog(const team_import::TableFileRequest &request);
 
     TeamTable m_table;
     WorkingCopy m_copy;
     WorkingCopy::FilePicker m_pick;
     Reporter m_report;
+    TableFilePicker m_pickTable;
+    ImportConfirmation m_confirmImport;
+    // The table imported from or exported to last, which the next import proposes.
+    QString m_lastTable;
+    // An import whose Save cycle is under way: what a failure of it takes back out.
+    std::optional<team_import::ImportPlan> m_import;
 
     // The chooser's reported entry: the entry last selected in it, -1 after the user edits its
     // text (Qt keeps the old index in that case).
@@ -116,6 +154,9 @@ private:
     QStatusBar *m_statusBar = nullptr;
     QLabel *m_message = nullptr;
     QAction *m_open = nullptr;
+    QMenu *m_tableMenu = nullptr;
+    QAction *m_importTeams = nullptr;
+    QAction *m_exportTeams = nullptr;
 };
 
 } // namespace zelmor

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "team_changes.h"
+#include "team_data_layout.h"
+#include "team_tables.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace zelmor {
+
+class TeamTable;
+class WorkingCopy;
+
+// The window's Import and Export of team tables, without the window: which files the dialogs
+// propose, the export's bytes and their writing, and the import's steps (read the table, work out
+// what it changes in the working copy, the rows of the preview, the write and the Save cycle, and
+// taking the changes back out when that cycle fails). The tables are read, compared and written
+// by the same functions as zelmor-teams uses (tables::readChanges, tables::formatCsv,
+// tables::writeChanges).
+namespace team_import {
+
+inline const QString kImportTitle = QStringLiteral("Import Teams");
+inline const QString kExportTitle = QStringLiteral("Export Teams");
+inline const QString kTableFilter = QStringLiteral("Team tables (*.csv)");
+inline const QString kProposedName = QStringLiteral("teams.csv");
+
+// What a file dialog for a team table is asked to show.
+struct TableFileRequest
+{
+    enum class Kind { Import, Export };
+    Kind kind = Kind::Import;
+    QString title;
+    QString filter;      // one Qt name filter
+    QString initialPath; // the proposed file, in the folder to start in
+};
+
+// Import: the table used last in this session, else teams.csv in the game file's folder.
+TableFileRequest importRequest(const QString &gameFile, const QString &lastTable);
+// Export: teams.csv in the game file's folder.
+TableFileRequest exportRequest(const QString &gameFile);
+
+// The teams the table holds from its last load, which is what the game file holds: a RELINK
+// not yet saved is in the working copy only and is not among them.
+QList<layout::Team> loadedTeams(const TeamTable &table);
+
+// Writes the loaded teams to path as tables::formatCsv has them (the bytes of `zelmor-teams list
+// --format csv` for the same game file), whole: the file is the old one or the new one, never a
+// part (replaceFileWhole). Refused, with nothing written, when no table is loaded, and when path
+// is the game file or one of the files the editor keeps beside it (working copy, packed result,
+// lock). False with *error naming the file.
+bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
+                 QString *error);
+
+// An import read and compared, ready for the preview and for startImport().
+struct ImportPlan
+{
+    QString tableFile;
+    QString gameFile;
+    // The table's rows, as tables::readChanges read them.
+    QList<tables::TeamChange> rows;
+    // What the rows change in the working copy: empty when it holds every value already.
+    QList<tables::FieldChange> changes;
+    // What the working copy holds that the last load did not read (a RELINK not yet saved), and
+    // that the Save cycle carries into the game file too; fields that `changes` alter are left
+    // out. `before` is the loaded value, `after` the working copy's.
+    QList<tables::FieldChange> unsaved;
+    // The working copy's bytes that `changes` were worked out on.
+    QByteArray before;
+    // The working copy's bytes after startImport() wrote the changes; empty until then.
+    QByteArray after;
+};
+
+// Reads the table at tableFile and works out what it changes in the working copy of `copy` as
+// it is now (a RELINK not yet saved included). False, with *error, when the working copy cannot
+// be edited now (WorkingCopy::checkEditable), the table cannot be read, or the table has a
+// problem: then *error is the refusal of refusalMessage(), every problem on a line of its own,
+// as zelmor-teams apply names them. Nothing is written.
+bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
+                ImportPlan *plan, QString *error);
+
+// The summary of a refused table, the same sentence for both programs: "TABLE has N problem(s);
+// nothing was written to GAME_FILE."
+QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile);
+
+// One line of the preview: texts as they are shown, control characters made visible (\xHH) and
+// names in quotes, so that a change of spaces shows.
+struct PreviewRow
+{
+    QString team; // the team's number
+    QString teamName;
+    QString field; // "name", "short name" or "slot"
+    QString before;
+    QString after;
+};
+QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes);
+
+// What the preview says above its rows: the table, the game file and the count of changes and
+// teams.
+QString previewSummary(const ImportPlan &plan);
+// What the preview says of plan.unsaved; empty when there is nothing.
+QString unsavedNote(const ImportPlan &plan);
+
+// Writes the plan's changes into the working copy and starts one Save cycle (pack, checked
+// replacement, reload: WorkingCopy::startCopyBack, as SAVE does); the team selected now is the
+// one the reload selects. Refused, with the working copy untouched, when it cannot be edited now
+// or no longer holds plan->before (another program wrote to it). When the cycle cannot start,
+// the changes are taken back out before it returns. plan->after receives the bytes written.
+// False with *error.
+bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error);
+
+// After a Save cycle of an import that failed before the game file was replaced: restores the
+// working copy to plan.before, provided it holds exactly plan.after (else it was changed by
+// someone else, and is left alone). False, with *error saying what to do, when it was not
+// restored.
+bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error);
+
+} // namespace team_import
+} // namespace zelmor

@@ -1,0 +1,476 @@
+// The import and export of team tables without a window: the files the dialogs propose, the
+// export's bytes and the files it must never write, the reading and comparing of a table against
+// the working copy, the preview's texts, and the write with its one Save cycle, whose failure
+// takes the changes back out. A real working copy (opened with the real tool or the stand-in)
+// underlies every case that writes.
+
+#include "game_file.h"
+#include "game_file_bytes.h"
+#include "platform.h"
+#include "programs.h"
+#include "team_data_layout.h"
+#include "team_import.h"
+#include "team_table.h"
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy.h"
+#include "working_copy_fixture.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTest>
+
+using zelmor::TeamTable;
+using zelmor::WorkingCopy;
+using zelmor::test::readFile;
+using zelmor::test::WorkingCopyBuilder;
+using zelmor::test::writeFile;
+namespace layout = zelmor::layout;
+namespace team_import = zelmor::team_import;
+namespace tables = zelmor::tables;
+
+namespace {
+
+// The game's teams, with names a table must quote, a letter only Windows-1252 holds and a
+// control character.
+WorkingCopyBuilder gameTeams()
+{
+    WorkingCopyBuilder builder;
+    builder.name(1, "Quote\"s, comma").name(2, "Espa\xF1ol").name(3, "Bell\x07").name(8, "");
+    return builder;
+}
+
+QString fieldOf(const tables::FieldChange &change)
+{
+    return QStringLiteral("%1 %2: %3 -> %4")
+        .arg(change.team)
+        .arg(change.field, change.before, change.after);
+}
+
+QStringList fieldsOf(const QList<tables::FieldChange> &changes)
+{
+    QStringList shown;
+    for (const tables::FieldChange &change : changes)
+        shown.append(fieldOf(change));
+    return shown;
+}
+
+} // namespace
+
+class TestTeamImport : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void dialogRequests();
+    void exportWritesTheLoadedTeams();
+    void exportNeverWritesTheEditorsFiles_data();
+    void exportNeverWritesTheEditorsFiles();
+    void refusedTablesWriteNothing_data();
+    void refusedTablesWriteNothing();
+    void comparesWithTheWorkingCopyAsItIs();
+    void previewShowsEveryChangeVisibly();
+    void importRunsOneSaveCycle();
+    void importRefusedWhenTheWorkingCopyChanged();
+    void toolThatCannotStartTakesTheChangesBack();
+    void failedCycleIsTakenBackOnlyOverItsOwnBytes();
+
+private:
+    // Opens the game file with tool (empty: the real tool) and waits for the load.
+    void openGame(const QString &tool = QString());
+    QString writeTable(const QByteArray &csv);
+    team_import::ImportPlan readPlan(const QByteArray &csv);
+    void waitUntilIdle();
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_game;
+    QByteArray m_teams;
+    TeamTable m_table;
+    std::unique_ptr<WorkingCopy> m_copy;
+};
+
+void TestTeamImport::init()
+{
+    m_dir = zelmor::test::makeScratchDir("team import XXXXXX");
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(m_dir->filePath("game folder")));
+    m_game = m_dir->filePath("game folder/unnamed_1165.bin");
+    m_teams = gameTeams().bytes();
+    QVERIFY(writeFile(m_game, wesys_fixture::container(m_teams)));
+    m_table.clear();
+}
+
+void TestTeamImport::cleanup()
+{
+    if (m_copy) {
+        QString ignored;
+        m_copy->cleanUp(&ignored);
+    }
+    m_copy.reset();
+}
+
+void TestTeamImport::openGame(const QString &tool)
+{
+    m_copy = std::make_unique<WorkingCopy>(m_table,
+                                           tool.isEmpty() ? zelmor::test::realToolPath() : tool);
+    QSignalSpy loaded(m_copy.get(), &WorkingCopy::loaded);
+    QString error;
+    QVERIFY2(m_copy->open([this](const zelmor::OpenDialogRequest &) { return m_game; }, &error),
+             qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QVERIFY(m_copy->hasLoadedFile());
+}
+
+QString TestTeamImport::writeTable(const QByteArray &csv)
+{
+    const QString path = m_dir->filePath("my table.csv");
+    if (!writeFile(path, csv))
+        qFatal("cannot write the table");
+    return path;
+}
+
+team_import::ImportPlan TestTeamImport::readPlan(const QByteArray &csv)
+{
+    team_import::ImportPlan plan;
+    QString error;
+    if (!team_import::readImport(writeTable(csv), *m_copy, m_table, &plan, &error))
+        qWarning("readImport: %s", qPrintable(error));
+    return plan;
+}
+
+void TestTeamImport::waitUntilIdle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_copy->isBusy(), 20000);
+}
+
+void TestTeamImport::dialogRequests()
+{
+    using Kind = team_import::TableFileRequest::Kind;
+    const QString folder = m_dir->filePath("game folder");
+    const team_import::TableFileRequest exporting = team_import::exportRequest(m_game);
+    QCOMPARE(exporting.kind, Kind::Export);
+    QCOMPARE(exporting.title, QStringLiteral("Export Teams"));
+    QCOMPARE(exporting.filter, QStringLiteral("Team tables (*.csv)"));
+    QCOMPARE(exporting.initialPath, folder + "/teams.csv");
+
+    const team_import::TableFileRequest first = team_import::importRequest(m_game, QString());
+    QCOMPARE(first.kind, Kind::Import);
+    QCOMPARE(first.title, QStringLiteral("Import Teams"));
+    QCOMPARE(first.filter, QStringLiteral("Team tables (*.csv)"));
+    QCOMPARE(first.initialPath, folder + "/teams.csv");
+    // The table used last is proposed again; the export keeps proposing teams.csv.
+    const QString last = m_dir->filePath("elsewhere/clubs.csv");
+    QCOMPARE(team_import::importRequest(m_game, last).initialPath, last);
+}
+
+void TestTeamImport::exportWritesTheLoadedTeams()
+{
+    openGame();
+    // A RELINK not yet saved is in the working copy only; the export is what the game file holds.
+    QString error;
+    QVERIFY2(layout::writeSlot(m_copy->workingCopyPath(), 4, 250, &error), qPrintable(error));
+    const QByteArray expected = tables::formatCsv(layout::readTeams(m_teams));
+
+    const QString fresh = m_dir->filePath("new folder/teams.csv");
+    QVERIFY(QDir().mkpath(m_dir->filePath("new folder")));
+    QVERIFY2(team_import::exportTeams(m_table, m_game, fresh, &error), qPrintable(error));
+    QCOMPARE(readFile(fresh), expected);
+
+    const QString existing = m_dir->filePath("old.csv");
+    QVERIFY(writeFile(existing, QByteArray(200000, 'x')));
+    QVERIFY2(team_import::exportTeams(m_table, m_game, existing, &error), qPrintable(error));
+    QCOMPARE(readFile(existing), expected);
+    // Nothing beside it: no temporary file left behind.
+    QCOMPARE(QDir(m_dir->path()).entryList({"old.csv*"}, QDir::Files | QDir::Hidden),
+             QStringList{"old.csv"});
+
+    const QString missingFolder = m_dir->filePath("no such folder/teams.csv");
+    QVERIFY(!team_import::exportTeams(m_table, m_game, missingFolder, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(missingFolder)) &&
+                 error.contains("Nothing was written"),
+             qPrintable(error));
+
+    TeamTable empty;
+    QVERIFY(!team_import::exportTeams(empty, m_game, fresh, &error));
+    QVERIFY2(error.contains("No game file is loaded"), qPrintable(error));
+    QCOMPARE(readFile(fresh), expected);
+}
+
+void TestTeamImport::exportNeverWritesTheEditorsFiles_data()
+{
+    QTest::addColumn<QString>("target"); // relative to the game's folder
+    QTest::addColumn<bool>("viaLink");
+    QTest::newRow("game file") << "unnamed_1165.bin" << false;
+    QTest::newRow("working copy") << "unnamed_1165.bin.unzlib" << false;
+    QTest::newRow("packed result") << "unnamed_1165.bin.unzlib.zlib" << false;
+    QTest::newRow("lock") << "unnamed_1165.bin.lock" << false;
+    QTest::newRow("game file through a link") << "link.csv" << true;
+    QTest::newRow("game file named with ..") << "../game folder/unnamed_1165.bin" << false;
+    QTest::newRow("packed result in capitals") << "UNNAMED_1165.BIN.UNZLIB.ZLIB" << false;
+}
+
+void TestTeamImport::exportNeverWritesTheEditorsFiles()
+{
+    QFETCH(QString, target);
+    QFETCH(bool, viaLink);
+    if (viaLink)
+        ZELMOR_SKIP_ON_WINDOWS("a symbolic link needs rights that a Windows user rarely has");
+    openGame();
+    const QString folder = m_dir->filePath("game folder");
+    const QString path = folder + "/" + target;
+    if (viaLink)
+        QVERIFY(QFile::link(m_game, path));
+    const auto folderState = [&] {
+        QStringList state;
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            state.append(name + ":" + readFile(folder + "/" + name).toHex().left(64));
+        return state;
+    };
+    const QStringList before = folderState();
+    const QByteArray game = readFile(m_game);
+
+    QString error;
+    QVERIFY(!team_import::exportTeams(m_table, m_game, path, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path)) &&
+                 error.contains("Nothing was written"),
+             qPrintable(error));
+    QCOMPARE(readFile(m_game), game);
+    QCOMPARE(folderState(), before);
+}
+
+void TestTeamImport::refusedTablesWriteNothing_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("setup");        // "", "missing table", "huge table", "busy"
+    QTest::addColumn<QStringList>("expected"); // parts of the message, "TABLE" for its path
+
+    QTest::newRow("bad rows") << QByteArray(
+                                     "index,name,short,slot\n3,Fine,,\n400,,,\n5,,ABCD,\n6,,,300\n")
+                              << ""
+                              << QStringList{"TABLE has 3 problem(s); nothing was written to",
+                                             "TABLE:3: column "
+                                             "\"index\"",
+                                             "TABLE:4: column \"short\"",
+                                             "TABLE:5: column \"slot\""};
+    QTest::newRow("broken quote") << QByteArray("index,name\n3,\"Open\n") << ""
+                                  << QStringList{"TABLE has 1 problem(s)",
+                                                 "TABLE:2: a quoted cell"};
+    QTest::newRow("no index column") << QByteArray("name,slot\nX,3\n") << ""
+                                     << QStringList{"TABLE:1: there is no \"index\" column"};
+    QTest::newRow("table missing")
+        << QByteArray() << "missing table" << QStringList{"TABLE cannot be read"};
+    QTest::newRow("far too large")
+        << QByteArray() << "huge table" << QStringList{"TABLE holds 17 MB", "not a table of teams"};
+    QTest::newRow("tool at work") << QByteArray("index,name\n3,Busy\n") << "busy"
+                                  << QStringList{"still at work", "then import again"};
+}
+
+void TestTeamImport::refusedTablesWriteNothing()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, setup);
+    QFETCH(QStringList, expected);
+    const QString standIn = m_dir->filePath("tools/zlib2.dll");
+    openGame(setup == "busy" ? zelmor::test::writeStandInTool(standIn) : QString());
+    QString table = writeTable(csv);
+    if (setup == "missing table") {
+        QVERIFY(QFile::remove(table));
+    } else if (setup == "huge table") {
+        QFile file(table);
+        QVERIFY(file.open(QIODevice::ReadWrite) && file.resize(17 * 1024 * 1024));
+    } else if (setup == "busy") {
+        QVERIFY(zelmor::test::setStandInSteps(standIn, zelmor::test::ToolStep::Pack,
+                                              {"sleep 800", "real"}));
+        QString error;
+        QVERIFY2(m_copy->startCopyBack(&error), qPrintable(error));
+    }
+    const QByteArray workingCopy = readFile(m_copy->workingCopyPath());
+
+    team_import::ImportPlan plan;
+    QString error;
+    QVERIFY(!team_import::readImport(table, *m_copy, m_table, &plan, &error));
+    for (QString part : expected) {
+        part.replace("TABLE", QDir::toNativeSeparators(table));
+        QVERIFY2(error.contains(part), qPrintable(part + "\n--- in ---\n" + error));
+    }
+    if (expected.first().contains("nothing was written to"))
+        QVERIFY2(error.contains(QDir::toNativeSeparators(m_game)), qPrintable(error));
+    QCOMPARE(readFile(m_copy->workingCopyPath()), workingCopy);
+    waitUntilIdle();
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), m_teams);
+}
+
+void TestTeamImport::comparesWithTheWorkingCopyAsItIs()
+{
+    openGame();
+    // Edits made in the editor and not yet saved: a RELINK of team 5, and team 6's name left
+    // by a Save whose copy-back failed.
+    QString error;
+    const QString workingCopy = m_copy->workingCopyPath();
+    QVERIFY(layout::writeSlot(workingCopy, 5, 77, &error));
+    QVERIFY(layout::writeSlot(workingCopy, 9, 99, &error));
+    QVERIFY(layout::writeName(workingCopy, 6, "Left over", &error));
+    const QByteArray held = readFile(workingCopy);
+
+    const team_import::ImportPlan plan = readPlan("index,name,short,slot\n"
+                                                  "7,\"Comma, FC\",CFC,\n"
+                                                  "5,,,77\n"
+                                                  "6,Other,,\n"
+                                                  "9,,,12\n"
+                                                  "10,Team 10,010,30\n");
+    QCOMPARE(plan.before, held);
+    QCOMPARE(plan.gameFile, m_game);
+    // Against the working copy: team 5's slot is 77 there already, team 10 holds every value,
+    // and team 6's old name is the one the working copy holds.
+    QCOMPARE(fieldsOf(plan.changes),
+             (QStringList{"7 name: Team 7 -> Comma, FC", "7 short: 007 -> CFC",
+                          "6 name: Left over -> Other", "9 slot: 99 -> 12"}));
+    // What the Save cycle carries along: the RELINK of team 5; team 6's name and team 9's slot
+    // are the table's to set.
+    QCOMPARE(fieldsOf(plan.unsaved), QStringList{"5 slot: 15 -> 77"});
+    QCOMPARE(readFile(workingCopy), held);
+
+    // The list of a game file changes nothing in it.
+    QCOMPARE(readPlan(tables::formatCsv(layout::readTeams(held))).changes.size(), 0);
+}
+
+void TestTeamImport::previewShowsEveryChangeVisibly()
+{
+    team_import::ImportPlan plan;
+    plan.tableFile = m_dir->filePath("clubs.csv");
+    plan.gameFile = m_game;
+    plan.changes = {{3, "Bell\x07", tables::kNameColumn, "Bell\x07", "Esc\x1B[2J"},
+                    {3, "Bell\x07", tables::kShortColumn, "AB", "AB "},
+                    {4, "Team 4", tables::kSlotColumn, "12", "200"}};
+    const QList<team_import::PreviewRow> rows = team_import::previewRows(plan.changes);
+    QCOMPARE(rows.size(), 3);
+    const auto rowText = [&](int i) {
+        const team_import::PreviewRow &row = rows.at(i);
+        return QStringList{row.team, row.teamName, row.field, row.before, row.after}.join('|');
+    };
+    QCOMPARE(rowText(0), QStringLiteral("3|Bell\\x07|name|\"Bell\\x07\"|\"Esc\\x1B[2J\""));
+    // In quotes, a space that is added shows.
+    QCOMPARE(rowText(1), QStringLiteral("3|Bell\\x07|short name|\"AB\"|\"AB \""));
+    QCOMPARE(rowText(2), QStringLiteral("4|Team 4|slot|12|200"));
+
+    const QString summary = team_import::previewSummary(plan);
+    QVERIFY2(summary.contains("clubs.csv changes 2 teams (1 name, 1 short name, 1 slot): 3 "
+                              "changes in all") &&
+                 summary.contains(QDir::toNativeSeparators(m_game)),
+             qPrintable(summary));
+    QVERIFY(team_import::unsavedNote(plan).isEmpty());
+    plan.unsaved = {{5, "Team 5", tables::kSlotColumn, "15", "77"}};
+    const QString note = team_import::unsavedNote(plan);
+    QVERIFY2(note.startsWith("1 change made here and not yet saved") &&
+                 note.contains("team 5 slot: 15 → 77"),
+             qPrintable(note));
+}
+
+void TestTeamImport::importRunsOneSaveCycle()
+{
+    openGame();
+    QString error;
+    QVERIFY(layout::writeSlot(m_copy->workingCopyPath(), 5, 77, &error));
+    m_table.selectTeam(12);
+    team_import::ImportPlan plan =
+        readPlan("index,name,short,slot\n7,\"Comma, FC\",CFC,\n324,Kraków,KRK,201\n");
+    QCOMPARE(plan.changes.size(), 5);
+    QSignalSpy copiedBack(m_copy.get(), &WorkingCopy::copiedBack);
+    QSignalSpy loaded(m_copy.get(), &WorkingCopy::loaded);
+    QSignalSpy failed(m_copy.get(), &WorkingCopy::failed);
+    QVERIFY2(team_import::startImport(*m_copy, m_table, &plan, &error), qPrintable(error));
+    QVERIFY(m_copy->isBusy());
+    waitUntilIdle();
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(copiedBack.count(), 1);
+    QCOMPARE(loaded.count(), 1);
+
+    QByteArray expected = m_teams;
+    expected[layout::slotOffset(5)] = char(77);
+    expected.replace(layout::nameOffset(7), 68, QByteArray("Comma, FC") + QByteArray(59, '\0'));
+    expected.replace(layout::shortNameOffset(7), 3, "CFC");
+    expected.replace(layout::nameOffset(324), 68, QByteArray("Krak\xF3w") + QByteArray(62, '\0'));
+    expected.replace(layout::shortNameOffset(324), 3, "KRK");
+    expected[layout::slotOffset(324)] = char(201);
+    QCOMPARE(plan.after, expected);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
+    // The reload shows the imported teams and selects the team that was selected.
+    QCOMPARE(m_table.entry(324).name, QStringLiteral("Kraków"));
+    QCOMPARE(m_table.selectedTeam(), 12);
+}
+
+void TestTeamImport::importRefusedWhenTheWorkingCopyChanged()
+{
+    openGame();
+    team_import::ImportPlan plan = readPlan("index,name\n7,Seven\n");
+    QCOMPARE(plan.changes.size(), 1);
+    // Another program writes to the working copy between the preview and Apply.
+    QString error;
+    QVERIFY(layout::writeSlot(m_copy->workingCopyPath(), 200, 1, &error));
+    const QByteArray changed = readFile(m_copy->workingCopyPath());
+    QVERIFY(!team_import::startImport(*m_copy, m_table, &plan, &error));
+    QVERIFY2(error.contains("has changed since the table was read") &&
+                 error.contains("Nothing was imported"),
+             qPrintable(error));
+    QVERIFY(!m_copy->isBusy());
+    QCOMPARE(readFile(m_copy->workingCopyPath()), changed);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), m_teams);
+}
+
+void TestTeamImport::toolThatCannotStartTakesTheChangesBack()
+{
+    const QString tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+    openGame(tool);
+    QString error;
+    QVERIFY(layout::writeSlot(m_copy->workingCopyPath(), 5, 77, &error));
+    const QByteArray held = readFile(m_copy->workingCopyPath());
+    team_import::ImportPlan plan = readPlan("index,name,slot\n7,Seven,9\n");
+    QVERIFY(QFile::remove(tool));
+    QVERIFY(!team_import::startImport(*m_copy, m_table, &plan, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(tool)) &&
+                 error.contains("taken back out of the working copy"),
+             qPrintable(error));
+    QVERIFY(!m_copy->isBusy());
+    // The RELINK made before stays; the table's changes are gone.
+    QCOMPARE(readFile(m_copy->workingCopyPath()), held);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), m_teams);
+}
+
+void TestTeamImport::failedCycleIsTakenBackOnlyOverItsOwnBytes()
+{
+    const QString tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+    QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Pack, {"exit 1"}));
+    openGame(tool);
+    QString error;
+    QVERIFY(layout::writeSlot(m_copy->workingCopyPath(), 5, 77, &error));
+    const QByteArray held = readFile(m_copy->workingCopyPath());
+
+    for (const bool meddled : {false, true}) {
+        team_import::ImportPlan plan = readPlan("index,name,short,slot\n0,A,,\n324,Last,LST,3\n");
+        QSignalSpy failed(m_copy.get(), &WorkingCopy::failed);
+        QVERIFY2(team_import::startImport(*m_copy, m_table, &plan, &error), qPrintable(error));
+        QVERIFY(plan.after != held);
+        waitUntilIdle();
+        QCOMPARE(failed.count(), 1);
+        QCOMPARE(readFile(m_copy->workingCopyPath()), plan.after);
+        if (!meddled) {
+            QVERIFY2(team_import::takeBack(*m_copy, plan, &error), qPrintable(error));
+            QCOMPARE(readFile(m_copy->workingCopyPath()), held);
+        } else {
+            // Someone else wrote to the working copy meanwhile: what is there is not ours.
+            QVERIFY(layout::writeSlot(m_copy->workingCopyPath(), 100, 1, &error));
+            const QByteArray theirs = readFile(m_copy->workingCopyPath());
+            QVERIFY(!team_import::takeBack(*m_copy, plan, &error));
+            QVERIFY2(error.contains("changed by another program") &&
+                         error.contains("Open the game file again"),
+                     qPrintable(error));
+            QCOMPARE(readFile(m_copy->workingCopyPath()), theirs);
+        }
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), m_teams);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestTeamImport)
+#include "tst_team_import.moc"

@@ -1,0 +1,652 @@
+// Import and Export of team tables through the real window: the team list's context menu, a
+// dropped table, the preview and the Save cycle, checked against what zelmor-teams makes of the
+// same game file and table. The file dialogs and the preview are the window's seams; the real
+// preview dialog is tried on its own at the end.
+
+#include "game_file_bytes.h"
+#include "import_preview_dialog.h"
+#include "main_window.h"
+#include "named_child.h"
+#include "programs.h"
+#include "team_data_layout.h"
+#include "test_files.h"
+#include "wesys_fixture.h"
+#include "working_copy_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUrl>
+
+using zelmor::MainWindow;
+using zelmor::test::readFile;
+using zelmor::test::WorkingCopyBuilder;
+using zelmor::test::writeFile;
+namespace layout = zelmor::layout;
+namespace team_import = zelmor::team_import;
+namespace tables = zelmor::tables;
+
+namespace {
+
+const QString kTeamsProgram = QStringLiteral(ZELMOR_TEAMS_PROGRAM);
+
+// The game's teams: names a table must quote, a Windows-1252 letter and a control character.
+QByteArray gameTeams()
+{
+    return WorkingCopyBuilder()
+        .name(1, "Quote\"s, comma")
+        .name(2, "Espa\xF1ol")
+        .name(3, "Bell\x07")
+        .bytes();
+}
+
+// A table with a comma in a name, letters beyond ASCII in a name and a short name, and a slot.
+const QByteArray kChanges("index,name,short,slot\n"
+                          "7,\"Ajax, Amsterdam\",AJX,\n"
+                          "12,Atlético Madrid,,\n"
+                          "20,,,201\n"
+                          "3,,ÓRB,\n");
+
+// The bytes a Save of team writes with the fields as they are: name, zeros to record byte 67,
+// the short name.
+void expectSave(QByteArray &bytes, int team, const QByteArray &name, const QByteArray &shortName)
+{
+    bytes.replace(layout::nameOffset(team), 68, name + QByteArray(68 - name.size(), '\0'));
+    bytes.replace(layout::shortNameOffset(team), shortName.size(), shortName);
+}
+
+QStringList rowsOf(const QList<tables::FieldChange> &changes)
+{
+    QStringList rows;
+    for (const team_import::PreviewRow &row : team_import::previewRows(changes))
+        rows.append(
+            QStringList{row.team, row.teamName, row.field, row.before, row.after}.join('|'));
+    return rows;
+}
+
+QMimeData *filesData(const QStringList &paths)
+{
+    auto *data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString &path : paths)
+        urls.append(QUrl::fromLocalFile(path));
+    data->setUrls(urls);
+    // File managers offer the paths as text too, which a text box would take.
+    data->setText(paths.join('\n'));
+    return data;
+}
+
+// Drags files over target and drops them there as a file manager does; true when the drag was
+// accepted (and so dropped).
+bool dropFiles(QWidget *target, const QStringList &paths)
+{
+    const std::unique_ptr<QMimeData> data(filesData(paths));
+    const QPoint place = target->rect().center();
+    QDragEnterEvent enter(place, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted())
+        return false;
+    QDragMoveEvent move(place, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(place, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+}
+
+} // namespace
+
+class TestWindowTables : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void contextMenuByMouseAndKeys();
+    void menuFollowsTheState();
+    void exportEqualsTheCommandLineList();
+    void importAppliesWhatTheCommandLineApplies();
+    void gameFileStaysAsItWas_data();
+    void gameFileStaysAsItWas();
+    void unsavedRelinkGoesWithTheImport();
+    void failedSaveCycleTakesTheImportBack();
+    void longRefusalKeepsItsBoxOnTheScreen();
+    void droppedFiles_data();
+    void droppedFiles();
+    void previewDialog();
+
+private:
+    // reportHere: failures come to m_reports; false: the window's own warning box.
+    void makeWindow(const QString &tool = zelmor::test::realToolPath(), bool reportHere = true);
+    void openAndWait();
+    void waitUntilIdle();
+    QString writeStandIn(const QStringList &packSteps);
+    QString writeTable(const QByteArray &csv, const QString &name = QStringLiteral("my teams.csv"));
+    QString status() const;
+    template <typename T> T *child(const char *name) const;
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_game;
+    QByteArray m_teams;
+    QStringList m_reports;
+    // The table file the picker answers with (empty: cancelled), and what it was asked.
+    QString m_table;
+    QList<team_import::TableFileRequest> m_tableRequests;
+    // What the preview answers, and the imports it was shown.
+    bool m_apply = true;
+    QList<team_import::ImportPlan> m_previews;
+    std::unique_ptr<MainWindow> m_window;
+};
+
+template <typename T> T *TestWindowTables::child(const char *name) const
+{
+    return zelmor::test::namedChild<T>(m_window.get(), name);
+}
+
+void TestWindowTables::init()
+{
+    m_dir = zelmor::test::makeScratchDir("window tables XXXXXX");
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir().mkpath(m_dir->filePath("game folder")));
+    m_game = m_dir->filePath("game folder/unnamed_1165.bin");
+    m_teams = gameTeams();
+    QVERIFY(writeFile(m_game, wesys_fixture::container(m_teams)));
+    m_reports.clear();
+    m_table.clear();
+    m_tableRequests.clear();
+    m_apply = true;
+    m_previews.clear();
+}
+
+void TestWindowTables::cleanup()
+{
+    if (m_window)
+        m_window->close();
+    m_window.reset();
+}
+
+void TestWindowTables::makeWindow(const QString &tool, bool reportHere)
+{
+    MainWindow::Reporter report;
+    if (reportHere)
+        report = [this](const QString &message) { m_reports.append(message); };
+    m_window = std::make_unique<MainWindow>(
+        tool, [this](const zelmor::OpenDialogRequest &) { return m_game; }, report,
+        [this](const team_import::TableFileRequest &request) {
+            m_tableRequests.append(request);
+            return m_table;
+        },
+        [this](const team_import::ImportPlan &plan) {
+            m_previews.append(plan);
+            return m_apply;
+        });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestWindowTables::openAndWait()
+{
+    child<QAction>("mnuOpen")->trigger();
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QVERIFY(m_window->workingCopy().hasLoadedFile());
+}
+
+void TestWindowTables::waitUntilIdle()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+}
+
+QString TestWindowTables::writeStandIn(const QStringList &packSteps)
+{
+    const QString tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+    if (!zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Pack, packSteps))
+        qFatal("cannot set the stand-in's steps");
+    return tool;
+}
+
+QString TestWindowTables::writeTable(const QByteArray &csv, const QString &name)
+{
+    const QString path = m_dir->filePath(name);
+    if (!writeFile(path, csv))
+        qFatal("cannot write the table");
+    return path;
+}
+
+// The whole status message (the label may show it shortened).
+QString TestWindowTables::status() const
+{
+    return child<QLabel>("statusMessage")->toolTip();
+}
+
+void TestWindowTables::contextMenuByMouseAndKeys()
+{
+    makeWindow();
+    openAndWait();
+    auto *list = child<QListWidget>("List1");
+    auto *menu = child<QMenu>("teamTableMenu");
+    QStringList texts;
+    for (const QAction *action : menu->actions())
+        texts.append(action->text());
+    QCOMPARE(texts, (QStringList{"Import Teams...", "Export Teams..."}));
+    // The window's own menu is as it was: File with its one item.
+    QCOMPARE(m_window->menuBar()->actions().size(), 1);
+    QCOMPARE(child<QMenu>("mnuFile")->actions().size(), 1);
+
+    list->setFocus();
+    const auto opensTheMenu = [&](const std::function<void()> &ask) {
+        ask();
+        const bool shown = menu->isVisible();
+        menu->hide();
+        return shown;
+    };
+    QVERIFY(opensTheMenu([&] {
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 30),
+                                list->viewport()->mapToGlobal(QPoint(20, 30)));
+        QApplication::sendEvent(list->viewport(), &click);
+    }));
+    QVERIFY(opensTheMenu([&] { QTest::keyClick(list, Qt::Key_Menu); }));
+    QVERIFY(opensTheMenu([&] { QTest::keyClick(list, Qt::Key_F10, Qt::ShiftModifier); }));
+    QVERIFY(!opensTheMenu([&] { QTest::keyClick(list, Qt::Key_F10); }));
+    QCOMPARE(list->currentRow(), 0);
+
+    // Chosen with the keys, as a keyboard user does: the first item imports.
+    QTest::keyClick(list, Qt::Key_Menu);
+    QVERIFY(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    QTRY_COMPARE(m_tableRequests.size(), 1);
+    QCOMPARE(m_tableRequests.at(0).kind, team_import::TableFileRequest::Kind::Import);
+    QCOMPARE(m_tableRequests.at(0).title, QStringLiteral("Import Teams"));
+    QVERIFY(m_previews.isEmpty());
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+}
+
+void TestWindowTables::menuFollowsTheState()
+{
+    makeWindow(writeStandIn({"sleep 1000", "real"}));
+    auto *importTeams = child<QAction>("mnuImportTeams");
+    auto *exportTeams = child<QAction>("mnuExportTeams");
+    QVERIFY(!importTeams->isEnabled() && !exportTeams->isEnabled());
+    // Called all the same (as a drop would), they say why and ask for no file.
+    m_window->importTeams();
+    m_window->exportTeams();
+    QCOMPARE(m_reports.size(), 2);
+    QVERIFY2(m_reports.at(0).contains("No game file is loaded") &&
+                 m_reports.at(1).contains("No game file is loaded"),
+             qPrintable(m_reports.join('\n')));
+    QVERIFY(m_tableRequests.isEmpty());
+    m_reports.clear();
+
+    openAndWait();
+    QVERIFY(importTeams->isEnabled() && exportTeams->isEnabled());
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    QVERIFY(m_window->workingCopy().isBusy());
+    QVERIFY(!importTeams->isEnabled() && !exportTeams->isEnabled());
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QVERIFY(importTeams->isEnabled() && exportTeams->isEnabled());
+}
+
+void TestWindowTables::exportEqualsTheCommandLineList()
+{
+    makeWindow();
+    openAndWait();
+    // A RELINK not yet saved is not in the game file, and so not in its list.
+    auto *chooser = child<QComboBox>("banner_novo");
+    chooser->setEditText("250");
+    QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+
+    const QString folder = m_dir->filePath("game folder");
+    m_table = folder + "/teams.csv";
+    child<QAction>("mnuExportTeams")->trigger();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QCOMPARE(m_tableRequests.size(), 1);
+    const team_import::TableFileRequest &request = m_tableRequests.at(0);
+    QCOMPARE(request.kind, team_import::TableFileRequest::Kind::Export);
+    QCOMPARE(request.title, QStringLiteral("Export Teams"));
+    QCOMPARE(request.filter, QStringLiteral("Team tables (*.csv)"));
+    QCOMPARE(request.initialPath, m_table);
+
+    const zelmor::test::ProgramRun listed =
+        zelmor::test::runProgram(kTeamsProgram, {"list", m_game, "--format", "csv"});
+    QVERIFY2(listed.exitCode == 0, listed.errors.constData());
+    QCOMPARE(readFile(m_table), listed.out);
+    QCOMPARE(status(), QStringLiteral("Exported 325 teams to teams.csv."));
+
+    // The next import proposes the exported table.
+    m_table.clear();
+    child<QAction>("mnuImportTeams")->trigger();
+    QCOMPARE(m_tableRequests.size(), 2);
+    QCOMPARE(m_tableRequests.at(1).initialPath, folder + "/teams.csv");
+}
+
+void TestWindowTables::importAppliesWhatTheCommandLineApplies()
+{
+    makeWindow();
+    openAndWait();
+    auto *list = child<QListWidget>("List1");
+    list->setCurrentRow(12);
+    m_table = writeTable(kChanges);
+    child<QAction>("mnuImportTeams")->trigger();
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    QCOMPARE(m_previews.size(), 1);
+    QCOMPARE(rowsOf(m_previews.at(0).changes),
+             (QStringList{"7|Team 7|name|\"Team 7\"|\"Ajax, Amsterdam\"",
+                          "7|Team 7|short name|\"007\"|\"AJX\"",
+                          "12|Team 12|name|\"Team 12\"|\"Atlético Madrid\"",
+                          "20|Team 20|slot|60|201", "3|Bell\\x07|short name|\"003\"|\"ÓRB\""}));
+    QVERIFY(m_previews.at(0).unsaved.isEmpty());
+    QCOMPARE(status(), QStringLiteral("Imported: 4 teams changed; unnamed_1165.bin was replaced."));
+
+    // zelmor-teams applies the same table to a copy of the game file as it was.
+    const QString other = m_dir->filePath("other/unnamed_1165.bin");
+    QVERIFY(QDir().mkpath(m_dir->filePath("other")));
+    QVERIFY(writeFile(other, wesys_fixture::container(m_teams)));
+    const zelmor::test::ProgramRun applied =
+        zelmor::test::runProgram(kTeamsProgram, {"apply", other, m_table});
+    QVERIFY2(applied.exitCode == 0, applied.errors.constData());
+    const QByteArray game = zelmor::test::unpackGameFile(m_game);
+    QCOMPARE(game, zelmor::test::unpackGameFile(other));
+    QVERIFY(game != m_teams);
+
+    // The lists show the imported names, and the selected team stays selected.
+    QCOMPARE(list->item(12)->text(), QStringLiteral("Atlético Madrid"));
+    QCOMPARE(list->currentRow(), 12);
+    QCOMPARE(child<QLineEdit>("nazivtima")->text(), QStringLiteral("Atlético Madrid"));
+}
+
+void TestWindowTables::gameFileStaysAsItWas_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("expected"); // in the report, or else in the status line
+    QTest::newRow("preview cancelled") << "cancel" << kChanges << "Import cancelled";
+    QTest::newRow("no table picked") << "no pick" << kChanges << "";
+    QTest::newRow("bad line") << "bad line"
+                              << QByteArray("index,name,slot\n7,Fine,\n8,,256\n400,,\n")
+                              << "has 2 problem(s)";
+    QTest::newRow("unchanged table")
+        << "unchanged" << QByteArray("index,name,short,slot\n7,Team 7,007,\n")
+        << "Nothing to import";
+    QTest::newRow("tool at work") << "busy" << kChanges << "still at work";
+}
+
+void TestWindowTables::gameFileStaysAsItWas()
+{
+    QFETCH(QString, how);
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, expected);
+    makeWindow(writeStandIn({"sleep 1500", "real"}));
+    openAndWait();
+    const QString workingCopy = m_window->workingCopy().workingCopyPath();
+    QByteArray held = readFile(workingCopy);
+    const QByteArray game = readFile(m_game);
+    m_table = how == "no pick" ? QString() : writeTable(csv);
+    m_apply = how != "cancel";
+    if (how == "busy") {
+        QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+        QVERIFY(m_window->workingCopy().isBusy());
+        QVERIFY(!child<QAction>("mnuImportTeams")->isEnabled());
+        // Dropped, or asked for all the same: refused both ways while the tool is at work.
+        QVERIFY(dropFiles(m_window.get(), {m_table}));
+        m_window->importTeams();
+        QTest::qWait(50); // the dropped table's import runs once the drop is over
+        QVERIFY(m_window->workingCopy().isBusy());
+        expectSave(held, 0, "Team 0", "000");
+    } else {
+        child<QAction>("mnuImportTeams")->trigger();
+    }
+    waitUntilIdle();
+
+    if (how == "busy") {
+        QCOMPARE(m_reports.size(), 2);
+        for (const QString &report : m_reports)
+            QVERIFY2(report.contains(expected), qPrintable(report));
+        // The Save went through, without the table.
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), held);
+    } else {
+        QCOMPARE(readFile(m_game), game);
+    }
+    QCOMPARE(readFile(workingCopy), held);
+    QCOMPARE(m_previews.size(), how == "cancel" ? 1 : 0);
+
+    if (how == "bad line") {
+        // The same lines as zelmor-teams gives for the same table.
+        const zelmor::test::ProgramRun refused = zelmor::test::runProgram(
+            kTeamsProgram, {"apply", m_game, QDir::toNativeSeparators(m_table)});
+        QCOMPARE(refused.exitCode, 1);
+        // Its lines end in CR LF on Windows.
+        QStringList lines = QString::fromUtf8(refused.errors).remove('\r').trimmed().split('\n');
+        lines.last().remove(QStringLiteral("zelmor-teams: "));
+        QCOMPARE(m_reports.size(), 1);
+        QStringList reported = m_reports.at(0).split('\n');
+        QVERIFY2(reported.first().contains(expected), qPrintable(reported.first()));
+        std::sort(reported.begin(), reported.end());
+        std::sort(lines.begin(), lines.end());
+        QCOMPARE(reported, lines);
+        QVERIFY2(m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":4:") &&
+                     m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":3:"),
+                 qPrintable(m_reports.at(0)));
+    } else if (how != "busy") {
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+        QVERIFY2(status().contains(expected), qPrintable(status()));
+    }
+}
+
+void TestWindowTables::unsavedRelinkGoesWithTheImport()
+{
+    makeWindow();
+    openAndWait();
+    auto *list = child<QListWidget>("List1");
+    list->setCurrentRow(5);
+    child<QComboBox>("banner_novo")->setEditText("77");
+    QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    m_table = writeTable("index,name\n9,Nine\n");
+    child<QAction>("mnuImportTeams")->trigger();
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QCOMPARE(m_previews.size(), 1);
+    QCOMPARE(rowsOf(m_previews.at(0).unsaved), QStringList{"5|Team 5|slot|15|77"});
+
+    QByteArray expected = m_teams;
+    expected[layout::slotOffset(5)] = char(77);
+    expected.replace(layout::nameOffset(9), 68, QByteArray("Nine") + QByteArray(64, '\0'));
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
+    QCOMPARE(child<QLineEdit>("banner_default")->text(), QStringLiteral("77"));
+}
+
+void TestWindowTables::failedSaveCycleTakesTheImportBack()
+{
+    const QString tool = writeStandIn({"say disk trouble", "exit 1"});
+    makeWindow(tool);
+    openAndWait();
+    const QString workingCopy = m_window->workingCopy().workingCopyPath();
+    const QByteArray held = readFile(workingCopy);
+    const QByteArray game = readFile(m_game);
+    m_table = writeTable(kChanges);
+    child<QAction>("mnuImportTeams")->trigger();
+    waitUntilIdle();
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).startsWith("Nothing was imported") &&
+                 m_reports.at(0).contains("disk trouble"),
+             qPrintable(m_reports.at(0)));
+    QCOMPARE(readFile(m_game), game);
+    QCOMPARE(readFile(workingCopy), held);
+    QVERIFY(child<QAction>("mnuImportTeams")->isEnabled());
+
+    // Once the tool works again, a SAVE of one team carries nothing of the import.
+    QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Pack, {}));
+    child<QListWidget>("List1")->setCurrentRow(12);
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    waitUntilIdle();
+    QCOMPARE(m_reports.size(), 1);
+    QByteArray expected = m_teams;
+    expectSave(expected, 12, "Team 12", "012");
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
+}
+
+void TestWindowTables::longRefusalKeepsItsBoxOnTheScreen()
+{
+    makeWindow(zelmor::test::realToolPath(), false);
+    openAndWait();
+    QByteArray csv("index,name\n");
+    for (int row = 0; row < 30; ++row)
+        csv += "400,<b>Bold</b>\n";
+    m_table = writeTable(csv);
+    QString text;
+    QString details;
+    Qt::TextFormat format = Qt::AutoText;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            text = box->text();
+            details = box->detailedText();
+            format = box->textFormat();
+            box->done(QMessageBox::Ok);
+        }
+    });
+    watch.start(20);
+    child<QAction>("mnuImportTeams")->trigger();
+    watch.stop();
+
+    // The summary and the first problems in the box; every line behind "Show Details".
+    const QStringList shown = text.split('\n');
+    QCOMPARE(shown.size(), 13);
+    QVERIFY2(shown.first().contains("has 30 problem(s)"), qPrintable(shown.first()));
+    QVERIFY2(shown.at(1).contains(":2: column \"index\""), qPrintable(shown.at(1)));
+    QCOMPARE(shown.last(), QStringLiteral("... 19 lines not shown here: see Show Details."));
+    QCOMPARE(details.split('\n').size(), 31);
+    QVERIFY(details.startsWith(shown.first()));
+    QVERIFY(details.contains(QDir::toNativeSeparators(m_table) + ":31:"));
+    // A file's text is never taken for markup.
+    QCOMPARE(format, Qt::PlainText);
+}
+
+void TestWindowTables::droppedFiles_data()
+{
+    QTest::addColumn<QString>("target");    // object name of the widget dropped on, or "window"
+    QTest::addColumn<QStringList>("files"); // names in the scratch folder
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("report"); // empty: none
+    QTest::addColumn<int>("previews");
+    QTest::newRow("table on the list")
+        << "List1" << QStringList{"drop.csv"} << true << true << "" << 1;
+    QTest::newRow("table on a text box")
+        << "nazivtima" << QStringList{"drop.CSV"} << true << true << "" << 1;
+    QTest::newRow("table on the chooser's text")
+        << "chooser" << QStringList{"drop.csv"} << true << true << "" << 1;
+    QTest::newRow("table before a file is loaded")
+        << "window" << QStringList{"drop.csv"} << false << true << "No game file is loaded" << 0;
+    QTest::newRow("two tables") << "window" << QStringList{"drop.csv", "other.csv"} << true << true
+                                << "Drop one table of teams at a time" << 0;
+    QTest::newRow("not a table") << "window" << QStringList{"notes.txt"} << true << false << ""
+                                 << 0;
+    QTest::newRow("not a table, on a text box")
+        << "nazivtima" << QStringList{"notes.txt"} << true << true << "" << 0;
+}
+
+void TestWindowTables::droppedFiles()
+{
+    QFETCH(QString, target);
+    QFETCH(QStringList, files);
+    QFETCH(bool, loaded);
+    QFETCH(bool, accepted);
+    QFETCH(QString, report);
+    QFETCH(int, previews);
+    makeWindow();
+    if (loaded)
+        openAndWait();
+    QStringList paths;
+    for (const QString &file : files)
+        paths.append(writeTable("index,slot\n4,99\n", file));
+    m_apply = false;
+    QWidget *widget = target == "window"    ? m_window.get()
+                      : target == "chooser" ? child<QComboBox>("banner_novo")->lineEdit()
+                                            : child<QWidget>(target.toLatin1().constData());
+    auto *name = child<QLineEdit>("nazivtima");
+    const QString nameBefore = name->text();
+    QCOMPARE(dropFiles(widget, paths), accepted);
+    QTest::qWait(50);
+    QCOMPARE(m_previews.size(), previews);
+    if (previews == 1)
+        QCOMPARE(rowsOf(m_previews.at(0).changes), QStringList{"4|Team 4|slot|12|99"});
+    QCOMPARE(m_reports.size(), report.isEmpty() ? 0 : 1);
+    if (!report.isEmpty())
+        QVERIFY2(m_reports.at(0).contains(report), qPrintable(m_reports.at(0)));
+    // A table's name never lands in a text box; other files are the text box's own business.
+    if (files.first().endsWith(".csv", Qt::CaseInsensitive))
+        QCOMPARE(name->text(), nameBefore);
+    QVERIFY(m_tableRequests.isEmpty());
+}
+
+void TestWindowTables::previewDialog()
+{
+    team_import::ImportPlan plan;
+    plan.tableFile = m_dir->filePath("clubs.csv");
+    plan.gameFile = m_game;
+    plan.changes = {{3, "Bell\x07", tables::kNameColumn, "Bell\x07", "Ring"},
+                    {3, "Bell\x07", tables::kSlotColumn, "9", "10"},
+                    {200, "<b>Bold</b>", tables::kShortColumn, "200", "B\x1B"}};
+    for (const bool withUnsaved : {false, true}) {
+        if (withUnsaved)
+            plan.unsaved = {{5, "Team 5", tables::kSlotColumn, "15", "77"}};
+        for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+            zelmor::ImportPreviewDialog dialog(plan);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QCOMPARE(dialog.windowTitle(), QStringLiteral("Import Teams"));
+            const auto *summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary");
+            QVERIFY2(summary->text().contains("3 changes"), qPrintable(summary->text()));
+            auto *table = zelmor::test::namedChild<QTableWidget>(&dialog, "importChanges");
+            QCOMPARE(table->rowCount(), 3);
+            QStringList headers;
+            for (int column = 0; column < table->columnCount(); ++column)
+                headers.append(table->horizontalHeaderItem(column)->text());
+            QCOMPARE(headers, (QStringList{"Team", "Name", "Field", "Old value", "New value"}));
+            QStringList cells;
+            for (int row = 0; row < table->rowCount(); ++row) {
+                for (int column = 0; column < table->columnCount(); ++column)
+                    cells.append(table->item(row, column)->text());
+            }
+            QCOMPARE(cells, (QStringList{"3", "Bell\\x07", "name", "\"Bell\\x07\"", "\"Ring\"", "3",
+                                         "Bell\\x07", "slot", "9", "10", "200", "<b>Bold</b>",
+                                         "short name", "\"200\"", "\"B\\x1B\""}));
+            const auto *unsaved = zelmor::test::namedChild<QLabel>(&dialog, "importUnsaved");
+            QCOMPARE(unsaved->isVisible(), withUnsaved);
+            if (withUnsaved)
+                QVERIFY2(unsaved->text().contains("team 5 slot: 15 → 77"),
+                         qPrintable(unsaved->text()));
+            auto *apply = zelmor::test::namedChild<QPushButton>(&dialog, "applyButton");
+            QCOMPARE(apply->text(), QStringLiteral("Apply"));
+            QVERIFY(apply->isDefault());
+            QCOMPARE(zelmor::test::namedChild<QPushButton>(&dialog, "cancelButton")->text(),
+                     QStringLiteral("Cancel"));
+
+            // Keys go where the focus is: the table of changes.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(),
+                     key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
+        }
+    }
+}
+
+QTEST_MAIN(TestWindowTables)
+#include "tst_window_tables.moc"
