@@ -2,7 +2,6 @@
 
 #include "shown_path.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -60,16 +59,13 @@ QString windowsErrorText(DWORD error)
 // does, and nothing a retry mends.
 QString folderRefusal(const QString &path, DWORD error)
 {
-    return QStringLiteral("Windows does not let you write in the folder %1 (%2); copy the game "
-                          "folder to a place of your own, such as Documents, and open the game "
-                          "file there, or run %3 as administrator")
-        .arg(shownPath(QFileInfo(path).absolutePath()), windowsErrorText(error),
-             QCoreApplication::applicationName());
+    return QStringLiteral("Windows does not let you write in the folder %1 (%2)")
+        .arg(shownPath(QFileInfo(path).absolutePath()), windowsErrorText(error));
 }
 
 // QFile's message has lost the error code by the time it arrives; asking Windows once more for
 // the same new file tells a folder that refuses the user from other faults.
-QString whyNotCreated(const QString &path, const QString &qtWhy)
+QString whyNotCreated(const QString &path, const QString &qtWhy, ReplaceRefusal *refusal)
 {
     const HANDLE handle = ::CreateFileW(wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
@@ -78,7 +74,10 @@ QString whyNotCreated(const QString &path, const QString &qtWhy)
         return qtWhy;
     }
     const DWORD error = ::GetLastError();
-    return error == ERROR_ACCESS_DENIED ? folderRefusal(path, error) : qtWhy;
+    if (error != ERROR_ACCESS_DENIED)
+        return qtWhy;
+    *refusal = ReplaceRefusal::NoRight;
+    return folderRefusal(path, error);
 }
 
 bool flushToDisk(QFile &file)
@@ -86,44 +85,37 @@ bool flushToDisk(QFile &file)
     return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle())));
 }
 
-enum class Refusal {
-    InUse,    // another program has the file open: it may let go
-    ReadOnly, // the file's Read-only attribute
-    NoRight,  // the user may not change files there
-    Other,
-};
-
 // Windows answers "access denied" both for a file that another program has open and for one the
 // user may not change; opening the file for deletion, sharing everything, tells them apart.
-Refusal refusalOf(DWORD error, const QString &target)
+ReplaceRefusal refusalOf(DWORD error, const QString &target)
 {
     if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION)
-        return Refusal::InUse;
+        return ReplaceRefusal::InUse;
     if (error != ERROR_ACCESS_DENIED)
-        return Refusal::Other;
+        return ReplaceRefusal::Other;
     const DWORD attributes = ::GetFileAttributesW(wide(target));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
-        return Refusal::ReadOnly;
+        return ReplaceRefusal::ReadOnly;
     const HANDLE probe =
         ::CreateFileW(wide(target), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe != INVALID_HANDLE_VALUE) {
         ::CloseHandle(probe);
-        return Refusal::InUse;
+        return ReplaceRefusal::InUse;
     }
     switch (::GetLastError()) {
     case ERROR_SHARING_VIOLATION:
-        return Refusal::InUse;
+        return ReplaceRefusal::InUse;
     case ERROR_ACCESS_DENIED:
-        return Refusal::NoRight;
+        return ReplaceRefusal::NoRight;
     default:
-        return Refusal::Other;
+        return ReplaceRefusal::Other;
     }
 }
 
 // Windows' rename() refuses an existing target; MoveFileEx replaces it in one step, and
 // WRITE_THROUGH returns only once the move is on the disk.
-bool moveOver(const QString &from, const QString &target, QString *why)
+bool moveOver(const QString &from, const QString &target, QString *why, ReplaceRefusal *refusal)
 {
     // New content: backup programs look for the archive attribute. What a user or the game set
     // on the old file to hide it or keep it out of the index stays.
@@ -137,38 +129,37 @@ bool moveOver(const QString &from, const QString &target, QString *why)
     QElapsedTimer clock;
     clock.start();
     DWORD error = ERROR_SUCCESS;
-    Refusal refusal = Refusal::Other;
     for (;;) {
         if (::MoveFileExW(wide(from), wide(target),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
         error = ::GetLastError();
-        refusal = refusalOf(error, target);
-        if (refusal != Refusal::InUse || clock.elapsed() >= kSharingRetryMs)
+        *refusal = refusalOf(error, target);
+        if (*refusal != ReplaceRefusal::InUse || clock.elapsed() >= kSharingRetryMs)
             break;
         QThread::msleep(kSharingRetryStepMs);
     }
-    switch (refusal) {
-    case Refusal::InUse:
-        *why = QStringLiteral("another program has the file open (%1); close the game, then "
-                              "save again")
-                   .arg(windowsErrorText(error));
+    switch (*refusal) {
+    case ReplaceRefusal::InUse:
+        *why =
+            QStringLiteral("another program has the file open (%1)").arg(windowsErrorText(error));
         break;
-    case Refusal::ReadOnly:
-        *why = QStringLiteral("it is read-only (its Read-only attribute is set); clear the "
-                              "attribute in the file's Properties, then save again");
+    case ReplaceRefusal::ReadOnly:
+        *why = QStringLiteral("it is read-only (its Read-only attribute is set)");
         break;
-    case Refusal::NoRight:
+    case ReplaceRefusal::NoRight:
         *why = folderRefusal(target, error);
         break;
-    case Refusal::Other:
+    case ReplaceRefusal::None:
+    case ReplaceRefusal::Other:
+        *refusal = ReplaceRefusal::Other;
         *why = windowsErrorText(error);
         break;
     }
     return false;
 }
 #else
-QString whyNotCreated(const QString &, const QString &qtWhy)
+QString whyNotCreated(const QString &, const QString &qtWhy, ReplaceRefusal *)
 {
     return qtWhy;
 }
@@ -178,7 +169,7 @@ bool flushToDisk(QFile &file)
     return ::fsync(file.handle()) == 0;
 }
 
-bool moveOver(const QString &from, const QString &target, QString *why)
+bool moveOver(const QString &from, const QString &target, QString *why, ReplaceRefusal *)
 {
     std::error_code failed;
     std::filesystem::rename(QFile::encodeName(from).toStdString(),
@@ -202,7 +193,10 @@ bool moveOver(const QString &from, const QString &target, QString *why)
 
 } // namespace
 
-bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file, QString *why)
+namespace {
+
+bool createUnique(const QString &prefix, const QString &suffix, QFile *file, QString *why,
+                  ReplaceRefusal *refusal)
 {
     static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -214,7 +208,7 @@ bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file,
         if (file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
             return true;
         if (!file->exists()) {
-            *why = whyNotCreated(file->fileName(), file->errorString());
+            *why = whyNotCreated(file->fileName(), file->errorString(), refusal);
             return false;
         }
     }
@@ -222,13 +216,26 @@ bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file,
     return false;
 }
 
-bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why)
+} // namespace
+
+bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file, QString *why)
 {
+    ReplaceRefusal ignored = ReplaceRefusal::None;
+    return createUnique(prefix, suffix, file, why, &ignored);
+}
+
+bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why,
+                      ReplaceRefusal *refusal)
+{
+    ReplaceRefusal ignored = ReplaceRefusal::None;
+    if (!refusal)
+        refusal = &ignored;
+    *refusal = ReplaceRefusal::Other;
     // Read before the slow part: a target that went away meanwhile reads as mode 0, which would
     // leave a game file nobody may read. No target at all: the new file keeps its own mode.
     const QFileDevice::Permissions mode = QFile::permissions(target);
     QFile temp;
-    if (!createUniqueFile(target + QLatin1Char('.'), QString(), &temp, why))
+    if (!createUnique(target + QLatin1Char('.'), QString(), &temp, why, refusal))
         return false;
     auto removeTemp = qScopeGuard([&temp] {
         temp.close();
@@ -256,9 +263,10 @@ bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *w
     }
     if (mode)
         QFile::setPermissions(temp.fileName(), mode);
-    if (!moveOver(temp.fileName(), target, why))
+    if (!moveOver(temp.fileName(), target, why, refusal))
         return false;
     removeTemp.dismiss();
+    *refusal = ReplaceRefusal::None;
     return true;
 }
 

@@ -15,19 +15,32 @@ namespace zelmor {
 // on Windows too. False, with *why, when no such file can be made.
 bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file, QString *why);
 
+// Why a replacement was refused, where the caller's advice depends on it: *why states the fact,
+// and what the user should do differs with whose file it is (close the game; close the
+// spreadsheet; choose another folder).
+enum class ReplaceRefusal {
+    None,
+    InUse,    // another program holds the file open (Windows), still so after the retries
+    ReadOnly, // the file's Read-only attribute (Windows)
+    NoRight,  // the user may not write in the file's folder (Windows)
+    Other,
+};
+
 // Replaces the file at target with bytes so that it is always either the old file or the new one,
 // whole: the bytes go to a new file beside target, are read back, and only when it holds exactly
 // them is it renamed over target, with target's permissions as they were when the call began;
 // then the folder is synced (Linux), so that the rename survives a power cut. QSaveFile alone is
 // not enough: when a file-size limit cuts a write short, its commit() still succeeds and leaves a
 // truncated file in the target's place. False, with *why saying what failed (in words that
-// follow "could not be replaced: "), leaves target untouched and no new file behind.
+// follow "could not be replaced: ", without advice) and *refusal its kind when asked for,
+// leaves target untouched and no new file behind.
 //
 // On Windows a target that another program holds open (a sharing or lock violation) is tried
 // again for about two seconds before the call gives up; a refused target is told apart as
 // read-only, or as a folder where the user may not write; the new file carries the archive
 // attribute (new content), and the hidden, system and not-indexed attributes of the old one.
-bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why);
+bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why,
+                      ReplaceRefusal *refusal = nullptr);
 
 // For tests only: called with the new file's name once it has been written and flushed, before
 // it is read back, so that a test can make the read-back differ (a failing disk). Null, the

@@ -4,6 +4,7 @@
 #include "packed_check.h"
 #include "shown_path.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -44,6 +45,25 @@ bool isThisComputer(const QString &host)
     const QString ours = QSysInfo::machineHostName();
     return host.compare(ours, Qt::CaseInsensitive) == 0 ||
            host.compare(ours.left(15), Qt::CaseInsensitive) == 0;
+}
+
+// What the user can do about a refused replacement of the game file.
+QString adviceFor(ReplaceRefusal refusal)
+{
+    switch (refusal) {
+    case ReplaceRefusal::InUse:
+        return QStringLiteral("; close the game, then save again");
+    case ReplaceRefusal::ReadOnly:
+        return QStringLiteral("; clear the attribute in the file's Properties, then save again");
+    case ReplaceRefusal::NoRight:
+        return QStringLiteral("; copy the game folder to a place of your own, such as Documents, "
+                              "and open the game file there, or run %1 as administrator")
+            .arg(QCoreApplication::applicationName());
+    case ReplaceRefusal::None:
+    case ReplaceRefusal::Other:
+        break;
+    }
+    return QString();
 }
 
 } // namespace
@@ -97,9 +117,16 @@ Lock::Outcome Lock::take(const QString &gameFile, QString *error)
                                                                                 : Holder::Editor;
         return Outcome::Held;
     }
-    *error = QStringLiteral("The lock file %1 cannot be written beside the game file %2: check "
-                            "that its folder is writable. Nothing was changed.")
-                 .arg(shownPath(path), shownPath(gameFile));
+    // The first thing a user meets whose game lies where only an administrator may write (under
+    // Program Files on Windows): the advice is the same as for a refused replacement.
+    const QString why =
+        lock->error() == QLockFile::PermissionError
+            ? QStringLiteral("you may not write in its folder. Copy the game folder to a place "
+                             "of your own, such as Documents, and open the game file there")
+            : QStringLiteral("check that its folder is writable and its disk not full");
+    *error = QStringLiteral("The lock file %1 cannot be written beside the game file %2: %3. "
+                            "Nothing was changed.")
+                 .arg(shownPath(path), shownPath(gameFile), why);
     return Outcome::Failed;
 }
 
@@ -172,8 +199,9 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
         return fail(error, fault, Fault::GameFile, r.gameFile, QStringLiteral("it ") + why);
     // A link stays a link: its target is what the game reads.
     QString failed;
-    if (!replaceFileWhole(resolvedPath(r.gameFile), packed, &failed))
-        return fail(error, fault, Fault::GameFile, r.gameFile, failed);
+    ReplaceRefusal refusal = ReplaceRefusal::None;
+    if (!replaceFileWhole(resolvedPath(r.gameFile), packed, &failed, &refusal))
+        return fail(error, fault, Fault::GameFile, r.gameFile, failed + adviceFor(refusal));
     // A result left behind is harmless: it is deleted before the tool's next run.
     QFile::remove(r.packedResult);
     return true;

@@ -148,11 +148,17 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
         return false;
     }
     QString why;
-    if (!replaceFileWhole(path, tables::formatCsv(loadedTeams(table)), &why)) {
+    ReplaceRefusal refusal = ReplaceRefusal::None;
+    if (!replaceFileWhole(path, tables::formatCsv(loadedTeams(table)), &why, &refusal)) {
+        QString advice = QStringLiteral("choose another name or folder and export again");
+        if (refusal == ReplaceRefusal::InUse)
+            advice = QStringLiteral("close it in the spreadsheet (or the program that has it "
+                                    "open), then export again");
+        else if (refusal == ReplaceRefusal::NoRight)
+            advice = QStringLiteral("choose a folder of your own, such as Documents");
         *error = QStringLiteral("The table of teams %1 could not be written: %2. Nothing was "
-                                "written; if the file is open in a spreadsheet, close it there "
-                                "and export again.")
-                     .arg(shownPath(path), why);
+                                "written; %3.")
+                     .arg(shownPath(path), why, advice);
         return false;
     }
     return true;

@@ -236,11 +236,13 @@ void TestGameFile::gameFileHeldOpenIsWaitedFor()
     QString why;
     QElapsedTimer clock;
     clock.start();
-    const bool ok = zelmor::replaceFileWhole(m_game, packed, &why);
+    zelmor::ReplaceRefusal refusal = zelmor::ReplaceRefusal::Other;
+    const bool ok = zelmor::replaceFileWhole(m_game, packed, &why, &refusal);
     const qint64 took = clock.elapsed();
     letGo.join();
     if (replaced) {
         QVERIFY2(ok, qPrintable(why));
+        QVERIFY(refusal == zelmor::ReplaceRefusal::None);
         QCOMPARE(readFile(m_game), packed);
         // A holder that does not share deletion is waited for; one that does may see the file
         // replaced under its hands, as Windows allows.
@@ -248,9 +250,10 @@ void TestGameFile::gameFileHeldOpenIsWaitedFor()
             QVERIFY2(took >= heldMs - 100, qPrintable(QString::number(took)));
     } else {
         QVERIFY(!ok);
-        QVERIFY2(why.contains("another program has the file open") &&
-                     why.contains("close the game"),
-                 qPrintable(why));
+        // The fact only: what to do about it (close the game, close the spreadsheet) is the
+        // caller's to say, who knows whose file it is.
+        QVERIFY2(why.contains("another program has the file open"), qPrintable(why));
+        QVERIFY(refusal == zelmor::ReplaceRefusal::InUse);
         QCOMPARE(readFile(m_game), m_old);
         // Given up after about two seconds, not at once.
         QVERIFY2(took >= 1900, qPrintable(QString::number(took)));

@@ -664,7 +664,7 @@ void TestWorkingCopy::lockThatCannotBeWritten()
     QVERIFY(zelmor::test::setFolderReadOnly(folder, false));
     QVERIFY(!opened);
     QVERIFY2(error.contains(QDir::toNativeSeparators(game + ".lock") + " cannot be written") &&
-                 error.contains("writable"),
+                 error.contains("its folder"),
              qPrintable(error));
     QVERIFY(!copy.isBusy());
     QVERIFY(openAndLoad(copy, game));

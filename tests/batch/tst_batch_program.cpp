@@ -807,7 +807,7 @@ void TestBatchProgram::lockThatCannotBeWritten()
     QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_game) + ".lock cannot be written") &&
-                 result.err.contains("writable"),
+                 result.err.contains("its folder"),
              qPrintable(result.err));
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
