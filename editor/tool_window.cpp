@@ -26,4 +26,15 @@ void setToolWindow(QProcess &process, ToolWindow window)
 #endif
 }
 
+bool askToolToEnd(QProcess &process)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(process)
+    return false;
+#else
+    process.terminate();
+    return true;
+#endif
+}
+
 } // namespace zelmor
