@@ -40,12 +40,14 @@
 #include <cstdlib>
 #include <string>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #ifdef Q_OS_WIN
 #include <io.h>
 #include <windows.h>
 #else
 #include <csignal>
-#include <fcntl.h>
 #include <unistd.h>
 #endif
 
