@@ -234,18 +234,16 @@ bool CompressionTool::start(const QStringList &arguments, const QString &working
         // This may run inside the previous run's finished(), so the process must outlive it.
         m_process->disconnect(this);
         m_process->deleteLater();
+        m_errors->deleteLater();
     }
     m_process = new QProcess(this);
+    m_errors = new ToolErrorOutput(kErrorTailBytes, this);
     m_expectedOutput = expectedOutput;
     m_temporariesBefore = toolTemporaries(expectedOutput);
-    m_errorTail.clear();
     m_ended = false;
     m_process->setProgram(m_programPath);
     prepare(*m_process, arguments, workingFolder);
-    if (m_window)
-        setToolWindow(*m_process, *m_window);
-    connect(m_process, &QProcess::readyReadStandardError, this,
-            &CompressionTool::collectErrorOutput);
+    m_errors->attach(*m_process, m_window);
     connect(m_process, &QProcess::finished, this, &CompressionTool::onFinished);
     connect(m_process, &QProcess::errorOccurred, this, &CompressionTool::onErrorOccurred);
     m_starting = true;
@@ -264,6 +262,8 @@ bool CompressionTool::abandon(int msecs, QString *error)
     if (!m_process)
         return true;
     m_process->disconnect(this);
+    m_errors->deleteLater();
+    m_errors = nullptr;
     if (m_process->state() == QProcess::NotRunning) {
         // Its end has been handled as it came, a crash's leftovers included.
         m_process->deleteLater();
@@ -314,15 +314,6 @@ QStringList CompressionTool::removeLeftovers()
     return undeleted;
 }
 
-void CompressionTool::collectErrorOutput()
-{
-    // Read as it comes and keep only the tail, so a tool that floods its error output cannot
-    // take the editor's memory with it.
-    m_errorTail += m_process->readAllStandardError();
-    if (m_errorTail.size() > kErrorTailBytes)
-        m_errorTail = m_errorTail.right(kErrorTailBytes);
-}
-
 void CompressionTool::emitFinished(bool ok, const QString &error)
 {
     if (m_ended)
@@ -333,8 +324,9 @@ void CompressionTool::emitFinished(bool ok, const QString &error)
 
 void CompressionTool::onFinished(int exitCode, QProcess::ExitStatus status)
 {
-    collectErrorOutput();
-    const QString details = QString::fromLocal8Bit(m_errorTail).trimmed();
+    // Only the tail is kept, so a tool that floods its error output cannot take the program's
+    // memory with it.
+    const QString details = QString::fromLocal8Bit(m_errors->tail()).trimmed();
     const QString said =
         details.isEmpty() ? QString() : QStringLiteral("\n\nThe tool said: ") + details;
     if (status != QProcess::NormalExit) {

@@ -111,7 +111,6 @@ private:
     // Removes the tool's temporary files that appeared since the start; the ones that could not
     // be removed, as shown to a user.
     QStringList removeLeftovers();
-    void collectErrorOutput();
     void emitFinished(bool ok, const QString &error);
     void onFinished(int exitCode, QProcess::ExitStatus status);
     void onErrorOccurred(QProcess::ProcessError processError);
@@ -123,7 +122,7 @@ private:
     QString m_expectedOutput;
     // The tool's temporary files beside the expected output when the run started: not ours.
     QStringList m_temporariesBefore;
-    QByteArray m_errorTail;
+    ToolErrorOutput *m_errors = nullptr;
     bool m_starting = false;
     bool m_ended = false;
     // Set while run() waits: the loop to end, and why it ended.
