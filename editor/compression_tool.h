@@ -104,8 +104,10 @@ signals:
     void finished(bool ok, const QString &error);
 
 private:
-    // The tool's arguments and working folder for input by the naming rules.
+    // The tool's arguments for input by the naming rules: its bare name, and "-d" to unpack.
     static QStringList argumentsFor(Direction direction, const QString &input);
+    // What every start shares: the arguments, the working folder, and none of the caller's input
+    // or output.
     static void prepare(QProcess &process, const QStringList &arguments,
                         const QString &workingFolder);
     // Removes the tool's temporary files that appeared since the start; the ones that could not
