@@ -69,9 +69,9 @@ QStringList toolTemporaries(const QString &output);
 // The most memory this process has held at once, in KiB.
 qint64 peakMemoryKiB();
 #ifdef Q_OS_WIN
-// Sends Ctrl+C to the console of the process pid, as a user's Ctrl+C there does, through a helper
-// program that attaches to that console: every process on it hears the event, and this test
-// program, on a console of its own, does not. False, with the reason logged, when it fails.
+// Sends Ctrl+C to the console of the process pid, as a user's Ctrl+C there does: every process on
+// that console hears it. A helper program attaches to that console and sends it, so that this
+// test program keeps its own console (or none). False, with the reason logged, when it fails.
 bool sendCtrlC(qint64 pid);
 #endif
 
