@@ -298,7 +298,8 @@ bool CompressionTool::abandon(int msecs, QString *error)
     if (left.isEmpty())
         return true;
     if (error)
-        *error = QStringLiteral("Its unfinished file %1 could not be deleted; delete it by hand.")
+        *error = QStringLiteral("The compression tool's unfinished file %1 could not be deleted; "
+                                "delete it by hand.")
                      .arg(left.join(QStringLiteral(", ")));
     return false;
 }
