@@ -47,6 +47,7 @@ private slots:
     void init();
     void stopLeavesNothing_data();
     void stopLeavesNothing();
+    void leftoverThatCannotBeDeletedIsReported();
 
 private:
     // The tool has got going: the stand-in has recorded its run, the real tool has made its
@@ -209,6 +210,43 @@ void TestCompressionTool::stopLeavesNothing()
         const bool asked = tool == Tool::Heeds && stop != Stop::Crash && !zelmor::test::kOnWindows;
         QCOMPARE(zelmor::test::askedRuns(m_records).size(), asked ? 1 : 0);
     }
+}
+
+void TestCompressionTool::leftoverThatCannotBeDeletedIsReported()
+{
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
+    const QString input = m_folder + "/team data.bin";
+    QVERIFY(writeFile(input, "the stand-in packs nothing"));
+    if (!zelmor::test::setFolderReadOnly(m_folder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    QVERIFY(zelmor::test::setFolderReadOnly(m_folder, false));
+    // The tool, killed in the end, leaves its temporary file in a folder that has since turned
+    // read-only.
+    const QString tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+    QVERIFY(zelmor::test::setStandInSteps(
+        tool, zelmor::test::ToolStep::Pack,
+        {"deaf", "partial", "record tool " + m_records, "sleep 60000"}));
+    CompressionTool runner(tool);
+    QTimer poll;
+    bool readOnly = false;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        if (!readOnly && toolIsGoing(Tool::Deaf, input + ".zlib")) {
+            readOnly = zelmor::test::setFolderReadOnly(m_folder, true);
+            runner.interrupt();
+        }
+    });
+    poll.start(20);
+    QString error;
+    const bool ran = runner.run(Direction::Pack, input, &error);
+    QVERIFY(zelmor::test::setFolderReadOnly(m_folder, false));
+    QVERIFY(readOnly);
+    QVERIFY(!ran);
+    const QStringList left = zelmor::test::toolTemporaries(input + ".zlib");
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(error.contains("was stopped") &&
+                 error.contains(QDir::toNativeSeparators(m_folder + "/" + left.first()) +
+                                " could not be deleted"),
+             qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(TestCompressionTool)
