@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace zelmor {
 
 namespace {
@@ -22,6 +24,31 @@ constexpr qsizetype kErrorTailBytes = 500;
 QString quoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+bool isAsciiLetterOrDigit(QChar c)
+{
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+           (c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+}
+
+// The tool's temporary files for output that are in output's folder now, by name.
+QStringList toolTemporaries(const QString &output)
+{
+    const QFileInfo info(output);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    QStringList found;
+    const QStringList names =
+        QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+            continue;
+        const QStringView tail = QStringView(name).right(6);
+        if (std::all_of(tail.begin(), tail.end(), isAsciiLetterOrDigit))
+            found.append(name);
+    }
+    return found;
 }
 
 } // namespace
@@ -41,19 +68,72 @@ QString CompressionTool::defaultProgramPath()
     return QDir(QCoreApplication::applicationDirPath()).filePath(kProgramName);
 }
 
+QStringList CompressionTool::bareNamePaths()
+{
+    // Both are absolute: a bare name would make QProcess search PATH and could start some other
+    // zlib2.dll.
+    const QString ownFolder = QCoreApplication::applicationDirPath();
+    return {ownFolder.isEmpty() ? QString() : QDir(ownFolder).filePath(kProgramName),
+            QDir::current().absoluteFilePath(kProgramName)};
+}
+
 QString CompressionTool::outputPath(Direction direction, const QString &input)
 {
     return input + (direction == Direction::Unpack ? kUnpackedSuffix : kPackedSuffix);
 }
 
+QStringList CompressionTool::argumentsFor(Direction direction, const QString &input)
+{
+    QStringList arguments{QFileInfo(input).fileName()};
+    if (direction == Direction::Unpack)
+        arguments.append(QStringLiteral("-d"));
+    return arguments;
+}
+
+void CompressionTool::prepare(QProcess &process, const QStringList &arguments,
+                              const QString &workingFolder)
+{
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingFolder);
+    // The tool's output is only read for the message of a failed run, and a tool left running
+    // must not hold on to a caller's input or output pipe after the caller has ended.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+}
+
 bool CompressionTool::start(Direction direction, const QString &input, QString *error)
 {
     const QFileInfo info(input);
-    QStringList arguments{info.fileName()};
-    if (direction == Direction::Unpack)
-        arguments.append(QStringLiteral("-d"));
-    return start(arguments, info.absolutePath(), outputPath(direction, info.absoluteFilePath()),
-                 error);
+    return start(argumentsFor(direction, input), info.absolutePath(),
+                 outputPath(direction, info.absoluteFilePath()), error);
+}
+
+bool CompressionTool::startDetached(Direction direction, const QString &input, ToolWindow window,
+                                    QString *error)
+{
+    const QStringList candidates = bareNamePaths();
+    for (const QString &tool : candidates) {
+        if (tool.isEmpty() || !QFileInfo(tool).isFile())
+            continue;
+        QProcess process;
+        process.setProgram(tool);
+        prepare(process, argumentsFor(direction, input), QFileInfo(input).absolutePath());
+        setToolWindow(process, window);
+        if (process.startDetached())
+            return true;
+        *error = QStringLiteral("cannot start '%1' (%2); make sure it is the compression tool "
+                                "and may be executed")
+                     .arg(shownPath(tool), process.errorString());
+        return false;
+    }
+    const QString ownTool = candidates.at(0);
+    *error =
+        QStringLiteral("%1 not found; looked for '%2' and '%3'. Put %1 next to %4 or in the "
+                       "current folder")
+            .arg(kProgramName,
+                 ownTool.isEmpty() ? QStringLiteral("(own folder unknown)") : shownPath(ownTool),
+                 shownPath(candidates.at(1)), QCoreApplication::applicationName());
+    return false;
 }
 
 bool CompressionTool::run(Direction direction, const QString &input, QString *error, int timeoutMs)
@@ -93,7 +173,8 @@ bool CompressionTool::run(Direction direction, const QString &input, QString *er
     disconnect(ended);
     if (overTime || m_interrupted) {
         const QString command = commandLine();
-        abandon(0);
+        QString left;
+        const bool clean = abandon(0, &left);
         *error = overTime ? QStringLiteral("The compression tool did not finish within %1 seconds "
                                            "and was stopped: %2")
                                 .arg(timeoutMs / 1000.0)
@@ -101,6 +182,8 @@ bool CompressionTool::run(Direction direction, const QString &input, QString *er
                           : QStringLiteral("The compression tool was stopped while running %1: "
                                            "the program was asked to end.")
                                 .arg(command);
+        if (!clean)
+            *error += QLatin1Char(' ') + left;
         return false;
     }
     if (!ok)
@@ -151,21 +234,16 @@ bool CompressionTool::start(const QStringList &arguments, const QString &working
         // This may run inside the previous run's finished(), so the process must outlive it.
         m_process->disconnect(this);
         m_process->deleteLater();
+        m_errors->deleteLater();
     }
     m_process = new QProcess(this);
+    m_errors = new ToolErrorOutput(kErrorTailBytes, this);
     m_expectedOutput = expectedOutput;
-    m_errorTail.clear();
+    m_temporariesBefore = toolTemporaries(expectedOutput);
     m_ended = false;
     m_process->setProgram(m_programPath);
-    m_process->setArguments(arguments);
-    m_process->setWorkingDirectory(workingFolder);
-    // The tool's output is only read for the message of a failed run.
-    m_process->setStandardInputFile(QProcess::nullDevice());
-    m_process->setStandardOutputFile(QProcess::nullDevice());
-    if (m_window)
-        setToolWindow(*m_process, *m_window);
-    connect(m_process, &QProcess::readyReadStandardError, this,
-            &CompressionTool::collectErrorOutput);
+    prepare(*m_process, arguments, workingFolder);
+    m_errors->attach(*m_process, m_window);
     connect(m_process, &QProcess::finished, this, &CompressionTool::onFinished);
     connect(m_process, &QProcess::errorOccurred, this, &CompressionTool::onErrorOccurred);
     m_starting = true;
@@ -179,38 +257,62 @@ bool CompressionTool::isRunning() const
     return m_process && m_process->state() != QProcess::NotRunning;
 }
 
-void CompressionTool::abandon(int msecs)
+bool CompressionTool::abandon(int msecs, QString *error)
 {
     if (!m_process)
-        return;
+        return true;
     m_process->disconnect(this);
-    bool ended = m_process->state() == QProcess::NotRunning || m_process->waitForFinished(msecs);
-    if (!ended) {
-        // Asked politely first, the tool removes its half-written temporary file.
-        m_process->terminate();
-        ended = m_process->waitForFinished(kTerminateWaitMs);
+    m_errors->deleteLater();
+    m_errors = nullptr;
+    if (m_process->state() == QProcess::NotRunning) {
+        // Its end has been handled as it came, a crash's leftovers included.
+        m_process->deleteLater();
+        m_process = nullptr;
+        return true;
     }
+    bool ended = m_process->waitForFinished(msecs);
+    // Asked first where it can be (Linux), the tool removes its half-written temporary file
+    // itself; on Windows it is killed at once, since asking would only cost the wait.
+    if (!ended && askToolToEnd(*m_process))
+        ended = m_process->waitForFinished(kTerminateWaitMs);
     if (!ended) {
         m_process->kill();
         ended = m_process->waitForFinished(kKillWaitMs);
     }
-    if (ended) {
-        m_process->deleteLater();
-    } else {
-        // A process that even SIGKILL does not end within a second (stuck in the kernel) is left
+    if (!ended) {
+        // A process that even a kill does not end within a second (stuck in the kernel) is left
         // to the system: QProcess's destructor would wait for it again, without a bound.
+        const qint64 pid = m_process->processId();
         m_process->setParent(nullptr);
+        m_process = nullptr;
+        if (error)
+            *error = QStringLiteral("The compression tool (process %1) could not be ended and "
+                                    "may still write beside %2.")
+                         .arg(pid)
+                         .arg(shownPath(m_expectedOutput));
+        return false;
     }
+    const QStringList left = removeLeftovers();
+    m_process->deleteLater();
     m_process = nullptr;
+    if (left.isEmpty())
+        return true;
+    if (error)
+        *error = QStringLiteral("The compression tool's unfinished file %1 could not be deleted; "
+                                "delete it by hand.")
+                     .arg(left.join(QStringLiteral(", ")));
+    return false;
 }
 
-void CompressionTool::collectErrorOutput()
+QStringList CompressionTool::removeLeftovers()
 {
-    // Read as it comes and keep only the tail, so a tool that floods its error output cannot
-    // take the editor's memory with it.
-    m_errorTail += m_process->readAllStandardError();
-    if (m_errorTail.size() > kErrorTailBytes)
-        m_errorTail = m_errorTail.right(kErrorTailBytes);
+    const QDir folder = QFileInfo(m_expectedOutput).absoluteDir();
+    QStringList undeleted;
+    for (const QString &name : toolTemporaries(m_expectedOutput)) {
+        if (!m_temporariesBefore.contains(name) && !QFile::remove(folder.filePath(name)))
+            undeleted.append(shownPath(folder.filePath(name)));
+    }
+    return undeleted;
 }
 
 void CompressionTool::emitFinished(bool ok, const QString &error)
@@ -223,15 +325,23 @@ void CompressionTool::emitFinished(bool ok, const QString &error)
 
 void CompressionTool::onFinished(int exitCode, QProcess::ExitStatus status)
 {
-    collectErrorOutput();
-    const QString details = QString::fromLocal8Bit(m_errorTail).trimmed();
+    // Only the tail is kept, so a tool that floods its error output cannot take the program's
+    // memory with it.
+    const QString details = QString::fromLocal8Bit(m_errors->tail()).trimmed();
     const QString said =
         details.isEmpty() ? QString() : QStringLiteral("\n\nThe tool said: ") + details;
     if (status != QProcess::NormalExit) {
+        // Killed or crashed, the tool had no chance to remove its half-written file.
+        const QStringList left = removeLeftovers();
+        const QString leftNote =
+            left.isEmpty() ? QString()
+                           : QStringLiteral(" Its unfinished file %1 could not be deleted; delete "
+                                            "it by hand.")
+                                 .arg(left.join(QStringLiteral(", ")));
         emitFinished(false, QStringLiteral("The compression tool stopped abnormally while "
                                            "running %1.")
                                     .arg(commandLine()) +
-                                said);
+                                leftNote + said);
     } else if (exitCode != 0) {
         emitFinished(false, QStringLiteral("The compression tool failed with exit code %1 while "
                                            "running %2.")

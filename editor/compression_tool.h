@@ -15,13 +15,21 @@ namespace zelmor {
 
 // Runs the outside compression tool "zlib2.dll" as its own process, one run at a time, and tells
 // when the run has ended and whether it succeeded: without blocking the event loop (start(), the
-// editor) or waiting for the end within a time bound (run(), zelmor-teams). The one runner of
-// both programs: it owns the tool's naming rules, keeps only the tail of its error output, words
-// the failure messages and stops a tool (asked to end first, then killed).
+// editor) or waiting for the end within a time bound (run(), zelmor-teams), or starting it and
+// leaving it to run on (startDetached(), ScoreUnpack). The one runner of all three programs: it
+// owns the tool's name, its naming rules and where it is looked for, keeps only the tail of its
+// error output, words the failure messages and stops a tool.
 //
 // A run succeeds only when the process started, exited normally with code 0 and left the output
 // file that the caller expects. That file is deleted before the tool starts, so an output left
 // over from an earlier run can never pass for this run's.
+//
+// The tool writes its output through a temporary file beside it (the output's name, a dot and six
+// letters or digits) and removes that file when it fails or is asked to end. A stop leaves none
+// of it: the tool is asked to end where the platform allows (askToolToEnd), and killed when it
+// cannot be asked or does not end in time; once it has ended, every such file that appeared
+// during the run is removed, as after a crash. Files of that form that were there before the run
+// are never touched.
 class CompressionTool : public QObject
 {
     Q_OBJECT
@@ -44,6 +52,10 @@ public:
 
     // The tool beside the running program.
     static QString defaultProgramPath();
+    // Where a program that names the tool by its bare name looks for it, in this order: the
+    // running program's folder, then the current folder. An entry is empty when that folder is
+    // unknown.
+    static QStringList bareNamePaths();
     QString programPath() const { return m_programPath; }
 
     // How the tool's window shows on the next starts (Windows only; a console program there).
@@ -72,15 +84,35 @@ public:
     // Nothing happens when no run() is under way.
     void interrupt();
 
-    // Gives a running tool up to msecs to end, then ends it; every wait is bounded, and a
-    // process that cannot be ended is left behind rather than waited for. No finished() follows.
-    void abandon(int msecs);
+    // Gives a running tool up to msecs to end, then stops it (asked, then killed) and removes its
+    // unfinished temporary file; every wait is bounded, and a process that cannot be ended is
+    // left behind rather than waited for. No finished() follows. False, with *error (when not
+    // null) saying what stayed, when the tool could not be ended or its file could not be
+    // removed.
+    bool abandon(int msecs, QString *error = nullptr);
+
+    // Starts the tool on input as a program does that names it by its bare name (ScoreUnpack):
+    // the first of bareNamePaths() that is a file, with the naming rules' arguments, in input's
+    // folder, its window as `window` says, and without waiting: it runs on after the caller has
+    // ended, holding none of its input or output (its error output, which a terminal shows,
+    // excepted). False, with *error naming every path looked at when neither holds the tool, or
+    // the tool when it cannot be started.
+    static bool startDetached(Direction direction, const QString &input, ToolWindow window,
+                              QString *error);
 
 signals:
     void finished(bool ok, const QString &error);
 
 private:
-    void collectErrorOutput();
+    // The tool's arguments for input by the naming rules: its bare name, and "-d" to unpack.
+    static QStringList argumentsFor(Direction direction, const QString &input);
+    // What every start shares: the arguments, the working folder, and none of the caller's input
+    // or output.
+    static void prepare(QProcess &process, const QStringList &arguments,
+                        const QString &workingFolder);
+    // Removes the tool's temporary files that appeared since the start; the ones that could not
+    // be removed, as shown to a user.
+    QStringList removeLeftovers();
     void emitFinished(bool ok, const QString &error);
     void onFinished(int exitCode, QProcess::ExitStatus status);
     void onErrorOccurred(QProcess::ProcessError processError);
@@ -90,7 +122,9 @@ private:
     std::optional<ToolWindow> m_window;
     QProcess *m_process = nullptr;
     QString m_expectedOutput;
-    QByteArray m_errorTail;
+    // The tool's temporary files beside the expected output when the run started: not ours.
+    QStringList m_temporariesBefore;
+    ToolErrorOutput *m_errors = nullptr;
     bool m_starting = false;
     bool m_ended = false;
     // Set while run() waits: the loop to end, and why it ended.

@@ -68,16 +68,16 @@ TerminationSignals::~TerminationSignals()
 
 namespace {
 
-// A signal handler may do almost nothing; it writes the signal's number as one byte into a socket
-// that the event loop watches, and the real work happens there.
-int g_pipe[2] = {-1, -1};
+// A signal handler may do almost nothing; it writes the signal's number as one byte into one end
+// of a socket pair whose other end the event loop watches, and the real work happens there.
+int g_socketPair[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 extern "C" void onTerminationSignal(int signal)
 {
     const int saved = errno;
     const char byte = char(signal);
-    [[maybe_unused]] const ssize_t written = ::write(g_pipe[0], &byte, 1);
+    [[maybe_unused]] const ssize_t written = ::write(g_socketPair[0], &byte, 1);
     errno = saved;
 }
 
@@ -86,13 +86,13 @@ extern "C" void onTerminationSignal(int signal)
 TerminationSignals::TerminationSignals(std::function<void(int signal)> onSignal, QObject *parent)
     : QObject(parent), m_onSignal(std::move(onSignal))
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_pipe) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_socketPair) != 0)
         return;
-    auto *notifier = new QSocketNotifier(g_pipe[1], QSocketNotifier::Read, this);
+    auto *notifier = new QSocketNotifier(g_socketPair[1], QSocketNotifier::Read, this);
     connect(notifier, &QSocketNotifier::activated, this, [this] {
         char bytes[16];
         int signal = 0;
-        while (::read(g_pipe[1], bytes, sizeof bytes) > 0) {
+        while (::read(g_socketPair[1], bytes, sizeof bytes) > 0) {
             if (signal == 0)
                 signal = static_cast<unsigned char>(bytes[0]);
         }
@@ -114,9 +114,9 @@ TerminationSignals::~TerminationSignals()
         return;
     for (int signal : kSignals)
         std::signal(signal, SIG_DFL);
-    ::close(g_pipe[0]);
-    ::close(g_pipe[1]);
-    g_pipe[0] = g_pipe[1] = -1;
+    ::close(g_socketPair[0]);
+    ::close(g_socketPair[1]);
+    g_socketPair[0] = g_socketPair[1] = -1;
 }
 
 #endif

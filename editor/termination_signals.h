@@ -22,7 +22,8 @@ public:
                                 QObject *parent = nullptr);
     ~TerminationSignals() override;
 
-    // False when the signals could not be caught (no pipe); they then keep their default action.
+    // False when the signals could not be caught (no socket pair for the handler to write to);
+    // they then keep their default action.
     bool isActive() const { return m_active; }
 
 private:

@@ -37,6 +37,7 @@ namespace {
 enum class Fault {
     ToolMissing,
     ToolNotExecutable,
+    ToolNotAProgram,
     ToolExits1,
     ToolKilled,
     ToolWritesNothing,
@@ -127,6 +128,9 @@ void TestFaultMatrix::faults_data()
                                   << "not found or cannot be run";
     QTest::newRow("tool not executable")
         << Fault::ToolNotExecutable << Action::Save << Names::Tool << "cannot be run";
+    // A broken download, say: it exists and may run, but the system cannot start it.
+    QTest::newRow("tool not a program")
+        << Fault::ToolNotAProgram << Action::Save << Names::Tool << "could not be started";
     QTest::newRow("tool exits 1") << Fault::ToolExits1 << Action::Save << Names::Tool
                                   << "exit code 1";
     QTest::newRow("tool killed") << Fault::ToolKilled << Action::Save << Names::Tool
@@ -171,6 +175,14 @@ bool TestFaultMatrix::inject(Fault fault, bool on)
         return QFile::setPermissions(m_tool,
                                      on ? QFile::ReadOwner | QFile::WriteOwner
                                         : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    case Fault::ToolNotAProgram:
+        if (on) {
+            if (!QFile::rename(m_tool, m_tool + ".away"))
+                return false;
+            zelmor::test::writeNotAProgram(m_tool);
+            return true;
+        }
+        return QFile::remove(m_tool) && QFile::rename(m_tool + ".away", m_tool);
     case Fault::ToolExits1:
         return setSteps(ToolStep::Pack, {"say no room for the output", "exit 1"});
     case Fault::ToolKilled:

@@ -27,12 +27,6 @@ using zelmor::WorkingCopy;
 using zelmor::test::readFile;
 using zelmor::test::WorkingCopyBuilder;
 
-namespace {
-
-// Stand-ins for the compression tool hand a step to the real one with this.
-
-} // namespace
-
 class TestWorkingCopy : public QObject
 {
     Q_OBJECT
@@ -71,8 +65,6 @@ private slots:
     void lockHolderIsNamed();
 
 private:
-    // A shell script as the tool, for faults the stand-in cannot play (Linux only).
-    QString writeTool(const QString &pack);
     // The stand-in tool, which runs on every platform, with steps for each direction (none: the
     // real tool).
     QString writeStandIn(const QStringList &pack, const QStringList &unpack = {});
@@ -96,11 +88,6 @@ void TestWorkingCopy::init()
     QVERIFY(m_dir->isValid());
     m_teams = WorkingCopyBuilder().bytes();
     m_game = wesys_fixture::container(m_teams);
-}
-
-QString TestWorkingCopy::writeTool(const QString &pack)
-{
-    return zelmor::test::writeFakeTool(m_dir->filePath("tools/zlib2.dll"), pack);
 }
 
 QString TestWorkingCopy::writeStandIn(const QStringList &pack, const QStringList &unpack)
@@ -295,29 +282,22 @@ void TestWorkingCopy::toolThatCannotStartEndsTheRun()
 
 void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-#ifndef Q_OS_WIN
     // 150 MB on the error output: only the tail may be kept, in memory as in the message.
     TeamTable table;
-    WorkingCopy copy(table, writeTool("yes 'noise noise noise' | head -c 150000000 >&2; "
-                                      "echo 'the last words' >&2; exit 3"));
+    WorkingCopy copy(table, writeStandIn({"flood 150000000", "say the last words", "exit 3"}));
     const QString game = writeGameFile(m_teams);
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QString error;
     QVERIFY(openAndLoad(copy, game));
-    rusage before = {};
-    ::getrusage(RUSAGE_SELF, &before);
+    const qint64 before = zelmor::test::peakMemoryKiB();
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(failed.wait(60000));
-    rusage after = {};
-    ::getrusage(RUSAGE_SELF, &after);
+    const qint64 grownKiB = zelmor::test::peakMemoryKiB() - before;
     const QString message = failed.at(0).at(0).toString();
     QVERIFY2(message.endsWith("the last words") && message.size() < 1500, qPrintable(message));
-    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
     QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     QCOMPARE(readFile(game), m_game);
-#endif
 }
 
 void TestWorkingCopy::twoEditorsOnOneFile()
@@ -496,80 +476,64 @@ void TestWorkingCopy::failedUnpackLoadsNothing()
 
 void TestWorkingCopy::copyBackFaultsLeaveTheGameFile_data()
 {
-    // steps: the stand-in's pack steps, or where they cannot say it, script: a shell script's
-    // (Linux only). PREPARED stands for a file holding `prepared`, a container made by the test.
-    // errorPart: what the message says; empty when the copy-back goes through.
+    // steps: the stand-in's pack steps. PREPARED stands for a file holding `prepared`, a container
+    // made by the test. errorPart: what the message says; empty when the copy-back goes through.
     QTest::addColumn<QStringList>("steps");
-    QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("prepared");
     QTest::addColumn<QString>("errorPart");
+    using wesys_fixture::container;
     using wesys_fixture::header;
     using wesys_fixture::zlibStream;
     const QByteArray edited = editedTeams();
 
     // The run says it failed.
-    const QStringList none;
-    QTest::newRow("exit 1") << QStringList({"say cannot write", "exit 1"}) << QString()
-                            << QByteArray() << "cannot write";
+    QTest::newRow("exit 1") << QStringList({"say cannot write", "exit 1"}) << QByteArray()
+                            << "cannot write";
     // A good result does not make up for a run that says it failed.
     QTest::newRow("exit 1 after a good result")
-        << QStringList({"real", "exit 1"}) << QString() << QByteArray() << "exit code 1";
-    QTest::newRow("killed") << QStringList({"crash"}) << QString() << QByteArray()
-                            << "stopped abnormally";
-    QTest::newRow("no output") << QStringList({"exit 0"}) << QString() << QByteArray()
-                               << "without writing";
+        << QStringList({"real", "exit 1"}) << QByteArray() << "exit code 1";
+    QTest::newRow("killed") << QStringList({"crash"}) << QByteArray() << "stopped abnormally";
+    QTest::newRow("no output") << QStringList({"exit 0"}) << QByteArray() << "without writing";
 
     // The tool says it succeeded, but what it left must not take the game file's place.
-    QTest::newRow("empty") << QStringList({"write"}) << QString() << QByteArray() << "too short";
-    QTest::newRow("not a container")
-        << QStringList({"write " + QString("garbage ").repeated(625)}) << QString() << QByteArray()
-        << "does not start like a packed game file";
-    QTest::newRow("cut short") << none
-                               << "\"$REAL\" \"$1\" && head -c 300 \"$1.zlib\" > t && "
-                                  "mv t \"$1.zlib\""
-                               << QByteArray() << "packed data";
-    QTest::newRow("other length") << none
-                                  << "head -c 1000 \"$1\" > t && \"$REAL\" t && mv t.zlib "
-                                     "\"$1.zlib\""
-                                  << QByteArray() << "declares 1000 unpacked bytes";
-    QTest::newRow("other bytes") << none
-                                 << "tr 'T' 'X' < \"$1\" > t && \"$REAL\" t && mv t.zlib "
-                                    "\"$1.zlib\""
-                                 << QByteArray() << "does not unpack to the working copy";
+    QTest::newRow("empty") << QStringList({"write"}) << QByteArray() << "too short";
+    QTest::newRow("not a container") << QStringList({"write " + QString("garbage ").repeated(625)})
+                                     << QByteArray() << "does not start like a packed game file";
+    QTest::newRow("cut short") << QStringList({"real", "cut 300"}) << QByteArray() << "packed data";
+    QTest::newRow("other length") << QStringList({"copy PREPARED"}) << container(edited.left(1000))
+                                  << "declares 1000 unpacked bytes";
+    QByteArray otherBytes = edited;
+    otherBytes.replace('T', 'X');
+    QTest::newRow("other bytes") << QStringList({"copy PREPARED"}) << container(otherBytes)
+                                 << "does not unpack to the working copy";
     const QByteArray firstPart = zlibStream(edited.left(30000));
     QTest::newRow("first part only, header claims all")
-        << QStringList({"copy PREPARED"}) << QString()
+        << QStringList({"copy PREPARED"})
         << header(quint32(firstPart.size()), quint32(edited.size())) + firstPart
         << "unpacks to 30000 bytes";
     const QByteArray trailing = zlibStream(edited) + "trailing bytes";
     QTest::newRow("bytes after the packed data, counted in the header")
-        << QStringList({"copy PREPARED"}) << QString()
+        << QStringList({"copy PREPARED"})
         << header(quint32(trailing.size()), quint32(edited.size())) + trailing
         << "bytes after the end of its packed data";
     QTest::newRow("working copy grows while it is packed")
-        << none << "\"$REAL\" \"$@\" && printf 'more' >> \"$1\"" << QByteArray()
-        << "changed while it was packed";
+        << QStringList({"real", "append more"}) << QByteArray() << "changed while it was packed";
     // The other byte order of the header is a container too.
     QTest::newRow("big-endian result is accepted")
-        << QStringList({"copy PREPARED"}) << QString()
+        << QStringList({"copy PREPARED"})
         << wesys_fixture::container(edited, wesys_fixture::Order::Big) << QString();
 }
 
 void TestWorkingCopy::copyBackFaultsLeaveTheGameFile()
 {
     QFETCH(QStringList, steps);
-    QFETCH(QString, script);
     QFETCH(QByteArray, prepared);
     QFETCH(QString, errorPart);
-    if (steps.isEmpty())
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
     const QString preparedPath = m_dir->filePath("prepared.zlib");
     QVERIFY(zelmor::test::writeFile(preparedPath, prepared));
     steps.replaceInStrings("PREPARED", preparedPath);
     TeamTable table;
-    WorkingCopy copy(table, steps.isEmpty()
-                                ? writeTool(script.replace("PREPARED", "'" + preparedPath + "'"))
-                                : writeStandIn(steps));
+    WorkingCopy copy(table, writeStandIn(steps));
     const QString game = writeGameFile(m_teams);
     // A stale result from an earlier run must never be copied over the game file.
     QVERIFY(WorkingCopyBuilder().name(0, "Stale").writeTo(game + ".unzlib.zlib"));

@@ -1,5 +1,5 @@
 // Runs zelmor-teams as a user does: a copy of the program in a scratch bin folder beside the real
-// compression tool (or a fake one), on a game file in a folder of its own.
+// compression tool (or the stand-in), on a game file in a folder of its own.
 
 #include "batch_apply.h"
 #include "edits.h"
@@ -24,10 +24,10 @@
 #include <QTest>
 
 #include <algorithm>
+#include <csignal>
 
 #ifndef Q_OS_WIN
-#include <csignal>
-#include <sys/resource.h>
+#include <unistd.h>
 #endif
 
 using zelmor::test::readFile;
@@ -117,7 +117,6 @@ private slots:
 private:
     Run run(const QStringList &arguments);
     Run apply(const QByteArray &csv, const QStringList &options = {});
-    void writeFakeTool(const QString &shebang, const QString &unpack, const QString &pack);
     QStringList gameFolderFiles() const;
     void writeStandIn(const QStringList &unpack, const QStringList &pack);
     bool toolIsGone() const;
@@ -164,13 +163,6 @@ Run TestBatchProgram::apply(const QByteArray &csv, const QStringList &options)
     if (!writeFile(m_table, csv))
         qFatal("cannot write the table");
     return run(QStringList{"apply", m_game, m_table} + options);
-}
-
-// Replaces the tool beside the program with a script around the real one.
-void TestBatchProgram::writeFakeTool(const QString &shebang, const QString &unpack,
-                                     const QString &pack)
-{
-    zelmor::test::writeFakeTool(m_bin + "/zlib2.dll", pack, unpack, shebang);
 }
 
 // Every file in the game's folder, hidden ones too: a private file left behind shows here.
@@ -436,7 +428,7 @@ void TestBatchProgram::controlCharactersReachNoTerminalRaw()
 void TestBatchProgram::failingToolLeavesTheGameFileUntouched_data()
 {
     // unpack, pack: the stand-in tool's steps (none: the real tool); GAME stands for the game file.
-    // A tool that cannot start is a script with a missing interpreter (Linux only).
+    // A tool that cannot start is a file that is not a program.
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("startable");
     QTest::addColumn<QStringList>("unpack");
@@ -472,8 +464,7 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched()
     if (startable) {
         writeStandIn(unpack, pack.replaceInStrings("GAME", m_game));
     } else {
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-        writeFakeTool("#!/nonexistent/interpreter", zelmor::test::kRunReal, zelmor::test::kRunReal);
+        zelmor::test::writeNotAProgram(m_bin + "/zlib2.dll");
     }
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
     const Run result = command == "list" ? run({"list", m_game}) : run({"apply", m_game, m_table});
@@ -710,7 +701,8 @@ void TestBatchProgram::writeStandIn(const QStringList &unpack, const QStringList
 
 void TestBatchProgram::toolOverItsTimeIsStopped()
 {
-    writeStandIn({}, {"record tool " + m_dir->path(), "sleep 60000"});
+    // The tool is stopped with its output half-written: nothing of it may stay.
+    writeStandIn({}, {"partial", "record tool " + m_dir->path(), "sleep 60000"});
     zelmor::batch::ApplyOptions options;
     options.toolTimeoutMs = 1500;
     zelmor::batch::ApplyReport report;
@@ -730,14 +722,18 @@ void TestBatchProgram::toolOverItsTimeIsStopped()
 
 void TestBatchProgram::signalEndsTheRunCleanly_data()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoSignals);
     QTest::addColumn<int>("signal");
     QTest::addColumn<QStringList>("unpack");
     QTest::addColumn<QStringList>("pack");
-#ifndef Q_OS_WIN
-    // RECORDS stands for the folder where the stand-in records its run.
-    const QStringList wait{"record tool RECORDS", "sleep 60000"};
+    // RECORDS stands for the folder where the stand-in records its run; it waits with its output
+    // half-written.
+    const QStringList wait{"partial", "record tool RECORDS", "sleep 60000"};
     const QStringList real;
+#ifdef Q_OS_WIN
+    // Ctrl+C in the console, waiting for either step.
+    QTest::newRow("Ctrl+C while packing") << int(SIGINT) << real << wait;
+    QTest::newRow("Ctrl+C while unpacking") << int(SIGINT) << QStringList{"real"} + wait << real;
+#else
     // Ctrl+C in a terminal, a script's timeout, a closed terminal; waiting for either step.
     QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait;
     QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait;
@@ -748,7 +744,6 @@ void TestBatchProgram::signalEndsTheRunCleanly_data()
 
 void TestBatchProgram::signalEndsTheRunCleanly()
 {
-#ifndef Q_OS_WIN
     QFETCH(int, signal);
     QFETCH(QStringList, unpack);
     QFETCH(QStringList, pack);
@@ -756,9 +751,15 @@ void TestBatchProgram::signalEndsTheRunCleanly()
                  pack.replaceInStrings("RECORDS", m_dir->path()));
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
     QProcess process;
-    process.start(m_program, {"apply", m_game, m_table});
+    process.setProgram(m_program);
+    process.setArguments({"apply", m_game, m_table});
+    QVERIFY(zelmor::test::startProgram(process));
     QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::recordedRuns(m_dir->path()).size(), 1, 20000);
+#ifdef Q_OS_WIN
+    QVERIFY(zelmor::test::sendCtrlC(process.processId()));
+#else
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+#endif
     QVERIFY(process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 128 + signal);
@@ -767,34 +768,25 @@ void TestBatchProgram::signalEndsTheRunCleanly()
                  err.count('\n') == 1,
              qPrintable(err));
     QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(), 5000);
-    // Byte for byte the old file, no private file and no lock left.
+    // Byte for byte the old file, no private file, no half-written output and no lock left.
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
-#endif
 }
 
 void TestBatchProgram::floodedErrorOutputKeepsOnlyItsTail()
 {
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNeedsShellFakeTool);
-#ifndef Q_OS_WIN
     // 150 MB on the error output: only the tail may be kept, in memory as in the message.
-    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\"",
-                  "yes 'noise noise noise' | head -c 150000000 >&2; "
-                  "echo 'the last words' >&2; exit 3");
-    rusage before = {};
-    ::getrusage(RUSAGE_SELF, &before);
+    writeStandIn({}, {"flood 150000000", "say the last words", "exit 3"});
+    const qint64 before = zelmor::test::peakMemoryKiB();
     zelmor::batch::ApplyReport report;
     QString error;
     QVERIFY(!zelmor::batch::applyChanges(m_game, m_bin + "/zlib2.dll", {renameOf(3, "Flood")}, {},
                                          &report, &error));
-    rusage after = {};
-    ::getrusage(RUSAGE_SELF, &after);
+    const qint64 grownKiB = zelmor::test::peakMemoryKiB() - before;
     QVERIFY2(error.contains("the last words") && error.size() < 1500, qPrintable(error));
-    const long grownKiB = after.ru_maxrss - before.ru_maxrss;
     QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
-#endif
 }
 
 void TestBatchProgram::lockThatCannotBeWritten()
@@ -822,8 +814,8 @@ void TestBatchProgram::cleanUpThatCannotDeleteItsFile()
     if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
         QSKIP("this machine cannot make a folder read-only");
     QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
-    const QString makeReadOnly = ::geteuid() == 0 ? "chattr +i ." : "chmod a-w .";
-    writeFakeTool("#!/bin/sh", "\"$REAL\" \"$@\" && " + makeReadOnly, "\"$REAL\" \"$@\"");
+    const QString makeReadOnly = ::geteuid() == 0 ? "run chattr +i ." : "run chmod a-w .";
+    writeStandIn({"real", makeReadOnly}, {});
     const Run result = run({"list", m_game});
     QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
     QCOMPARE(result.exitCode, 1);

@@ -13,9 +13,6 @@ inline constexpr bool kOnWindows = true;
 inline constexpr bool kOnWindows = false;
 #endif
 
-// writeFakeTool writes shell scripts; Windows cannot start a script as the program zlib2.dll.
-inline constexpr char kNeedsShellFakeTool[] =
-    "needs a fake zlib2.dll, a shell script, which Windows cannot start as a program";
 inline constexpr char kNoPosixPipes[] =
     "reads a program's output through a POSIX pipe and poll(), which Windows does not have";
 inline constexpr char kNoSignals[] = "POSIX signals do not exist on Windows";

@@ -6,14 +6,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include <psapi.h>
 #else
 #include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -82,27 +86,6 @@ ProgramRun runProgram(const QString &program, const QStringList &arguments, cons
     return runProgram(program, arguments, options);
 }
 
-QString writeFakeTool(const QString &path, const QString &pack, const QString &unpack,
-                      const QString &shebang)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile::remove(path);
-#ifdef Q_OS_WIN
-    Q_UNUSED(pack)
-    Q_UNUSED(unpack)
-    Q_UNUSED(shebang)
-    qFatal("a shell script cannot run as a program on Windows: skip the test there");
-#else
-    const QString script =
-        QStringLiteral("%1\nREAL='%2'\nif [ \"$2\" = \"-d\" ]; then\n%3\nelse\n%4\nfi\n")
-            .arg(shebang, realToolPath(), unpack, pack);
-    if (!writeFile(path, script.toUtf8()) ||
-        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
-        qFatal("cannot write the fake tool %s", qPrintable(path));
-    return path;
-#endif
-}
-
 QString writeStandInTool(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
@@ -114,6 +97,16 @@ QString writeStandInTool(const QString &path)
             !QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
             qFatal("cannot copy %s to %s", qPrintable(from), qPrintable(to));
     }
+    return path;
+}
+
+QString writeNotAProgram(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    if (!writeFile(path, "not a program, only text\n") ||
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        qFatal("cannot write %s", qPrintable(path));
     return path;
 }
 
@@ -133,6 +126,53 @@ QList<qint64> recordedRuns(const QString &folder)
         pids.append(name.section('.', 1, 1).toLongLong());
     return pids;
 }
+
+QList<qint64> askedRuns(const QString &folder)
+{
+    QList<qint64> pids;
+    for (const QString &name : QDir(folder).entryList({"run.*.asked"}, QDir::Files))
+        pids.append(name.section('.', 1, 1).toLongLong());
+    return pids;
+}
+
+QStringList toolTemporaries(const QString &output)
+{
+    const QFileInfo info(output);
+    const QRegularExpression form(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(info.fileName()) + QStringLiteral("\\.[A-Za-z0-9]{6}")));
+    QStringList found;
+    for (const QString &name : QDir(info.absolutePath()).entryList(QDir::Files | QDir::Hidden)) {
+        if (form.match(name).hasMatch())
+            found.append(name);
+    }
+    return found;
+}
+
+qint64 peakMemoryKiB()
+{
+#ifdef Q_OS_WIN
+    PROCESS_MEMORY_COUNTERS counters = {};
+    if (!::K32GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters))
+        qFatal("cannot read this program's memory use");
+    return qint64(counters.PeakWorkingSetSize / 1024);
+#else
+    rusage usage = {};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        qFatal("cannot read this program's memory use");
+    return usage.ru_maxrss;
+#endif
+}
+
+#ifdef Q_OS_WIN
+bool sendCtrlC(qint64 pid)
+{
+    const ProgramRun sent = runProgram(QStringLiteral(CONSOLE_CTRL_C), {QString::number(pid)});
+    if (sent.exitCode != 0)
+        qWarning("Ctrl+C did not reach process %lld (%d): %s", pid, sent.exitCode,
+                 sent.errors.constData());
+    return sent.exitCode == 0;
+}
+#endif
 
 bool processHasEnded(qint64 pid)
 {
