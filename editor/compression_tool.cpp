@@ -127,12 +127,16 @@ bool CompressionTool::startDetached(Direction direction, const QString &input, T
         return false;
     }
     const QString ownTool = candidates.at(0);
-    *error =
-        QStringLiteral("%1 not found; looked for '%2' and '%3'. Put %1 next to %4 or in the "
-                       "current folder")
-            .arg(kProgramName,
-                 ownTool.isEmpty() ? QStringLiteral("(own folder unknown)") : shownPath(ownTool),
-                 shownPath(candidates.at(1)), QCoreApplication::applicationName());
+    // Double-clicked, a program's current folder is its own: one place was looked in, not two.
+    const QString looked = QFileInfo(ownTool) == QFileInfo(candidates.at(1))
+                               ? QStringLiteral("'%1'").arg(shownPath(ownTool))
+                               : QStringLiteral("'%1' and '%2'")
+                                     .arg(ownTool.isEmpty() ? QStringLiteral("(own folder unknown)")
+                                                            : shownPath(ownTool),
+                                          shownPath(candidates.at(1)));
+    *error = QStringLiteral("%1 not found; looked for %2. Put %1 next to %3 or in the current "
+                            "folder")
+                 .arg(kProgramName, looked, QCoreApplication::applicationName());
     return false;
 }
 

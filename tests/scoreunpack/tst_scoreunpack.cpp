@@ -212,6 +212,14 @@ void TestScoreUnpack::reportsMissingTool()
             QDir::toNativeSeparators(canonical(folder) + "/zlib2.dll").toUtf8();
         QVERIFY2(errors.contains(looked), errors.constData());
     }
+
+    // Started in its own folder, as a double-click does: that one place, named once.
+    m_currentFolder = m_programFolder;
+    QVERIFY(runScoreUnpack(&exitCode, &errors));
+    QVERIFY(exitCode != 0);
+    const QByteArray looked =
+        QDir::toNativeSeparators(canonical(m_programFolder) + "/zlib2.dll").toUtf8();
+    QVERIFY2(errors.count(looked) == 1, errors.constData());
 }
 
 // A zlib2.dll that exists but may not be executed is reported, with its path.
