@@ -205,7 +205,8 @@ bool WorkingCopy::startCopyBack(QString *error)
 bool WorkingCopy::cleanUp(QString *error)
 {
     m_closed = true;
-    m_tool.abandon(kCloseWaitMs);
+    QString toolLeft;
+    m_tool.abandon(kCloseWaitMs, &toolLeft);
     m_satOtvori.stop();
     m_sat.stop();
     m_pending = Step::None;
@@ -225,9 +226,15 @@ bool WorkingCopy::cleanUp(QString *error)
     // Released only now: until the working copy is gone, another editor must not start on it.
     m_opening.reset();
     m_lock.release();
-    if (!undeleted.isEmpty()) {
-        *error = QStringLiteral("%1 could not be deleted; you can delete it by hand.")
-                     .arg(undeleted.join(QStringLiteral(" and ")));
+    QStringList problems;
+    if (!undeleted.isEmpty())
+        problems << QStringLiteral("%1 could not be deleted; you can delete it by hand.")
+                        .arg(undeleted.join(QStringLiteral(" and ")));
+    // A tool stopped mid-run whose unfinished file stayed says so too.
+    if (!toolLeft.isEmpty())
+        problems << toolLeft;
+    if (!problems.isEmpty()) {
+        *error = problems.join(QLatin1Char(' '));
         return false;
     }
     return true;

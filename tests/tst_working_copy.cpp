@@ -52,6 +52,7 @@ private slots:
     void savedGameFileKeepsItsLinkAndMode();
     void lockThatCannotBeWritten();
     void cleanUpThatCannotDeleteItsFile();
+    void cleanUpNamesTheToolsLeftover();
     void temporaryFileGoesWhenTheRenameFails();
     void replacementOfAVanishedFileIsReadable();
     void readOnlyGameFileIsNotReplaced();
@@ -650,6 +651,34 @@ void TestWorkingCopy::cleanUpThatCannotDeleteItsFile()
     QVERIFY(!cleaned);
     QVERIFY2(error.contains(QDir::toNativeSeparators(game + ".unzlib")) &&
                  error.contains("could not be deleted"),
+             qPrintable(error));
+}
+
+// Closed during a Save whose tool must be killed, the editor names the tool's unfinished file that
+// it could not delete, as it names its own.
+void TestWorkingCopy::cleanUpNamesTheToolsLeftover()
+{
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
+    TeamTable table;
+    WorkingCopy copy(table, writeStandIn({"deaf", "partial", "sleep 60000"}));
+    const QString game = writeGameFile(m_teams);
+    const QString folder = QFileInfo(game).absolutePath();
+    QVERIFY(openAndLoad(copy, game));
+    if (!zelmor::test::setFolderReadOnly(folder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    QVERIFY(zelmor::test::setFolderReadOnly(folder, false));
+    QString error;
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    const QString output = copy.compressedResultPath();
+    QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::toolTemporaries(output).size(), 1, 20000);
+    QVERIFY(zelmor::test::setFolderReadOnly(folder, true));
+    const bool cleaned = copy.cleanUp(&error);
+    QVERIFY(zelmor::test::setFolderReadOnly(folder, false));
+    QVERIFY(!cleaned);
+    const QStringList left = zelmor::test::toolTemporaries(output);
+    QCOMPARE(left.size(), 1);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(folder + "/" + left.first())) &&
+                 error.contains("unfinished file"),
              qPrintable(error));
 }
 
