@@ -1,6 +1,5 @@
 #include "main_window.h"
 
-#include "application.h"
 #include "edits.h"
 #include "ui_main_window.h"
 
@@ -79,7 +78,6 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Re
     m_ui->setupUi(this);
     // The form cannot measure: the font is fitted to the captions' rooms at run time.
     setFont(fittingFont(font()));
-    setWindowIcon(editorIcon());
 
     if (!m_pick)
         m_pick = [this](const OpenDialogRequest &request) { return pickWithDialog(request); };
