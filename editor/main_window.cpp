@@ -14,10 +14,13 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 
 #include <algorithm>
 
@@ -35,6 +38,24 @@ constexpr qreal kLargestPointSize = 8;
 constexpr qreal kSmallestPointSize = 6;
 
 const QString kWorking = QStringLiteral("Working...");
+
+// A status bar that draws its own panel and nothing around its widgets: the panels lie under
+// `puni`, and the frame some styles draw around each widget of a status bar would stick out
+// around it. (A style sheet would do the same, but costs a style of its own at every start.)
+class PanelOnlyStatusBar : public QStatusBar
+{
+public:
+    using QStatusBar::QStatusBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &painter, this);
+    }
+};
 
 } // namespace
 
@@ -133,12 +154,9 @@ void MainWindow::buildStatusBar()
 {
     // Docked to the client area's bottom by hand (placeStatusBar), under `puni`: the form places
     // nothing relative to the window's bottom edge.
-    m_statusBar = new QStatusBar(m_client);
+    m_statusBar = new PanelOnlyStatusBar(m_client);
     m_statusBar->setObjectName(QStringLiteral("statusbar"));
     m_statusBar->setSizeGripEnabled(false);
-    // The panels lie under `puni`: a frame of theirs, or the one some styles draw around each
-    // item of a status bar, would stick out around it.
-    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     for (const QString &credit : {QStringLiteral("ZelmorEdit 1.0"), QStringLiteral("Team editor"),
                                   QStringLiteral("PES 2009")}) {
         auto *panel = new QLabel(credit, m_statusBar);
