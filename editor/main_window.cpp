@@ -3,6 +3,8 @@
 #include "edits.h"
 #include "ui_main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -57,6 +59,82 @@ protected:
     }
 };
 
+// What a screen reader is told of a combo box in this window. Qt's own interface names an
+// editable combo box by the text it shows on Linux (leaving its caption to a relation), so a
+// reader that lands on the chooser would read a slot number, or nothing, instead of what the
+// chooser is for. This one names it by its accessible name and gives the text as its value; its
+// children (the list, the text part) and its actions are those of Qt's.
+class NamedComboBoxInterface : public QAccessibleWidget
+{
+public:
+    explicit NamedComboBoxInterface(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return box()->isEditable() ? 2 : 1; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->isEditable())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child->object() == box()->view())
+            return 0;
+        if (box()->isEditable() && child->object() == box()->lineEdit())
+            return 1;
+        return -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QLineEdit *edit = box()->lineEdit();
+        if (edit && QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(x, y))
+            return child(1);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+// Asked when a combo box's interface is first wanted, which may be before the form has named it:
+// so it answers for every combo box of this window, whatever its name.
+QAccessibleInterface *comboBoxInterface(const QString &className, QObject *object)
+{
+    auto *box = qobject_cast<QComboBox *>(object);
+    if (className != QLatin1String("QComboBox") || !box ||
+        !qobject_cast<MainWindow *>(box->window()))
+        return nullptr;
+    return new NamedComboBoxInterface(box);
+}
+
 } // namespace
 
 QList<MainWindow::CaptionRoom> MainWindow::captionRooms()
@@ -96,6 +174,7 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Re
     // stop of their own); the menu bar is not native (a global menu would take it out of the
     // window, and the places assume it on top); the chooser inserts nothing (it must keep exactly
     // one entry per team); captions are plain text (no "&" becomes an access key).
+    QAccessible::installFactory(comboBoxInterface);
     m_ui->setupUi(this);
     // The form cannot measure: the font is fitted to the captions' rooms at run time.
     setFont(fittingFont(font()));
