@@ -5,6 +5,8 @@
 #include "import_preview_dialog.h"
 #include "ui_main_window.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -18,10 +20,13 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
 
 #include <algorithm>
@@ -87,6 +92,100 @@ bool isDragEvent(const QEvent *event)
            event->type() == QEvent::Drop;
 }
 
+// A status bar that draws its own panel and nothing around its widgets: the panels lie under
+// `puni`, and the frame some styles draw around each widget of a status bar would stick out
+// around it. (A style sheet would do the same, but costs a style of its own at every start.)
+class PanelOnlyStatusBar : public QStatusBar
+{
+public:
+    using QStatusBar::QStatusBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QStyleOption option;
+        option.initFrom(this);
+        style()->drawPrimitive(QStyle::PE_PanelStatusBar, &option, &painter, this);
+    }
+};
+
+// What a screen reader is told of a combo box in this window. Qt's own interface names an
+// editable combo box by the text it shows on Linux (leaving its caption to a relation), so a
+// reader that lands on the chooser would read a slot number, or nothing, instead of what the
+// chooser is for. This one names it by its accessible name and gives the text as its value; its
+// children (the list, the text part) and its actions are those of Qt's.
+class NamedComboBoxInterface : public QAccessibleWidget
+{
+public:
+    explicit NamedComboBoxInterface(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return box()->currentText();
+        return QAccessibleWidget::text(t);
+    }
+
+    int childCount() const override { return box()->isEditable() ? 2 : 1; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->isEditable())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (child->object() == box()->view())
+            return 0;
+        if (box()->isEditable() && child->object() == box()->lineEdit())
+            return 1;
+        return -1;
+    }
+
+    QAccessibleInterface *childAt(int x, int y) const override
+    {
+        const QLineEdit *edit = box()->lineEdit();
+        if (edit && QRect(edit->mapToGlobal(QPoint(0, 0)), edit->size()).contains(x, y))
+            return child(1);
+        return nullptr;
+    }
+
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
+
+    void doAction(const QString &action) override
+    {
+        if (action != showMenuAction() && action != pressAction())
+            return;
+        if (box()->view()->isVisible())
+            box()->hidePopup();
+        else
+            box()->showPopup();
+    }
+
+    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+
+private:
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+};
+
+// Asked when a combo box's interface is first wanted, which may be before the form has named it:
+// so it answers for every combo box of this window, whatever its name.
+QAccessibleInterface *comboBoxInterface(const QString &className, QObject *object)
+{
+    auto *box = qobject_cast<QComboBox *>(object);
+    if (className != QLatin1String("QComboBox") || !box ||
+        !qobject_cast<MainWindow *>(box->window()))
+        return nullptr;
+    return new NamedComboBoxInterface(box);
+}
+
 } // namespace
 
 QList<MainWindow::CaptionRoom> MainWindow::captionRooms()
@@ -127,10 +226,10 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Re
     // stop of their own); the menu bar is not native (a global menu would take it out of the
     // window, and the places assume it on top); the chooser inserts nothing (it must keep exactly
     // one entry per team); captions are plain text (no "&" becomes an access key).
+    QAccessible::installFactory(comboBoxInterface);
     m_ui->setupUi(this);
     // The form cannot measure: the font is fitted to the captions' rooms at run time.
     setFont(fittingFont(font()));
-    setWindowIcon(editorIcon());
 
     if (!m_pick)
         m_pick = [this](const OpenDialogRequest &request) { return pickWithDialog(request); };
@@ -195,12 +294,9 @@ void MainWindow::buildStatusBar()
 {
     // Docked to the client area's bottom by hand (placeStatusBar), under `puni`: the form places
     // nothing relative to the window's bottom edge.
-    m_statusBar = new QStatusBar(m_client);
+    m_statusBar = new PanelOnlyStatusBar(m_client);
     m_statusBar->setObjectName(QStringLiteral("statusbar"));
     m_statusBar->setSizeGripEnabled(false);
-    // The panels lie under `puni`: a frame of theirs, or the one some styles draw around each
-    // item of a status bar, would stick out around it.
-    m_statusBar->setStyleSheet(QStringLiteral("QStatusBar::item { border: none; }"));
     for (const QString &credit : {QStringLiteral("ZelmorEdit ") + programVersion(),
                                   QStringLiteral("Team editor"), QStringLiteral("PES 2009")}) {
         auto *panel = new QLabel(credit, m_statusBar);

@@ -48,6 +48,8 @@ private slots:
     void nothingSticksOutAroundPuni();
     void accessibleNames_data();
     void accessibleNames();
+    void chooserNamedWhateverItShows_data();
+    void chooserNamedWhateverItShows();
     void iconAndDesktopEntry();
 
 private:
@@ -254,6 +256,50 @@ void TestWindowDetails::accessibleNames()
     for (const auto &relation : box->relations(QAccessible::Label))
         labelled = labelled || relation.first == captionInterface;
     QVERIFY(labelled);
+}
+
+void TestWindowDetails::chooserNamedWhateverItShows_data()
+{
+    QTest::addColumn<QString>("state");
+    QTest::newRow("empty, nothing open") << "empty";
+    QTest::newRow("a team's entry shown") << "entry";
+    QTest::newRow("a number typed") << "typed";
+}
+
+void TestWindowDetails::chooserNamedWhateverItShows()
+{
+    // A screen reader that lands on the combo box itself reads its name: what the chooser is
+    // for, never the entry or the number it happens to show (Qt's own combo box interface on
+    // Linux gives the shown text as the name). The text is its value.
+    QFETCH(QString, state);
+    makeWindow("unnamed_1165.bin");
+    auto *chooser = child<QComboBox>("banner_novo");
+    if (state != "empty") {
+        child<QAction>("mnuOpen")->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->workingCopy().hasLoadedFile(), 20000);
+        child<QListWidget>("List1")->setCurrentRow(kLongNamedTeam);
+        QVERIFY(!chooser->currentText().isEmpty());
+    }
+    if (state == "typed") {
+        chooser->lineEdit()->clear();
+        QTest::keyClicks(chooser->lineEdit(), "12");
+        QCOMPARE(chooser->currentText(), QStringLiteral("12"));
+    }
+    QAccessibleInterface *box = QAccessible::queryAccessibleInterface(chooser);
+    QVERIFY(box);
+    QCOMPARE(box->role(), QAccessible::ComboBox);
+    QCOMPARE(box->text(QAccessible::Name), QStringLiteral("New slot"));
+    QCOMPARE(box->text(QAccessible::Value), chooser->currentText());
+    QCOMPARE(QAccessible::queryAccessibleInterface(chooser->lineEdit())->text(QAccessible::Name),
+             QStringLiteral("New slot"));
+    // Still a combo box to a screen reader: its list and its text part, and it opens.
+    QCOMPARE(box->childCount(), 2);
+    QCOMPARE(box->child(0)->object(), chooser->view());
+    QCOMPARE(box->child(1)->object(), chooser->lineEdit());
+    QCOMPARE(box->indexOfChild(box->child(1)), 1);
+    QAccessibleActionInterface *actions = box->actionInterface();
+    QVERIFY(actions);
+    QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::showMenuAction()));
 }
 
 void TestWindowDetails::iconAndDesktopEntry()
