@@ -128,12 +128,18 @@ bool CompressionTool::startDetached(Direction direction, const QString &input, T
     }
     const QString ownTool = candidates.at(0);
     // Double-clicked, a program's current folder is its own: one place was looked in, not two.
-    const QString looked = QFileInfo(ownTool) == QFileInfo(candidates.at(1))
-                               ? QStringLiteral("'%1'").arg(shownPath(ownTool))
-                               : QStringLiteral("'%1' and '%2'")
-                                     .arg(ownTool.isEmpty() ? QStringLiteral("(own folder unknown)")
-                                                            : shownPath(ownTool),
-                                          shownPath(candidates.at(1)));
+    // (The folders are compared, which exist; two missing files would always compare equal.)
+    const auto folderOf = [](const QString &path) {
+        return QFileInfo(QFileInfo(path).absolutePath()).canonicalFilePath();
+    };
+    QString looked;
+    if (ownTool.isEmpty())
+        looked = QStringLiteral("'(own folder unknown)' and '%1'").arg(shownPath(candidates.at(1)));
+    else if (folderOf(ownTool) == folderOf(candidates.at(1)))
+        looked = QStringLiteral("'%1'").arg(shownPath(ownTool));
+    else
+        looked =
+            QStringLiteral("'%1' and '%2'").arg(shownPath(ownTool), shownPath(candidates.at(1)));
     *error = QStringLiteral("%1 not found; looked for %2. Put %1 next to %3 or in the current "
                             "folder")
                  .arg(kProgramName, looked, QCoreApplication::applicationName());
