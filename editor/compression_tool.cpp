@@ -217,15 +217,7 @@ bool CompressionTool::start(const QStringList &arguments, const QString &working
                                 "finished and try again.");
         return false;
     }
-    const QFileInfo program(m_programPath);
-#ifdef Q_OS_WIN
-    // Windows calls a file executable by its suffix (.exe, .com, ...), which the tool's name
-    // lacks; a tool there that cannot run shows as a failed start.
-    const bool runnable = program.isFile();
-#else
-    const bool runnable = program.isFile() && program.isExecutable();
-#endif
-    if (!runnable) {
+    if (!isRunnableTool(m_programPath)) {
         *error =
             QStringLiteral("The compression tool %1 was not found or cannot be run. Put %2 "
                            "in the folder of %3 and try again.")

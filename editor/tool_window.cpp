@@ -1,5 +1,6 @@
 #include "tool_window.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 
@@ -43,6 +44,16 @@ void setToolWindow(QProcess &process, ToolWindow window)
 #else
     Q_UNUSED(process)
     Q_UNUSED(window)
+#endif
+}
+
+bool isRunnableTool(const QString &path)
+{
+    const QFileInfo program(path);
+#ifdef Q_OS_WIN
+    return program.isFile();
+#else
+    return program.isFile() && program.isExecutable();
 #endif
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 class QProcess;
+class QString;
 class QTimer;
 
 namespace zelmor {
@@ -20,6 +21,11 @@ enum class ToolWindow { Normal, Minimized };
 // Makes the next start of `process` (start() or startDetached()) show the tool's window as
 // `window` says.
 void setToolWindow(QProcess &process, ToolWindow window);
+
+// Whether the file at path can be started as the tool: a file at all, and on Linux one with the
+// right to execute. Windows calls a file executable by its suffix (.exe, .com, ...), which the
+// tool's name lacks: there a file that cannot run shows as a failed start instead.
+bool isRunnableTool(const QString &path);
 
 // Asks the running tool to end, so that it removes its half-written temporary file first: on
 // Linux SIGTERM, as a session's end would send it. False where a console program cannot be asked:
