@@ -711,15 +711,9 @@ QString MainWindow::pickTableWithDialog(const team_import::TableFileRequest &req
     dialog.setObjectName(saving ? QStringLiteral("exportDialog") : QStringLiteral("importDialog"));
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(request.filter);
     if (saving)
         dialog.setDefaultSuffix(QStringLiteral("csv"));
-    const QFileInfo initial(request.initialPath);
-    dialog.setDirectory(initial.absolutePath());
-    dialog.selectFile(initial.fileName());
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return QString();
-    return dialog.selectedFiles().constFirst();
+    return runFileDialog(dialog, request.filter, request.initialPath);
 }
 
 QString MainWindow::pickWithDialog(const OpenDialogRequest &request)
@@ -728,8 +722,14 @@ QString MainWindow::pickWithDialog(const OpenDialogRequest &request)
     dialog.setObjectName(QStringLiteral("cmdOpen"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilter(request.filter);
-    const QFileInfo initial(request.initialPath);
+    return runFileDialog(dialog, request.filter, request.initialPath);
+}
+
+QString MainWindow::runFileDialog(QFileDialog &dialog, const QString &filter,
+                                  const QString &initialPath)
+{
+    dialog.setNameFilter(filter);
+    const QFileInfo initial(initialPath);
     dialog.setDirectory(initial.absolutePath());
     dialog.selectFile(initial.fileName());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

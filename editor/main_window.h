@@ -11,6 +11,7 @@
 #include <optional>
 
 class QComboBox;
+class QFileDialog;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
@@ -118,6 +119,10 @@ private:
     void say(const QString &pattern, const QString &name = QString());
     QString pickWithDialog(const OpenDialogRequest &request);
     QString pickTableWithDialog(const team_import::TableFileRequest &request);
+    // Shows dialog with filter, in initialPath's folder with its file proposed; the file chosen,
+    // or empty when none was.
+    static QString runFileDialog(QFileDialog &dialog, const QString &filter,
+                                 const QString &initialPath);
 
     TeamTable m_table;
     WorkingCopy m_copy;
