@@ -1,4 +1,5 @@
 #include "file_replace.h"
+#include "game_file.h"
 #include "game_file_bytes.h"
 #include "platform.h"
 #include "programs.h"
@@ -327,8 +328,25 @@ void TestWorkingCopy::twoEditorsOnOneFile()
     QCOMPARE(readFile(first.workingCopyPath()), edited);
     QCOMPARE(readFile(game), m_game);
 
+    // The first closes: its lock goes last, so that the second cannot start on the file while
+    // the first is still deleting its working copy (a fresh one of the second's would go too).
+    const QString workingCopy = first.workingCopyPath();
+    QStringList deletedWhileLocked;
+    QStringList deletedUnlocked;
+    zelmor::setCleanUpDeleteHookForTests([&](const QString &file) {
+        zelmor::game_file::Lock probe;
+        QString why;
+        (probe.take(game, &why) == zelmor::game_file::Lock::Outcome::Held ? deletedWhileLocked
+                                                                           : deletedUnlocked)
+            .append(file);
+    });
+    const bool closed = first.cleanUp(&error);
+    zelmor::setCleanUpDeleteHookForTests(nullptr);
+    QVERIFY2(closed, qPrintable(error));
+    QCOMPARE(deletedWhileLocked, QStringList{workingCopy});
+    QCOMPARE(deletedUnlocked, QStringList());
+
     // Once the first has closed, the file is free.
-    QVERIFY2(first.cleanUp(&error), qPrintable(error));
     QSignalSpy secondLoaded(&second, &WorkingCopy::loaded);
     QVERIFY2(second.open(picker(game), &error), qPrintable(error));
     QVERIFY(secondLoaded.wait(20000));
