@@ -297,7 +297,7 @@ void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
     QVERIFY(failed.wait(60000));
     const qint64 grownKiB = zelmor::test::peakMemoryKiB() - before;
     const QString message = failed.at(0).at(0).toString();
-    QVERIFY2(message.endsWith("the last words") && message.size() < 1500, qPrintable(message));
+    QVERIFY2(message.endsWith("the last words.") && message.size() < 1500, qPrintable(message));
     QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     QCOMPARE(readFile(game), m_game);
 }
