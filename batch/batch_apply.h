@@ -76,7 +76,7 @@ private:
     Place m_place;
     int m_toolTimeoutMs;
     QString m_temporaryFolder; // the folder made for the copy (Place::TemporaryFolder), or empty
-    QString m_copy; // the private copy of the game file; empty before unpack() made it
+    QString m_copy;            // the private copy of the game file; empty before unpack() made it
     QString m_toolLeftBehind;
     QString m_cleanUpLeftBehind;
 };

@@ -50,8 +50,9 @@ int exitFailed(const QString &message)
 // done before, or empty.
 int exitOutputLost(const QString &what, const QString &then = QString())
 {
-    return exitFailed(what + QStringLiteral(" could not be written in full to the standard output "
-                                            "(a full disk or a closed pipe?).") +
+    return exitFailed(what +
+                      QStringLiteral(" could not be written in full to the standard output "
+                                     "(a full disk or a closed pipe?).") +
                       (then.isEmpty() ? QString() : QLatin1Char(' ') + then));
 }
 
@@ -143,8 +144,8 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
     // run as lost output does, though there is nowhere left to say so.
     bool notesTold = true;
     for (const QString &note : report.notes)
-        notesTold = printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note) &&
-                    notesTold;
+        notesTold =
+            printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note) && notesTold;
     if (!ok)
         return exitFailed(error);
     const QString done = (replaced ? QStringLiteral("The changes were made in %1.")

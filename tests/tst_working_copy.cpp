@@ -337,7 +337,7 @@ void TestWorkingCopy::twoEditorsOnOneFile()
         zelmor::game_file::Lock probe;
         QString why;
         (probe.take(game, &why) == zelmor::game_file::Lock::Outcome::Held ? deletedWhileLocked
-                                                                           : deletedUnlocked)
+                                                                          : deletedUnlocked)
             .append(file);
     });
     const bool closed = first.cleanUp(&error);

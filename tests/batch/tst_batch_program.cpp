@@ -476,9 +476,8 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched_data()
     QTest::newRow("cannot start") << "apply" << false << real << real << "could not be started";
     // The tool's last words, without a full stop, end a sentence before the next one begins.
     QTest::newRow("unpack fails after writing")
-        << "apply" << true
-        << QStringList{"real", "say the header is bad, then try again", "exit 3"} << real
-        << "The tool said: the header is bad, then try again. The game file ";
+        << "apply" << true << QStringList{"real", "say the header is bad, then try again", "exit 3"}
+        << real << "The tool said: the header is bad, then try again. The game file ";
     QTest::newRow("unpack crashes")
         << "apply" << true << QStringList{"crash"} << real << "stopped abnormally";
     QTest::newRow("unpack leaves nothing")
@@ -686,22 +685,20 @@ void TestBatchProgram::commandLine()
 void TestBatchProgram::unwritableOutputFails_data()
 {
     // Arguments, as in commandLine(); which stream (1 standard output, 2 standard error) is a
-    // full disk (/dev/full); what standard
-    // error must say when it is not the full one; whether the game file holds the table's change.
+    // full disk (/dev/full); what standard error must say when it is not the full one; whether
+    // the game file holds the table's change.
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("fullStream");
     QTest::addColumn<QString>("says");
     QTest::addColumn<bool>("changed");
     const QString lost = " could not be written in full to the standard output";
-    QTest::newRow("list") << QStringList{"list", "GAME"} << 1 << "The list" + lost
-                          << false;
+    QTest::newRow("list") << QStringList{"list", "GAME"} << 1 << "The list" + lost << false;
     QTest::newRow("dry run") << QStringList{"apply", "GAME", "TABLE", "--dry-run"} << 1
                              << "The dry run's list of changes" + lost << false;
     QTest::newRow("apply") << QStringList{"apply", "GAME", "TABLE"} << 1
                            << "The closing line" + lost << true;
     QTest::newRow("help") << QStringList{"--help"} << 1 << "The help" + lost << false;
-    QTest::newRow("version") << QStringList{"--version"} << 1 << "The version" + lost
-                             << false;
+    QTest::newRow("version") << QStringList{"--version"} << 1 << "The version" + lost << false;
     // An editor holds the file: the note says its next Save would undo the change.
     QTest::newRow("a note, standard error full")
         << QStringList{"apply", "GAME", "TABLE", "--force"} << 2 << QString() << true;
@@ -729,8 +726,7 @@ void TestBatchProgram::unwritableOutputFails()
         if (full >= 0)
             ::dup2(full, fullStream);
     };
-    const zelmor::test::ProgramRun result =
-        zelmor::test::runProgram(m_program, arguments, options);
+    const zelmor::test::ProgramRun result = zelmor::test::runProgram(m_program, arguments, options);
     QCOMPARE(result.exitCode, 1);
     const QString err = QString::fromUtf8(result.errors);
     if (!says.isEmpty()) {

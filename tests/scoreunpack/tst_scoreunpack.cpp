@@ -13,7 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-
 using zelmor::test::makeScratchDir;
 using zelmor::test::readFile;
 using zelmor::test::writeFile;
@@ -206,8 +205,9 @@ void TestScoreUnpack::reportsFailingTool_data()
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("says");
     QTest::newRow("scoreboard.bin missing")
-        << QStringList() << QStringList{"scoreboard.bin was not unpacked", "exit code 1",
-                                        "The tool said: zlib2.dll: cannot open 'scoreboard.bin'"};
+        << QStringList()
+        << QStringList{"scoreboard.bin was not unpacked", "exit code 1",
+                       "The tool said: zlib2.dll: cannot open 'scoreboard.bin'"};
     QTest::newRow("tool fails") << QStringList{"say the header is damaged", "exit 3"}
                                 << QStringList{"exit code 3", "the header is damaged."};
     QTest::newRow("tool crashes") << QStringList{"crash"} << QStringList{"stopped abnormally"};
