@@ -13,7 +13,7 @@ namespace {
 
 // Double-clicked, ScoreUnpack has no console: its user sees a failure in a message box, for
 // ending without a word would read as success.
-int fail(const QString &message)
+int exitFailed(const QString &message)
 {
     zelmor::reportFailure(QStringLiteral("ScoreUnpack"), message);
     return 1;
@@ -30,13 +30,13 @@ int main(int argc, char **argv)
     QString error;
     const QString tool = CompressionTool::findByBareName(&error);
     if (tool.isEmpty())
-        return fail(error);
+        return exitFailed(error);
     CompressionTool runner(tool);
     runner.setWindow(zelmor::ToolWindow::Minimized);
     // The tool's error output (a missing scoreboard.bin, a damaged one) went only to its own
     // minimized console, which closes as it ends: the runner keeps its tail for the message.
     if (!runner.run(CompressionTool::Direction::Unpack,
                     QDir::current().absoluteFilePath(QStringLiteral("scoreboard.bin")), &error))
-        return fail(QStringLiteral("scoreboard.bin was not unpacked. ") + error);
+        return exitFailed(QStringLiteral("scoreboard.bin was not unpacked. ") + error);
     return 0;
 }
