@@ -47,9 +47,10 @@ QList<MainWindow::CaptionRoom> MainWindow::captionRooms()
             {QStringLiteral("SAVE"), 1575 / 15 - 8}};
 }
 
-MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Reporter report,
-                       TableFilePicker pickTable, ImportConfirmation confirmImport, QWidget *parent)
-    : QMainWindow(parent), m_copy(m_table, toolPath), m_pick(std::move(pick)),
+MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGameFile,
+                       Reporter report, TableFilePicker pickTable, ImportConfirmation confirmImport,
+                       QWidget *parent)
+    : QMainWindow(parent), m_copy(m_table, toolPath), m_pickGameFile(std::move(pickGameFile)),
       m_report(std::move(report)), m_pickTable(std::move(pickTable)),
       m_confirmImport(std::move(confirmImport)), m_ui(std::make_unique<Ui::MainWindow>())
 {
@@ -64,8 +65,8 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Re
     // The form cannot measure: the font is fitted to the captions' rooms at run time.
     setFont(fittingFont(font(), captionRooms()));
 
-    if (!m_pick) {
-        m_pick = [this](const OpenDialogRequest &request) {
+    if (!m_pickGameFile) {
+        m_pickGameFile = [this](const OpenDialogRequest &request) {
             return pickGameFileWithDialog(this, request);
         };
     }
@@ -100,7 +101,9 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pick, Re
     buildChooserEdit();
     buildStatusBar();
     buildTableMenu();
-    wire();
+    // A table dropped anywhere on the window is imported: made once every control exists.
+    m_tableDrops = new TableDrops(this);
+    connectControls();
     updateEnabled();
 
     // The menu bar's height comes from the font, so the form cannot give the window's size.
@@ -145,9 +148,6 @@ void MainWindow::buildTableMenu()
     // The Menu key and Shift+F10 are heard on the list itself: not every platform turns them
     // into a context menu event.
     m_list->installEventFilter(this);
-
-    // A table dropped anywhere on the window is imported.
-    m_tableDrops = new TableDrops(this);
 }
 
 void MainWindow::showTableMenu(const QPoint &globalPos)
@@ -165,7 +165,7 @@ QPoint MainWindow::keyboardMenuPosition() const
     return m_list->viewport()->mapToGlobal(QPoint(place.left() + place.height(), place.bottom()));
 }
 
-void MainWindow::wire()
+void MainWindow::connectControls()
 {
     connect(m_open, &QAction::triggered, this, [this] { openGameFile(); });
     connect(m_list, &QListWidget::currentRowChanged, this, &MainWindow::onTeamRowChanged);
@@ -187,17 +187,17 @@ void MainWindow::wire()
     connect(&m_copy, &WorkingCopy::leftOver, this, &MainWindow::report);
     connect(&m_copy, &WorkingCopy::busyChanged, this, [this](bool busy) {
         if (busy)
-            say(kWorking);
+            showStatus(kWorking);
         else if (m_message->toolTip() == kWorking)
-            say(QString());
+            showStatus(QString());
         updateEnabled();
     });
 }
 
 void MainWindow::openGameFile()
 {
-    openWith([this](const OpenDialogRequest &request) {
-        const QString picked = m_pick(request);
+    openPickedFile([this](const OpenDialogRequest &request) {
+        const QString picked = m_pickGameFile(request);
         // The dialog is gone; the window gets the keyboard back.
         activateWindow();
         return picked;
@@ -206,10 +206,10 @@ void MainWindow::openGameFile()
 
 void MainWindow::openGameFile(const QString &path)
 {
-    openWith([path](const OpenDialogRequest &) { return path; });
+    openPickedFile([path](const OpenDialogRequest &) { return path; });
 }
 
-void MainWindow::openWith(const WorkingCopy::FilePicker &pick)
+void MainWindow::openPickedFile(const WorkingCopy::FilePicker &pick)
 {
     QString error;
     // A refused open leaves the file open before, and the lists showing its teams, as they were.
@@ -280,10 +280,10 @@ void MainWindow::showSelection()
     m_name->setText(fields.nazivtima);
     m_shortName->setText(fields.nazivtimaSkraceno);
     m_defaultSlot->setText(fields.bannerDefault);
-    showLabels();
+    showSlotLabels();
 }
 
-void MainWindow::showLabels()
+void MainWindow::showSlotLabels()
 {
     m_slotLabel->setText(m_table.fields().labelslot);
     m_bannerNumber->setText(m_table.fields().brojbannera);
@@ -318,14 +318,14 @@ void MainWindow::onChooserActivated(int entry)
         m_chooser->setEditText(m_chooser->itemText(entry));
     }
     m_table.chooseEntry(entry);
-    showLabels();
+    showSlotLabels();
 }
 
 void MainWindow::onChooserTextEdited()
 {
     m_chooserReported = -1;
     m_table.editChooserText(m_chooserReported);
-    showLabels();
+    showSlotLabels();
 }
 
 void MainWindow::onSave()
@@ -344,10 +344,10 @@ void MainWindow::onRelink()
         report(error);
         return;
     }
-    // The slot goes in now; the name stays a place-holder for say() to shorten.
-    say(QStringLiteral("%1 now has banner slot %2; SAVE writes it into the game file.")
-            .arg(QStringLiteral("%1"), QString::number(slot)),
-        m_table.entry(m_table.selectedTeam()).name);
+    // The slot goes in now; the name stays a place-holder for showStatus() to shorten.
+    showStatus(QStringLiteral("%1 now has banner slot %2; SAVE writes it into the game file.")
+                   .arg(QStringLiteral("%1"), QString::number(slot)),
+               m_table.entry(m_table.selectedTeam()).name);
 }
 
 void MainWindow::importTeams()
@@ -373,14 +373,15 @@ void MainWindow::importTeams(const QString &tableFile)
     }
     m_lastTable = tableFile;
     if (plan.changes.isEmpty()) {
-        say(QStringLiteral("Nothing to import: the game file already holds every value of %1."),
+        showStatus(
+            QStringLiteral("Nothing to import: the game file already holds every value of %1."),
             QFileInfo(tableFile).fileName());
         return;
     }
     const bool apply = m_confirmImport(plan);
     activateWindow();
     if (!apply) {
-        say(QStringLiteral("Import cancelled; nothing was changed."));
+        showStatus(QStringLiteral("Import cancelled; nothing was changed."));
         return;
     }
     if (!team_import::startImport(m_copy, m_table, &plan, &error)) {
@@ -409,23 +410,23 @@ void MainWindow::exportTeams()
         return;
     }
     m_lastTable = table;
-    say(QStringLiteral("Exported %1 to %2.")
-            .arg(counted(m_table.count(), QStringLiteral("team")), QStringLiteral("%1")),
-        QFileInfo(table).fileName());
+    showStatus(QStringLiteral("Exported %1 to %2.")
+                   .arg(counted(m_table.count(), QStringLiteral("team")), QStringLiteral("%1")),
+               QFileInfo(table).fileName());
 }
 
 void MainWindow::onCopiedBack()
 {
     const QString gameFile = QFileInfo(m_copy.fileName()).fileName();
     if (!m_import) {
-        say(QStringLiteral("Saved: %1 was replaced."), gameFile);
+        showStatus(QStringLiteral("Saved: %1 was replaced."), gameFile);
         return;
     }
     const int teams = tables::countChanges(m_import->changes).teamCount;
     m_import.reset();
-    say(QStringLiteral("Imported: %1 changed; %2 was replaced.")
-            .arg(counted(teams, QStringLiteral("team")), QStringLiteral("%1")),
-        gameFile);
+    showStatus(QStringLiteral("Imported: %1 changed; %2 was replaced.")
+                   .arg(counted(teams, QStringLiteral("team")), QStringLiteral("%1")),
+               gameFile);
 }
 
 void MainWindow::onFailed(const QString &message)
@@ -454,11 +455,11 @@ void MainWindow::onFailed(const QString &message)
 
 void MainWindow::report(const QString &message)
 {
-    say(QString());
+    showStatus(QString());
     m_report(message);
 }
 
-void MainWindow::say(const QString &pattern, const QString &name)
+void MainWindow::showStatus(const QString &pattern, const QString &name)
 {
     showStatusMessage(m_message, pattern, name);
 }

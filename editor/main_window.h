@@ -47,12 +47,12 @@ public:
     // Shows the preview of an import; true when the user applies it.
     using ImportConfirmation = std::function<bool(const team_import::ImportPlan &plan)>;
 
-    // toolPath: the compression tool (empty: beside the program). pick: asks for the game file
-    // to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
+    // toolPath: the compression tool (empty: beside the program). pickGameFile: asks for the game
+    // file to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
     // pickTable: asks for a team table's file (empty: an open or save dialog). confirmImport:
     // previews an import (empty: ImportPreviewDialog).
     explicit MainWindow(const QString &toolPath = QString(),
-                        WorkingCopy::FilePicker pick = WorkingCopy::FilePicker(),
+                        WorkingCopy::FilePicker pickGameFile = WorkingCopy::FilePicker(),
                         Reporter report = Reporter(), TableFilePicker pickTable = TableFilePicker(),
                         ImportConfirmation confirmImport = ImportConfirmation(),
                         QWidget *parent = nullptr);
@@ -89,12 +89,12 @@ private:
     void buildTableMenu();
     void showTableMenu(const QPoint &globalPos);
     QPoint keyboardMenuPosition() const;
-    void wire();
-    void openWith(const WorkingCopy::FilePicker &pick);
+    void connectControls();
+    void openPickedFile(const WorkingCopy::FilePicker &pick);
 
     void showLoadedTable();
     void showSelection();
-    void showLabels();
+    void showSlotLabels();
     void updateEnabled();
 
     void onTeamRowChanged(int row);
@@ -108,11 +108,11 @@ private:
     void report(const QString &message);
     // The status bar's message (showStatusMessage): pattern may hold the place-holder %1 for
     // name (a team or file name), the part that is shortened when the whole does not fit.
-    void say(const QString &pattern, const QString &name = QString());
+    void showStatus(const QString &pattern, const QString &name = QString());
 
     TeamTable m_table;
     WorkingCopy m_copy;
-    WorkingCopy::FilePicker m_pick;
+    WorkingCopy::FilePicker m_pickGameFile;
     Reporter m_report;
     TableFilePicker m_pickTable;
     ImportConfirmation m_confirmImport;
