@@ -3,6 +3,7 @@
 #include "application.h"
 #include "edits.h"
 #include "import_preview_dialog.h"
+#include "shown_text.h"
 #include "ui_main_window.h"
 
 #include <QAccessible>
@@ -48,11 +49,6 @@ const QString kWorking = QStringLiteral("Working...");
 // A warning longer than this (a table with many bad rows) shows its first lines and keeps the
 // whole text behind "Show Details...", so that the box stays on the screen.
 constexpr int kWarningLines = 12;
-
-QString counted(qsizetype count, const QString &thing)
-{
-    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
-}
 
 void showWarning(QWidget *parent, const QString &message)
 {
@@ -668,14 +664,7 @@ void MainWindow::onFailed(const QString &message)
     if (m_import) {
         // The game file was not replaced. Left in the working copy, the table's changes would
         // go into the game file with the next SAVE of one team, whose old name the fields show.
-        QString why;
-        shown = team_import::takeBack(m_copy, *m_import, &why)
-                    ? QStringLiteral("Nothing was imported: the game file is unchanged, and the "
-                                     "table's changes were taken back out of the working copy "
-                                     "(edits made here before stay in it). Once the fault below "
-                                     "is fixed, import the table again.\n\n") +
-                          message
-                    : message + QStringLiteral("\n\n") + why;
+        shown = team_import::takeBackFailedImport(m_copy, *m_import);
         m_import.reset();
     }
     report(shown);

@@ -378,7 +378,7 @@ void TestWindowTables::gameFileStaysAsItWas_data()
     QTest::newRow("no table picked") << "no pick" << kChanges << "";
     QTest::newRow("bad line") << "bad line"
                               << QByteArray("index,name,slot\n7,Fine,\n8,,256\n400,,\n")
-                              << "has 2 problem(s)";
+                              << "has 2 problems";
     QTest::newRow("unchanged table")
         << "unchanged" << QByteArray("index,name,short,slot\n7,Team 7,007,\n")
         << "Nothing to import";
@@ -431,7 +431,7 @@ void TestWindowTables::gameFileStaysAsItWas()
         QCOMPARE(refused.exitCode, 1);
         // Its lines end in CR LF on Windows.
         QStringList lines = QString::fromUtf8(refused.errors).remove('\r').trimmed().split('\n');
-        lines.last().remove(QStringLiteral("zelmor-teams: "));
+        lines.first().remove(QStringLiteral("zelmor-teams: "));
         QCOMPARE(m_reports.size(), 1);
         QStringList reported = m_reports.at(0).split('\n');
         QVERIFY2(reported.first().contains(expected), qPrintable(reported.first()));
@@ -528,12 +528,15 @@ void TestWindowTables::longRefusalKeepsItsBoxOnTheScreen()
     // The summary and the first problems in the box; every line behind "Show Details".
     const QStringList shown = text.split('\n');
     QCOMPARE(shown.size(), 13);
-    QVERIFY2(shown.first().contains("has 30 problem(s)"), qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains("has 30 problems"), qPrintable(shown.first()));
     QVERIFY2(shown.at(1).contains(":2: column \"index\""), qPrintable(shown.at(1)));
-    QCOMPARE(shown.last(), QStringLiteral("... 19 lines not shown here: see Show Details."));
-    QCOMPARE(details.split('\n').size(), 31);
+    QCOMPARE(shown.last(), QStringLiteral("... 10 lines not shown here: see Show Details."));
+    // The details list the first problems and count the rest: bounded however long the table.
+    const QStringList detailLines = details.split('\n');
+    QCOMPARE(detailLines.size(), 1 + zelmor::tables::kListedProblems + 1);
     QVERIFY(details.startsWith(shown.first()));
-    QVERIFY(details.contains(QDir::toNativeSeparators(m_table) + ":31:"));
+    QVERIFY(details.contains(QDir::toNativeSeparators(m_table) + ":21:"));
+    QCOMPARE(detailLines.last(), QStringLiteral("... and 10 more problems"));
     // A file's text is never taken for markup.
     QCOMPARE(format, Qt::PlainText);
 }

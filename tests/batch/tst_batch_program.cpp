@@ -196,10 +196,10 @@ void TestBatchProgram::applyWritesExactlyTheTable_data()
                .shortName(5, QByteArray("XY\0", 3))
                .slot(6, 255)
                .bytes();
-    QTest::newRow("name and short name together, a line break in a name")
-        << QByteArray("index,name,short,slot\r\n20,\"Two\r\nLines\",TL,\r\n")
+    QTest::newRow("name and short name together, quoted")
+        << QByteArray("index,name,short,slot\r\n20,\"Two, Words\",TL,\r\n")
         << teams()
-               .rawRecord(20, nameField("Two\r\nLines"))
+               .rawRecord(20, nameField("Two, Words"))
                .shortName(20, QByteArray("TL\0", 3))
                .bytes();
     QTest::newRow("a name of 64 characters, over a longer one")
@@ -410,18 +410,26 @@ void TestBatchProgram::controlCharactersReachNoTerminalRaw()
     QVERIFY(!holdsControls(dryRun.outBytes) && !holdsControls(dryRun.err.toUtf8()));
     QVERIFY2(dryRun.out.startsWith("team 20 name: \"" + shown +
                                    "\" → \"Calm\"\n"
-                                   "team 20 short: \"\\x1B\\x07\\x7F\" → \"\\x07AB\"\n"),
+                                   "team 20 short name: \"\\x1B\\x07\\x7F\" → \"\\x07AB\"\n"),
              qPrintable(dryRun.out));
 
     // A cell's text quoted in a message.
-    const Run refused = apply(QByteArray("index,name,slot\n20,,\x1B[2J\n\x07,x,\n21,\x1B]0;t\x07") +
-                              QByteArray(60, 'n') + ",\n");
+    const Run refused = apply(QByteArray("index,name,slot\n20,,\x1B[2J\n\x07,x,\n"));
     QCOMPARE(refused.exitCode, 1);
     QVERIFY(!holdsControls(refused.err.toUtf8()));
     QVERIFY2(refused.err.contains("\"\\x1B[2J\" is not a slot") &&
-                 refused.err.contains("\"\\x07\" is not a team") &&
-                 refused.err.contains("\\x1B]0;t\\x07"),
+                 refused.err.contains("\"\\x07\" is not a team"),
              qPrintable(refused.err));
+    // A new name is checked against the game file: too long, and new control characters.
+    const Run refusedName =
+        apply(QByteArray("index,name\n21,\x1B]0;t\x07") + QByteArray(60, 'n') + "\n");
+    QCOMPARE(refusedName.exitCode, 1);
+    QVERIFY(!holdsControls(refusedName.err.toUtf8()));
+    QVERIFY2(refusedName.err.contains("my changes.csv:2: column \"name\": The name "
+                                      "\"\\x1B]0;t\\x07nnn") &&
+                 refusedName.err.contains("(66 characters) is too long") &&
+                 refusedName.err.contains("control character \\x1B at character 1"),
+             qPrintable(refusedName.err));
     QCOMPARE(readFile(m_game), packed);
 }
 
@@ -577,7 +585,7 @@ void TestBatchProgram::dryRunShowsAndWritesNothing()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     // What the game file would read afterwards; team 7 already has slot 21.
     QCOMPARE(result.out.split('\n'),
-             QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short: \"005\" → \"XY\"",
+             QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short name: \"005\" → \"XY\"",
                           "team 6 slot: 18 → 200",
                           "Dry run: 3 teams (1 name, 1 short name, 1 slot) would change in " +
                               QDir::toNativeSeparators(m_game) + "; nothing was written.",
