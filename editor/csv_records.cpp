@@ -8,6 +8,8 @@ namespace zelmor::tables {
 
 namespace {
 
+constexpr size_t kCellBufferStep = 1 << 20;
+
 // The record that libcsv's callbacks are filling, and where each goes once it ends.
 struct RecordInProgress
 {
@@ -104,6 +106,9 @@ bool splitRecords(const QByteArray &text, char separator,
         return false;
     }
     csv_set_space_func(parser.get(), noSpaces);
+    // libcsv grows a cell's buffer by this much at a time (128 bytes unless told): a cell of a
+    // megabyte would be copied over eight thousand times, for many seconds.
+    csv_set_blk_size(parser.get(), kCellBufferStep);
     csv_set_delim(parser.get(), static_cast<unsigned char>(separator));
     RecordInProgress progress;
     progress.onRecord = &onRecord;

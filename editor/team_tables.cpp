@@ -220,12 +220,10 @@ bool readTableFile(const QString &path, QByteArray *bytes, QString *error)
                      .arg(shown, read.why);
         break;
     case Outcome::TooLarge:
-        *error = QStringLiteral("The table of changes %1 holds %2 MB, far more than a table of "
-                                "%3 teams does: it is not a table of teams.")
+        *error = QStringLiteral("The table of changes %1 holds more than %2 MB, far more than a "
+                                "table of %3 teams does: it is not a table of teams.")
                      .arg(shown)
-                     .arg(read.size > kMaxTableSize + 1
-                              ? QString::number(read.size / kMegabyte)
-                              : QStringLiteral("more than %1").arg(kMaxTableSize / kMegabyte))
+                     .arg(kMaxTableSize / kMegabyte)
                      .arg(layout::kTeamCount);
         break;
     }

@@ -268,7 +268,7 @@ void TestTeamImport::refusedTablesWriteNothing_data()
     QTest::newRow("table missing")
         << QByteArray() << "missing table" << QStringList{"TABLE cannot be read"};
     QTest::newRow("far too large")
-        << QByteArray() << "huge table" << QStringList{"TABLE holds 17 MB", "not a table of teams"};
+        << QByteArray() << "huge table" << QStringList{"TABLE holds more than 16 MB", "not a table of teams"};
     QTest::newRow("tool at work") << QByteArray("index,name\n3,Busy\n") << "busy"
                                   << QStringList{"still at work", "then import again"};
 }

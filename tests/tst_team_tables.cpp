@@ -5,9 +5,18 @@
 #include "team_changes.h"
 #include "team_lists.h"
 #include "team_tables.h"
+#include "platform.h"
+#include "test_files.h"
+#include "user_file.h"
 #include "working_copy_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using zelmor::tables::readChanges;
 using zelmor::tables::TableProblem;
@@ -52,6 +61,9 @@ private slots:
     void otherTextIsRefusedWithItsCause();
     void problemNamesTableLineAndColumn();
     void manyProblemsAreCountedAndTheFirstListed();
+    void tableIsReadOnlyFromARegularFile_data();
+    void tableIsReadOnlyFromARegularFile();
+    void readingStopsPastTheLimitWhateverTheSizeSays();
     void listedCsvReadsBackAsItsTeams();
 };
 
@@ -285,6 +297,78 @@ void TestTeamTables::manyProblemsAreCountedAndTheFirstListed()
     QCOMPARE(zelmor::tables::refusalLines("t.csv", problems, "g.bin"),
              QStringList({"t.csv has 1 problem; nothing was written to g.bin.",
                           "t.csv:3: it is wrong"}));
+}
+
+void TestTeamTables::tableIsReadOnlyFromARegularFile_data()
+{
+    // What the table's path names; what the refusal says after the path (empty: it is read).
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("a table") << "file" << QString();
+    QTest::newRow("missing") << "missing" << " cannot be read: ";
+    QTest::newRow("a folder") << "folder" << " is a folder, not a file: name a table of teams";
+    // Opened for reading, a FIFO waits for a writer that never comes.
+    QTest::newRow("a named pipe") << "fifo" << " is a named pipe (FIFO), not a file";
+    // Read whole, /dev/zero never ends: the program ran out of memory and aborted.
+    QTest::newRow("a link to /dev/zero") << "link to /dev/zero" << " is a device, not a file";
+    QTest::newRow("a file over the limit") << "16 MB and a byte" << " holds more than 16 MB, far more than";
+}
+
+void TestTeamTables::tableIsReadOnlyFromARegularFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, refusal);
+    if (entry == "fifo")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
+    if (entry == "link to /dev/zero")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
+    const auto dir = zelmor::test::makeScratchDir("tables XXXXXX");
+    const QString path = dir->filePath("teams.csv");
+    const QByteArray table("index,slot\n1,2\n");
+    if (entry == "file")
+        QVERIFY(zelmor::test::writeFile(path, table));
+    else if (entry == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (entry == "link to /dev/zero")
+        QVERIFY(QFile::link("/dev/zero", path));
+#ifndef Q_OS_WIN
+    else if (entry == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+    else if (entry == "16 MB and a byte") {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(zelmor::tables::kMaxTableSize + 1));
+    }
+
+    QByteArray bytes;
+    QString error;
+    const bool read = zelmor::tables::readTableFile(path, &bytes, &error);
+    if (refusal.isEmpty()) {
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(bytes, table);
+        return;
+    }
+    QVERIFY(!read);
+    QVERIFY2(error.startsWith("The table of changes " + QDir::toNativeSeparators(path) + refusal),
+             qPrintable(error));
+}
+
+// A file whose size says less than it holds (as the kernel's files do) is still read no further
+// than one byte past the limit, and refused.
+void TestTeamTables::readingStopsPastTheLimitWhateverTheSizeSays()
+{
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoKernelFiles);
+    const QString kernelFile = "/proc/self/status";
+    QCOMPARE(QFileInfo(kernelFile).size(), 0);
+    using Outcome = zelmor::user_file::FileRead::Outcome;
+    const zelmor::user_file::FileRead small = zelmor::user_file::readRegularFile(kernelFile, 10);
+    QCOMPARE(int(small.outcome), int(Outcome::TooLarge));
+    QCOMPARE(small.size, 11);
+    QVERIFY(small.bytes.isEmpty());
+    const zelmor::user_file::FileRead whole = zelmor::user_file::readRegularFile(kernelFile, 1 << 20);
+    QCOMPARE(int(whole.outcome), int(Outcome::Read));
+    QVERIFY2(whole.bytes.startsWith("Name:"), whole.bytes.constData());
 }
 
 // The CSV list of awkward teams, read as a table of changes, gives every team its own values back

@@ -7,6 +7,7 @@
 #include "import_preview_dialog.h"
 #include "main_window.h"
 #include "named_child.h"
+#include "platform.h"
 #include "programs.h"
 #include "team_data_layout.h"
 #include "test_files.h"
@@ -28,6 +29,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using zelmor::MainWindow;
 using zelmor::test::readFile;
@@ -379,6 +384,14 @@ void TestWindowTables::gameFileStaysAsItWas_data()
     QTest::newRow("bad line") << "bad line"
                               << QByteArray("index,name,slot\n7,Fine,\n8,,256\n400,,\n")
                               << "has 2 problems";
+    // In the window, a cell of 100 KB took 4 s to show and one of 1 MB 37 s; a million bad rows
+    // gave an 88 MB "Show Details".
+    QTest::newRow("a megabyte in a name")
+        << "bad line" << QByteArray("index,name\n7,") + QByteArray(1024 * 1024, 'n') + "\n"
+        << "has 1 problem;";
+    QTest::newRow("a hundred thousand bad rows")
+        << "bad line" << QByteArray("index\n") + QByteArray("x\n").repeated(100000)
+        << "has 100000 problems";
     QTest::newRow("unchanged table")
         << "unchanged" << QByteArray("index,name,short,slot\n7,Team 7,007,\n")
         << "Nothing to import";
@@ -425,22 +438,26 @@ void TestWindowTables::gameFileStaysAsItWas()
     QCOMPARE(m_previews.size(), how == "cancel" ? 1 : 0);
 
     if (how == "bad line") {
-        // The same lines as zelmor-teams gives for the same table.
+        // The same lines as zelmor-teams gives for the same table (a dry run: the window holds
+        // the game file's lock).
         const zelmor::test::ProgramRun refused = zelmor::test::runProgram(
-            kTeamsProgram, {"apply", m_game, QDir::toNativeSeparators(m_table)});
+            kTeamsProgram, {"apply", m_game, QDir::toNativeSeparators(m_table), "--dry-run"});
         QCOMPARE(refused.exitCode, 1);
         // Its lines end in CR LF on Windows.
         QStringList lines = QString::fromUtf8(refused.errors).remove('\r').trimmed().split('\n');
         lines.first().remove(QStringLiteral("zelmor-teams: "));
         QCOMPARE(m_reports.size(), 1);
+        // The first problems, each quoting a short part of its cell.
+        QVERIFY2(m_reports.at(0).size() < 6000, qPrintable(m_reports.at(0).left(4000)));
         QStringList reported = m_reports.at(0).split('\n');
         QVERIFY2(reported.first().contains(expected), qPrintable(reported.first()));
         std::sort(reported.begin(), reported.end());
         std::sort(lines.begin(), lines.end());
         QCOMPARE(reported, lines);
-        QVERIFY2(m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":4:") &&
-                     m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":3:"),
-                 qPrintable(m_reports.at(0)));
+        if (QByteArray(QTest::currentDataTag()) == "bad line")
+            QVERIFY2(m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":4:") &&
+                         m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":3:"),
+                     qPrintable(m_reports.at(0)));
     } else if (how != "busy") {
         QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
         QVERIFY2(status().contains(expected), qPrintable(status()));
@@ -563,6 +580,11 @@ void TestWindowTables::droppedFiles_data()
                                  << 0;
     QTest::newRow("not a table, on a text box")
         << "nazivtima" << QStringList{"notes.txt"} << true << true << "" << 0;
+    // Opened for reading, the FIFO held the window's thread for good; /dev/zero exhausted memory.
+    QTest::newRow("a named pipe") << "window" << QStringList{"fifo.csv"} << true << true
+                                  << "is a named pipe (FIFO), not a file" << 0;
+    QTest::newRow("a link to /dev/zero") << "window" << QStringList{"zero.csv"} << true << true
+                                         << "is a device, not a file" << 0;
 }
 
 void TestWindowTables::droppedFiles()
@@ -573,12 +595,26 @@ void TestWindowTables::droppedFiles()
     QFETCH(bool, accepted);
     QFETCH(QString, report);
     QFETCH(int, previews);
+    if (files.first() == "fifo.csv")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
+    if (files.first() == "zero.csv")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
     makeWindow();
     if (loaded)
         openAndWait();
     QStringList paths;
-    for (const QString &file : files)
-        paths.append(writeTable("index,slot\n4,99\n", file));
+    for (const QString &file : files) {
+        const QString path = m_dir->filePath(file);
+        if (file == "zero.csv")
+            QVERIFY(QFile::link("/dev/zero", path));
+#ifndef Q_OS_WIN
+        else if (file == "fifo.csv")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+        else
+            writeTable("index,slot\n4,99\n", file);
+        paths.append(path);
+    }
     m_apply = false;
     QWidget *widget = target == "window"    ? m_window.get()
                       : target == "chooser" ? child<QComboBox>("banner_novo")->lineEdit()
