@@ -125,6 +125,7 @@ private slots:
     void gameFileStaysAsItWas_data();
     void gameFileStaysAsItWas();
     void unsavedRelinkGoesWithTheImport();
+    void failedSaveCycleTakesTheImportBack_data();
     void failedSaveCycleTakesTheImportBack();
     void longRefusalKeepsItsBoxOnTheScreen();
     void droppedFiles_data();
@@ -488,21 +489,41 @@ void TestWindowTables::unsavedRelinkGoesWithTheImport()
     QCOMPARE(child<QLineEdit>("banner_default")->text(), QStringLiteral("77"));
 }
 
+void TestWindowTables::failedSaveCycleTakesTheImportBack_data()
+{
+    // How the cycle fails; what the one message says of it.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("the tool fails") << "tool" << "disk trouble";
+    // The replacement's own message told the user to save again, below the words that the
+    // table's changes were taken back: a Save would have carried none of them.
+    QTest::newRow("the game file turns read-only") << "read-only" << "is read-only";
+}
+
 void TestWindowTables::failedSaveCycleTakesTheImportBack()
 {
-    const QString tool = writeStandIn({"say disk trouble", "exit 1"});
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    const QString tool = fault == "tool" ? writeStandIn({"say disk trouble", "exit 1"})
+                                         : writeStandIn({"sleep 500", "real"});
     makeWindow(tool);
     openAndWait();
     const QString workingCopy = m_window->workingCopy().workingCopyPath();
     const QByteArray held = readFile(workingCopy);
     const QByteArray game = readFile(m_game);
+    const QFileDevice::Permissions permissions = QFile::permissions(m_game);
     m_table = writeTable(kChanges);
     child<QAction>("mnuImportTeams")->trigger();
+    if (fault == "read-only")
+        QVERIFY(QFile::setPermissions(m_game, QFileDevice::ReadOwner | QFileDevice::ReadUser));
     waitUntilIdle();
+    QVERIFY(QFile::setPermissions(m_game, permissions));
     QCOMPARE(m_reports.size(), 1);
-    QVERIFY2(m_reports.at(0).startsWith("Nothing was imported") &&
-                 m_reports.at(0).contains("disk trouble"),
-             qPrintable(m_reports.at(0)));
+    const QString &report = m_reports.at(0);
+    QVERIFY2(report.startsWith("Nothing was imported. ") && report.contains(cause) &&
+                 report.endsWith("Once this is fixed, import the table again.") &&
+                 !report.contains("save again"),
+             qPrintable(report));
     QCOMPARE(readFile(m_game), game);
     QCOMPARE(readFile(workingCopy), held);
     QVERIFY(child<QAction>("mnuImportTeams")->isEnabled());
