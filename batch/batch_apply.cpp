@@ -11,12 +11,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 namespace zelmor::batch {
 
 namespace {
 
 constexpr qint64 kCopyChunk = 1 << 20;
+constexpr int kRemoveRetries = 40;
+constexpr int kRemoveRetryMs = 50;
 
 using Direction = CompressionTool::Direction;
 
@@ -204,8 +207,15 @@ bool PrivateCopy::cleanUp(QString *error)
 {
     QString left;
     if (!m_temporaryFolder.isEmpty()) {
-        // With the folder goes whatever a stopped tool may have left in it.
-        if (!QDir(m_temporaryFolder).removeRecursively())
+        // With the folder goes whatever a stopped tool may have left in it. On Windows the folder
+        // of a process that has just ended (the tool's working folder) may stay in use for a
+        // moment: tried again for about two seconds.
+        bool removed = QDir(m_temporaryFolder).removeRecursively();
+        for (int retry = 0; !removed && retry < kRemoveRetries; ++retry) {
+            QThread::msleep(kRemoveRetryMs);
+            removed = QDir(m_temporaryFolder).removeRecursively();
+        }
+        if (!removed)
             left = QStringLiteral("The private folder %1 (a copy of the game file) could not be "
                                   "deleted; delete it by hand.")
                        .arg(shownPath(m_temporaryFolder));
