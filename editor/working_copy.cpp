@@ -337,7 +337,13 @@ void WorkingCopy::runFollowUp(Step step)
         emit failed(m_toolError);
         return;
     }
-    if (!copyBack(&error)) {
+    const bool copied = copyBack(&error);
+    // On Windows the wait for a game file that another program holds keeps the event loop
+    // running: a session's end may have closed the window meanwhile, and there is nothing left
+    // to load or to tell.
+    if (m_closed)
+        return;
+    if (!copied) {
         emit failed(error);
         return;
     }
