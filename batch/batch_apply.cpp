@@ -42,7 +42,8 @@ bool copyInto(QFile &source, QFileDevice &target, QString *error)
         }
         QString why;
         if (!writeWhole(target, chunk, &why)) {
-            *error = QStringLiteral("%1 cannot be written: %2").arg(shownPath(target.fileName()), why);
+            *error =
+                QStringLiteral("%1 cannot be written: %2").arg(shownPath(target.fileName()), why);
             return false;
         }
     }

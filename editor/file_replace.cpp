@@ -294,8 +294,8 @@ QString whyNotWritten(const QFileDevice &file, int systemError, ReplaceRefusal *
         return full;
     }
     const QString qtWhy = file.errorString();
-    if (systemError != 0 && (file.error() == QFileDevice::NoError || qtWhy.isEmpty() ||
-                             qtWhy == QFile().errorString()))
+    if (systemError != 0 &&
+        (file.error() == QFileDevice::NoError || qtWhy.isEmpty() || qtWhy == QFile().errorString()))
         return systemErrorText(systemError);
     return qtWhy;
 }

@@ -128,8 +128,8 @@ Lock::Outcome Lock::take(const QString &gameFile, QString *error, LockKind kind)
     // A holder that has only just made its lock file may not have written it yet, and one that
     // has just let go leaves nothing to read: both are worth another look.
     for (int attempt = 0; attempt < 5; ++attempt) {
-        if (lock->tryLock(0) || (lock->error() == QLockFile::LockFailedError &&
-                                 takeOverUnreadable(*lock, path))) {
+        if (lock->tryLock(0) ||
+            (lock->error() == QLockFile::LockFailedError && takeOverUnreadable(*lock, path))) {
             m_lock = std::move(lock);
             m_path = path;
             return Outcome::Taken;
@@ -152,7 +152,7 @@ Lock::Outcome Lock::take(const QString &gameFile, QString *error, LockKind kind)
                                 "empty or damaged, as a power cut or a crash while it was made "
                                 "leaves it. If it is still there in a few seconds and neither "
                                 "the editor nor %3 has the game file open, delete %1 and try "
-                                "again. Nothing was changed.")
+                                "again; nothing was changed.")
                      .arg(shownPath(path), shownPath(gameFile), kBatchProgramName);
         return Outcome::Failed;
     }

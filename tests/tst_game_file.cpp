@@ -44,10 +44,10 @@ enum class ReadBack { ByteFlipped, CutShort, Gone };
 
 // What a lock file left beside the game file says about its holder.
 enum class LockContent {
-    Live,      // this test's own process, on this computer, as QLockFile writes it
-    Ended,     // a process of this computer that has ended
-    Empty,     // nothing: a power cut right after the file was made
-    NoNumber,  // text without a process number
+    Live,     // this test's own process, on this computer, as QLockFile writes it
+    Ended,    // a process of this computer that has ended
+    Empty,    // nothing: a power cut right after the file was made
+    NoNumber, // text without a process number
     ProcessZero,
 };
 
@@ -259,12 +259,23 @@ void TestGameFile::gameFileHeldOpenIsWaitedFor()
     });
     const QByteArray packed = wesys_fixture::container(m_edited);
     QString why;
+    // A window's repaints and progress run on timers: they must go on while the file is waited
+    // for, as a frozen window would not.
+    int ticks = 0;
+    QTimer ticking;
+    ticking.setInterval(50);
+    connect(&ticking, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticking.start();
     QElapsedTimer clock;
     clock.start();
     zelmor::ReplaceRefusal refusal = zelmor::ReplaceRefusal::Other;
     const bool ok = zelmor::replaceFileWhole(m_game, packed, &why, &refusal);
     const qint64 took = clock.elapsed();
+    ticking.stop();
     letGo.join();
+    if (took >= 400)
+        QVERIFY2(ticks >= took / 200,
+                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
     if (replaced) {
         QVERIFY2(ok, qPrintable(why));
         QVERIFY(refusal == zelmor::ReplaceRefusal::None);
@@ -374,7 +385,7 @@ void TestGameFile::lockLeftBehind()
     case game_file::Lock::Outcome::Failed:
         // The user learns which file to delete, and nothing of it is touched.
         QVERIFY2(error.contains("delete " + QDir::toNativeSeparators(lockFile)) &&
-                     error.contains("Nothing was changed"),
+                     error.contains("nothing was changed"),
                  qPrintable(error));
         QCOMPARE(readFile(lockFile), bytes);
         break;

@@ -649,7 +649,8 @@ void TestBatchProgram::privateCopyOnAFullDisk()
     options.folder = m_dir->path();
     // Wherever the private copy goes, the game file's folder or the temporary one.
     options.environment.insert("TMPDIR", disk.folder());
-    const zelmor::test::ProgramRun ran = zelmor::test::runProgram(m_program, {"list", game}, options);
+    const zelmor::test::ProgramRun ran =
+        zelmor::test::runProgram(m_program, {"list", game}, options);
     const QString err = QString::fromUtf8(ran.errors);
     QCOMPARE(ran.exitCode, 1);
     QVERIFY2(err.contains("the disk that holds the folder " +
