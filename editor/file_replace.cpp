@@ -107,7 +107,7 @@ QString systemErrorText(int error)
 
 QString fullDiskWhy(int error, const QString &folder)
 {
-    if (error != ERROR_DISK_FULL && error != ERROR_HANDLE_DISK_FULL)
+    if (DWORD(error) != ERROR_DISK_FULL && DWORD(error) != ERROR_HANDLE_DISK_FULL)
         return QString();
     return QStringLiteral("the drive that holds the folder %1 is full (%2)")
         .arg(shownPath(folder), windowsErrorText(DWORD(error)));
@@ -134,7 +134,7 @@ void waitForRetry(unsigned long ms)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (waited.elapsed() >= qint64(ms))
             return;
-        ms -= (unsigned long)waited.elapsed();
+        ms -= static_cast<unsigned long>(waited.elapsed());
     }
     QThread::msleep(ms);
 }
