@@ -71,21 +71,24 @@ zelmor_source_entries() {
         return field
       }
       function add(list, word) {
-        return (" " list " ") ~ (" " word " ") ? list : (list == "" ? word : list " " word)
+        return index(" " list " ", " " word " ") ? list : (list == "" ? word : list " " word)
       }
-      { uri = $2; sub(/\/+$/, "", uri) }
-      $1 == "deb-src" && index($5, ours ":") != 1 { covered[uri " " $3 " " $4] = 1 }
-      $1 == "deb" { wanted[++n] = uri " " $3 " " $4 " " $5 }
+      {
+        uri = $2; sub(/\/+$/, "", uri)
+        entry = $0; for (i = 1; i <= 4; i++) sub(/^[^ ]+ /, "", entry)
+      }
+      $1 == "deb-src" && index(entry, ours ":") != 1 { covered[uri " " $3 " " $4] = 1 }
+      $1 == "deb" { wanted[++n] = entry SUBSEP uri SUBSEP $3 SUBSEP $4 }
       END {
         for (i = 1; i <= n; i++) {
-          split(wanted[i], w, " ")
-          if ((w[1] " " w[2] " " w[3]) in covered) continue
-          key = w[4] " " w[1]
+          split(wanted[i], w, SUBSEP)
+          if ((w[2] " " w[3] " " w[4]) in covered) continue
+          key = w[1] SUBSEP w[2]
           if (!(key in suites)) order[++groups] = key
-          suites[key] = add(suites[key], w[2]); components[key] = add(components[key], w[3])
+          suites[key] = add(suites[key], w[3]); components[key] = add(components[key], w[4])
         }
         for (g = 1; g <= groups; g++) {
-          split(order[g], k, " ")
+          split(order[g], k, SUBSEP)
           printf "%sTypes: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n%s", \
                  (g > 1 ? "\n" : ""), k[2], suites[order[g]], components[order[g]], signed_by(k[1])
         }
