@@ -311,6 +311,26 @@ zelmor_windows_configure() {
     -DZELMOR_LIBCSV_SOURCE="$zelmor_libcsv" -DZLIB2_ZLIB_SOURCE="$zelmor_zlib" "$@" >/dev/null
 }
 
+# The programs' own source as the zip ships it, one path a line relative to zelmor_root: every
+# file git tracks when zelmor_root is the top of a git work tree; else (an unpacked source zip,
+# say) every file but the build output: the top-level folders build, build-* and dist, the
+# folder BUILD_DIR and any .git.
+zelmor_source_files() {
+  local build_dir="${1:-}" prefix
+  build_dir="$(realpath -m "${build_dir:-$zelmor_root/build}")"
+  (cd "$zelmor_root" &&
+   if prefix="$(git rev-parse --show-prefix 2>/dev/null)" && [ -z "$prefix" ]; then
+     git ls-files --cached
+   else
+     find . \( -path ./.git -o -path ./build -o -path './build-*' -o -path ./dist \
+               -o -path "./${build_dir#"$(pwd -P)"/}" -o -name .git \) -prune -o -type f -print |
+       cut -c3-
+   fi) |
+    while IFS= read -r file; do
+      if [ -f "$zelmor_root/$file" ]; then printf '%s\n' "$file"; fi
+    done
+}
+
 # A Wine prefix of our own in the cache, made once (it takes some 20 s); exports WINEPREFIX.
 # ZELMOR_WINEPREFIX names another folder of ours for it, so that two checkouts can run their
 # Windows tests side by side without sharing one wineserver (a user's own WINEPREFIX is never
