@@ -102,7 +102,7 @@ zelmor_source_entries_update() {
   local entries current="" file
   file="$(zelmor_sources_file)"
   entries="$(zelmor_source_entries)" || return 1
-  [ -f "$file" ] && current="$(grep -v '^#' "$file")"
+  [ -f "$file" ] && current="$(grep -v '^#' "$file" || true)"
   [ "$entries" = "$current" ] && return 0
   if [ -z "$entries" ]; then
     as_root rm -f "$file"
@@ -322,7 +322,7 @@ zelmor_source_files() {
    if prefix="$(git rev-parse --show-prefix 2>/dev/null)" && [ -z "$prefix" ]; then
      git ls-files --cached
    else
-     find . \( -path ./.git -o -path ./build -o -path './build-*' -o -path ./dist \
+     find . \( -path ./build -o -path './build-*' -o -path ./dist \
                -o -path "./${build_dir#"$(pwd -P)"/}" -o -name .git \) -prune -o -type f -print |
        cut -c3-
    fi) |
