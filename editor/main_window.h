@@ -1,5 +1,6 @@
 #pragma once
 
+#include "font_fit.h"
 #include "team_import.h"
 #include "team_table.h"
 #include "working_copy.h"
@@ -11,17 +12,12 @@
 #include <optional>
 
 class QComboBox;
-class QFileDialog;
-class QDragEnterEvent;
-class QDragMoveEvent;
-class QDropEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
 class QProgressBar;
 class QPushButton;
-class QStatusBar;
 class QWidget;
 
 namespace Ui {
@@ -30,8 +26,14 @@ class MainWindow;
 
 namespace zelmor {
 
+class TableDrops;
+
 // The editor's one window. It owns the team table and the working copy and only maps widgets to
-// their calls and back: what a selection, Save or Relink does lives in the core.
+// their calls and back: what a selection, Save or Relink does lives in the core. Its controls
+// are the form's (main_window.ui); its helpers have files of their own: chooser_accessibility
+// (what a screen reader hears of the chooser), window_status_bar (the credit panels and the
+// one-line message), warning_box (the default reporter), table_drops (tables dragged onto the
+// window), font_fit (the font at which the captions fit) and file_dialogs (the default pickers).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -45,12 +47,12 @@ public:
     // Shows the preview of an import; true when the user applies it.
     using ImportConfirmation = std::function<bool(const team_import::ImportPlan &plan)>;
 
-    // toolPath: the compression tool (empty: beside the program). pick: asks for the game file
-    // to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
+    // toolPath: the compression tool (empty: beside the program). pickGameFile: asks for the game
+    // file to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
     // pickTable: asks for a team table's file (empty: an open or save dialog). confirmImport:
     // previews an import (empty: ImportPreviewDialog).
     explicit MainWindow(const QString &toolPath = QString(),
-                        WorkingCopy::FilePicker pick = WorkingCopy::FilePicker(),
+                        WorkingCopy::FilePicker pickGameFile = WorkingCopy::FilePicker(),
                         Reporter report = Reporter(), TableFilePicker pickTable = TableFilePicker(),
                         ImportConfirmation confirmImport = ImportConfirmation(),
                         QWidget *parent = nullptr);
@@ -69,15 +71,10 @@ public:
     // The team list's "Export Teams...": writes the teams of the last load to a table file.
     void exportTeams();
 
-    // A caption and the width it has on screen, in pixels.
-    struct CaptionRoom
-    {
-        QString caption;
-        int width;
-    };
+    using CaptionRoom = zelmor::CaptionRoom;
+    // The captions of the form whose room is fixed, with that room: what the window's font is
+    // fitted to (fittingFont).
     static QList<CaptionRoom> captionRooms();
-    // The largest font size, down to a floor, at which every caption fits its room.
-    static QFont fittingFont(QFont font);
 
     const TeamTable &table() const { return m_table; }
     const WorkingCopy &workingCopy() const { return m_copy; }
@@ -85,9 +82,6 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dragMoveEvent(QDragMoveEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
 
 private:
     void buildChooserEdit();
@@ -95,14 +89,12 @@ private:
     void buildTableMenu();
     void showTableMenu(const QPoint &globalPos);
     QPoint keyboardMenuPosition() const;
-    bool takeDrop(QDropEvent *event);
-    void wire();
-    void placeStatusBar();
-    void openWith(const WorkingCopy::FilePicker &pick);
+    void connectControls();
+    void openPickedFile(const WorkingCopy::FilePicker &pick);
 
     void showLoadedTable();
     void showSelection();
-    void showLabels();
+    void showSlotLabels();
     void updateEnabled();
 
     void onTeamRowChanged(int row);
@@ -114,19 +106,13 @@ private:
     void onCopiedBack();
 
     void report(const QString &message);
-    // pattern may hold the place-holder %1 for name (a team or file name), the part that is
-    // shortened when the whole message does not fit its room.
-    void say(const QString &pattern, const QString &name = QString());
-    QString pickWithDialog(const OpenDialogRequest &request);
-    QString pickTableWithDialog(const team_import::TableFileRequest &request);
-    // Shows dialog with filter, in initialPath's folder with its file proposed; the file chosen,
-    // or empty when none was.
-    static QString runFileDialog(QFileDialog &dialog, const QString &filter,
-                                 const QString &initialPath);
+    // The status bar's message (showStatusMessage): pattern may hold the place-holder %1 for
+    // name (a team or file name), the part that is shortened when the whole does not fit.
+    void showStatus(const QString &pattern, const QString &name = QString());
 
     TeamTable m_table;
     WorkingCopy m_copy;
-    WorkingCopy::FilePicker m_pick;
+    WorkingCopy::FilePicker m_pickGameFile;
     Reporter m_report;
     TableFilePicker m_pickTable;
     ImportConfirmation m_confirmImport;
@@ -156,12 +142,12 @@ private:
     QPushButton *m_relink = nullptr;
     QPushButton *m_save = nullptr;
     QProgressBar *m_progress = nullptr;
-    QStatusBar *m_statusBar = nullptr;
     QLabel *m_message = nullptr;
     QAction *m_open = nullptr;
     QMenu *m_tableMenu = nullptr;
     QAction *m_importTeams = nullptr;
     QAction *m_exportTeams = nullptr;
+    TableDrops *m_tableDrops = nullptr;
 };
 
 } // namespace zelmor

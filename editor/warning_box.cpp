@@ -1,0 +1,35 @@
+#include "warning_box.h"
+
+#include <QMessageBox>
+
+namespace zelmor {
+
+namespace {
+
+constexpr int kWarningLines = 12;
+
+} // namespace
+
+QString counted(qsizetype count, const QString &thing)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
+}
+
+void showWarning(QWidget *parent, const QString &message)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("ZelmorEdit"), QString(), QMessageBox::Ok,
+                    parent);
+    box.setTextFormat(Qt::PlainText);
+    const QStringList lines = message.split(QLatin1Char('\n'));
+    if (lines.size() > kWarningLines) {
+        box.setText(lines.mid(0, kWarningLines).join(QLatin1Char('\n')) +
+                    QStringLiteral("\n... %1 not shown here: see Show Details.")
+                        .arg(counted(lines.size() - kWarningLines, QStringLiteral("line"))));
+        box.setDetailedText(message);
+    } else {
+        box.setText(message);
+    }
+    box.exec();
+}
+
+} // namespace zelmor
