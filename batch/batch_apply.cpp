@@ -4,6 +4,7 @@
 #include "game_file.h"
 #include "shown_path.h"
 #include "team_data_layout.h"
+#include "user_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,36 +50,10 @@ bool copyInto(QFile &source, QFileDevice &target, QString *error)
     return true;
 }
 
-bool readWhole(const QString &path, QByteArray *bytes, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1 cannot be read (%2)").arg(shownPath(path), file.errorString());
-        return false;
-    }
-    *bytes = file.readAll();
-    return true;
-}
-
+// A named pipe or a device named as the game file would hold the copy up for good.
 bool checkGameFile(const QString &gameFile, QString *error)
 {
-    if (QFileInfo(gameFile).isFile())
-        return true;
-    *error = QStringLiteral("The game file %1 does not exist.").arg(shownPath(gameFile));
-    return false;
-}
-
-bool checkSize(const QString &gameFile, const QByteArray &unpacked, QString *error)
-{
-    if (unpacked.size() >= layout::kMinWorkingCopySize)
-        return true;
-    *error = QStringLiteral("The game file %1 unpacks to %2 bytes, too few to hold the team "
-                            "tables (%3 at least). Is it the game's %4?")
-                 .arg(shownPath(gameFile))
-                 .arg(unpacked.size())
-                 .arg(layout::kMinWorkingCopySize)
-                 .arg(game_file::kGameFileName);
-    return false;
+    return user_file::checkIsFile(gameFile, QStringLiteral("The game file"), error);
 }
 
 // Everything of an apply that happens in the private copy, up to the replaced game file.
@@ -87,8 +62,14 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
                       ApplyReport *report, QString *error)
 {
     QByteArray before;
-    if (!copy.unpack(&before, error) || !checkSize(gameFile, before, error))
+    if (!copy.unpack(&before, error))
         return false;
+    // Values the game file holds already are no change; only new ones must be writable.
+    tables::checkValues(before, changes, &report->problems);
+    if (!report->problems.isEmpty()) {
+        *error = QStringLiteral("The table has values that cannot be written.");
+        return false;
+    }
     const bool ok =
         options.dryRun
             ? tables::compareChanges(before, changes, &report->changes, error)
@@ -105,11 +86,6 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
     // writes were in place, so the working copy keeps the size it was unpacked with.
     return game_file::replaceChecked(
         {gameFile, copy.unpackedPath(), before.size(), packed, copy.toolPath()}, error);
-}
-
-QString counted(qsizetype count, const QString &thing)
-{
-    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
 }
 
 } // namespace
@@ -182,7 +158,8 @@ bool PrivateCopy::unpack(QByteArray *bytes, QString *error)
         return false;
     }
     copy.close();
-    return runTool(Direction::Unpack, m_copy, error) && readWhole(unpackedPath(), bytes, error);
+    return runTool(Direction::Unpack, m_copy, error) &&
+           tables::readWorkingCopy(unpackedPath(), bytes, error);
 }
 
 bool PrivateCopy::pack(QString *packedResult, QString *error)
@@ -229,7 +206,7 @@ bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::T
         return false;
     PrivateCopy copy(gameFile, toolPath, toolTimeoutMs);
     QByteArray unpacked;
-    const bool ok = copy.unpack(&unpacked, error) && checkSize(gameFile, unpacked, error);
+    const bool ok = copy.unpack(&unpacked, error);
     if (ok)
         *teams = layout::readTeams(unpacked);
     QString left;
@@ -320,12 +297,7 @@ QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRu
         return QStringLiteral("Nothing to change: %1 already holds every value of the table; it "
                               "was left untouched.")
             .arg(file);
-    const tables::ChangeCount count = tables::countChanges(report.changes);
-    const QString what = QStringLiteral("%1 (%2, %3, %4)")
-                             .arg(counted(count.teamCount, QStringLiteral("team")),
-                                  counted(count.nameCount, QStringLiteral("name")),
-                                  counted(count.shortNameCount, QStringLiteral("short name")),
-                                  counted(count.slotCount, QStringLiteral("slot")));
+    const QString what = tables::summarizeChanges(report.changes);
     if (dryRun)
         return QStringLiteral("Dry run: %1 would change in %2; nothing was written.")
             .arg(what, file);

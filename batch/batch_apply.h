@@ -77,10 +77,13 @@ struct ApplyOptions
 struct ApplyReport
 {
     QList<tables::FieldChange> changes; // empty when the table changes nothing
+    // The table's new values that cannot be written (tables::checkValues); the run then fails.
+    tables::TableProblems problems;
     QStringList notes;                  // worth telling, but no failure
 };
 
-// Applies checked changes to the game file, all or nothing: tables::writeChanges writes them into
+// Applies checked changes to the game file, all or nothing: a new value that cannot be written
+// (tables::checkValues against the unpacked game file) fails the run with report->problems; tables::writeChanges writes them into
 // the private copy (a dry run only compares, tables::compareChanges). The game file is replaced
 // (game_file::replaceChecked, as the editor's Save does) only when a value changes, and not in a
 // dry run; the game file's lock (game_file::Lock) is held meanwhile.

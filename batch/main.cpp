@@ -6,7 +6,7 @@
 #include "console.h"
 #include "shown_path.h"
 #include "team_changes.h"
-#include "team_import.h"
+#include "team_lists.h"
 #include "team_tables.h"
 #include "termination_signals.h"
 
@@ -103,29 +103,38 @@ int list(const QString &gameFile, const QString &format)
     return kDone;
 }
 
+// A table refused for its problems: the summary, then the first problems a line each.
+int refuse(const QString &tableFile, const TableProblems &problems, const QString &gameFile)
+{
+    const QStringList lines =
+        refusalLines(zelmor::shownPath(tableFile), problems, zelmor::shownPath(gameFile));
+    fail(lines.first());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        printLine(Stream::Error, lines.at(i));
+    return kFailed;
+}
+
 int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions &options)
 {
-    QFile table(tableFile);
-    if (!table.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("The table of changes %1 cannot be read: %2")
-                        .arg(zelmor::shownPath(tableFile), table.errorString()));
+    QByteArray table;
+    QString error;
+    if (!readTableFile(tableFile, &table, &error))
+        return fail(error + QStringLiteral(" Nothing was written to %1.")
+                                .arg(zelmor::shownPath(gameFile)));
     QList<TeamChange> changes;
-    QList<TableProblem> problems;
-    if (!readChanges(table.readAll(), &changes, &problems)) {
-        for (const TableProblem &problem : problems)
-            printLine(Stream::Error, describeProblem(tableFile, problem));
-        return fail(zelmor::team_import::refusalSummary(
-            zelmor::shownPath(tableFile), problems.size(), zelmor::shownPath(gameFile)));
-    }
+    TableProblems problems;
+    if (!readChanges(table, &changes, &problems))
+        return refuse(tableFile, problems, gameFile);
 
     ApplyReport report;
-    QString error;
     const bool ok = applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes,
                                  options, &report, &error);
     if (const int signal = interruptingSignal())
         return interrupted(signal, gameFile, ok && !options.dryRun && !report.changes.isEmpty());
     for (const QString &note : report.notes)
         printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note);
+    if (!ok && !report.problems.isEmpty())
+        return refuse(tableFile, report.problems, gameFile);
     if (!ok)
         return fail(error);
     if (options.dryRun) {

@@ -5,6 +5,7 @@
 #include "file_dialogs.h"
 #include "font_fit.h"
 #include "import_preview_dialog.h"
+#include "shown_text.h"
 #include "table_drops.h"
 #include "ui_main_window.h"
 #include "warning_box.h"
@@ -439,14 +440,7 @@ void MainWindow::onFailed(const QString &message)
     if (m_import) {
         // The game file was not replaced. Left in the working copy, the table's changes would
         // go into the game file with the next SAVE of one team, whose old name the fields show.
-        QString why;
-        shown = team_import::takeBack(m_copy, *m_import, &why)
-                    ? QStringLiteral("Nothing was imported: the game file is unchanged, and the "
-                                     "table's changes were taken back out of the working copy "
-                                     "(edits made here before stay in it). Once the fault below "
-                                     "is fixed, import the table again.\n\n") +
-                          message
-                    : message + QStringLiteral("\n\n") + why;
+        shown = team_import::takeBackFailedImport(m_copy, *m_import);
         m_import.reset();
     }
     report(shown);

@@ -11,6 +11,11 @@ bool isControl(char16_t unit)
 
 } // namespace
 
+bool isControlCharacter(QChar c)
+{
+    return isControl(c.unicode());
+}
+
 QString shownText(const QString &text)
 {
     qsizetype controls = 0;
@@ -32,6 +37,19 @@ QString shownText(const QString &text)
         }
     }
     return shown;
+}
+
+QString quotedText(const QString &text)
+{
+    if (text.size() <= kQuotedLength)
+        return QLatin1Char('"') + shownText(text) + QLatin1Char('"');
+    return QStringLiteral("\"%1…\" (%2)")
+        .arg(shownText(text.left(kQuotedLength)), counted(text.size(), QStringLiteral("character")));
+}
+
+QString counted(qsizetype count, const QString &thing)
+{
+    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
 }
 
 } // namespace zelmor

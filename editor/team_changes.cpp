@@ -1,5 +1,6 @@
 #include "team_changes.h"
 
+#include "game_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 
@@ -14,11 +15,12 @@ bool checkSize(const QByteArray &unpacked, const QString &what, QString *error)
 {
     if (unpacked.size() >= layout::kMinWorkingCopySize)
         return true;
-    *error = QStringLiteral("%1 holds %2 bytes, too few to hold the team tables (%3 at least). "
-                            "Open the game file again.")
+    *error = QStringLiteral("%1 holds %2 bytes, too few to hold the team tables (%3 at least): "
+                            "it was not unpacked from the game's %4, or it was cut short.")
                  .arg(what)
                  .arg(unpacked.size())
-                 .arg(layout::kMinWorkingCopySize);
+                 .arg(layout::kMinWorkingCopySize)
+                 .arg(game_file::kGameFileName);
     return false;
 }
 
@@ -31,9 +33,7 @@ bool planChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,
     for (const TeamChange &change : changes) {
         const int team = change.team;
         if (!layout::isTeamIndex(team)) {
-            *error = QStringLiteral("There is no team %1; teams are numbered 0 to %2.")
-                         .arg(team)
-                         .arg(layout::kTeamCount - 1);
+            *error = layout::teamIndexError(team);
             return false;
         }
         layout::Patch patch;
@@ -83,7 +83,8 @@ QList<FieldChange> difference(const QByteArray &before, const QByteArray &after,
     return found;
 }
 
-bool edit(const QByteArray &unpacked, const QList<TeamChange> &changes,
+// The patches of the rows, and what they change, worked out on the bytes in memory.
+bool planAndCompare(const QByteArray &unpacked, const QList<TeamChange> &changes,
           QList<layout::Patch> *patches, QList<FieldChange> *fieldChanges, QString *error)
 {
     QList<layout::Patch> planned;
@@ -96,31 +97,89 @@ bool edit(const QByteArray &unpacked, const QList<TeamChange> &changes,
     return true;
 }
 
+// The problems of one text cell whose value differs from the working copy's.
+void checkText(const TeamChange &change, const QString &column, const QString &value,
+               const QString &held, layout::TextField field, TableProblems *problems)
+{
+    for (const QString &found : layout::textProblems(value, field))
+        problems->add(change.line, column, found);
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        // A zero character is textProblems' already; one the value shares with the working
+        // copy was there before.
+        if (c.isNull() || !isControlCharacter(c) || held.contains(c))
+            continue;
+        const bool lineBreak = c == u'\n' || c == u'\r';
+        problems->add(change.line, column,
+                      QStringLiteral("The %1 %2 holds the control character %3 at character %4; "
+                                     "no new control character is written into the game "
+                                     "file%5. Remove it from the cell.")
+                          .arg(fieldLabel(column), quotedText(value), shownText(QString(c)))
+                          .arg(i + 1)
+                          .arg(lineBreak ? QStringLiteral(" (a line break in a cell comes from "
+                                                          "Alt+Enter in a spreadsheet)")
+                                         : QString()));
+        return;
+    }
+}
+
 } // namespace
+
+void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,
+                 TableProblems *problems)
+{
+    for (const TeamChange &change : changes) {
+        if (!layout::isTeamIndex(change.team))
+            continue;
+        if (change.name) {
+            const QString held = layout::readName(unpacked, change.team);
+            if (*change.name != held)
+                checkText(change, kNameColumn, *change.name, held, layout::TextField::Name,
+                          problems);
+        }
+        if (change.shortName) {
+            const QString held = layout::readShortName(unpacked, change.team);
+            if (*change.shortName != held)
+                checkText(change, kShortColumn, *change.shortName, held,
+                          layout::TextField::ShortName, problems);
+        }
+    }
+}
 
 bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,
                     QList<FieldChange> *fieldChanges, QString *error)
 {
     QList<layout::Patch> patches;
-    return edit(unpacked, changes, &patches, fieldChanges, error);
+    return planAndCompare(unpacked, changes, &patches, fieldChanges, error);
+}
+
+bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error)
+{
+    const QString what = QStringLiteral("The working copy %1").arg(shownPath(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1 cannot be read: %2").arg(what, file.errorString());
+        return false;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *error = QStringLiteral("%1 cannot be read: %2").arg(what, file.errorString());
+        return false;
+    }
+    if (!checkSize(bytes, what, error))
+        return false;
+    *unpacked = std::move(bytes);
+    return true;
 }
 
 bool writeChanges(const QString &workingCopy, const QList<TeamChange> &changes,
                   QList<FieldChange> *written, QString *error)
 {
-    QFile file(workingCopy);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("The working copy %1 cannot be read: %2")
-                     .arg(shownPath(workingCopy), file.errorString());
-        return false;
-    }
-    const QByteArray unpacked = file.readAll();
-    file.close();
+    QByteArray unpacked;
     QList<layout::Patch> patches;
     QList<FieldChange> found;
-    if (!checkSize(unpacked, QStringLiteral("The working copy %1").arg(shownPath(workingCopy)),
-                   error) ||
-        !edit(unpacked, changes, &patches, &found, error))
+    if (!readWorkingCopy(workingCopy, &unpacked, error) ||
+        !planAndCompare(unpacked, changes, &patches, &found, error))
         return false;
     if (!found.isEmpty() && !layout::writePatches(workingCopy, patches, error))
         return false;
@@ -142,6 +201,23 @@ ChangeCount countChanges(const QList<FieldChange> &changes)
     return count;
 }
 
+QString fieldLabel(const QString &column)
+{
+    if (column == kShortColumn)
+        return QStringLiteral("short name");
+    return column;
+}
+
+QString summarizeChanges(const QList<FieldChange> &changes)
+{
+    const ChangeCount count = countChanges(changes);
+    return QStringLiteral("%1 (%2, %3, %4)")
+        .arg(counted(count.teamCount, QStringLiteral("team")),
+             counted(count.nameCount, QStringLiteral("name")),
+             counted(count.shortNameCount, QStringLiteral("short name")),
+             counted(count.slotCount, QStringLiteral("slot")));
+}
+
 QString describeChange(const FieldChange &change)
 {
     const auto shown = [&](const QString &value) {
@@ -150,7 +226,7 @@ QString describeChange(const FieldChange &change)
     };
     return QStringLiteral("team %1 %2: %3 → %4")
         .arg(change.team)
-        .arg(change.field, shown(change.before), shown(change.after));
+        .arg(fieldLabel(change.field), shown(change.before), shown(change.after));
 }
 
 } // namespace zelmor::tables

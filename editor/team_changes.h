@@ -21,13 +21,27 @@ struct FieldChange
     QString after;
 };
 
+// Reads the working copy at path whole (the editor's GAME_FILE.unzlib or zelmor-teams' private
+// copy). False, with *error naming it, when it cannot be read or is shorter than
+// layout::kMinWorkingCopySize.
+bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error);
+
+// The problems of the rows' new values, each at its row's line and column: a name or short name
+// that differs from what the working copy `unpacked` holds and that the writers refuse
+// (layout::textProblems), or that holds a control character (a line break from a spreadsheet's
+// Alt+Enter, an escape) that the working copy's value does not. A value the working copy holds
+// already is no change and never a problem, however long it is: a listed table applies
+// unchanged. unpacked must hold layout::kMinWorkingCopySize bytes.
+void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,
+                 TableProblems *problems);
+
 // The fields that writing changes into the working copy whose bytes are `unpacked` would alter,
 // without writing anything: per row, in table order, its team's name, short name and slot
 // wherever they read otherwise afterwards (read back from the edited bytes, so this is what the
 // game will read). A value that equals what the working copy holds is not written, so a table
 // that changes nothing gives an empty list. False, with *error, when unpacked is shorter than
-// layout::kMinWorkingCopySize or a row holds a value the writers refuse (readChanges() lets no
-// such row through).
+// layout::kMinWorkingCopySize or a row holds a value the writers refuse (checkValues() finds
+// every such row first, with its line).
 bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,
                     QList<FieldChange> *fieldChanges, QString *error);
 
@@ -50,8 +64,16 @@ struct ChangeCount
 };
 ChangeCount countChanges(const QList<FieldChange> &changes);
 
-// One change as a line of text: team 12 name: "Old" → "New" (a slot without quotes), control
-// characters made visible (shownText), so that it may go to a terminal.
+// What both programs call a field: "name", "short name" or "slot" for kNameColumn, kShortColumn
+// and kSlotColumn.
+QString fieldLabel(const QString &column);
+
+// What a list of field changes alters, in the words both programs use: "2 teams (1 name, 1 short
+// name, 1 slot)".
+QString summarizeChanges(const QList<FieldChange> &changes);
+
+// One change as a line of text: team 12 short name: "Old" → "New" (a slot without quotes),
+// control characters made visible (shownText), so that it may go to a terminal.
 QString describeChange(const FieldChange &change);
 
 } // namespace zelmor::tables

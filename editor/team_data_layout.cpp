@@ -38,13 +38,6 @@ int byteOf(char16_t unit)
     return -1;
 }
 
-QString teamIndexError(int team)
-{
-    return QStringLiteral("There is no team %1; teams are numbered 0 to %2.")
-        .arg(team)
-        .arg(kTeamCount - 1);
-}
-
 bool checkTeam(int team, QString *error)
 {
     if (isTeamIndex(team))
@@ -81,6 +74,13 @@ bool checkedBytes(const QString &text, TextField field, QByteArray *bytes, QStri
 }
 
 } // namespace
+
+QString teamIndexError(int team)
+{
+    return QStringLiteral("There is no team %1; teams are numbered 0 to %2.")
+        .arg(team)
+        .arg(kTeamCount - 1);
+}
 
 QString decodeText(const char *bytes, qsizetype size)
 {
@@ -123,9 +123,8 @@ QStringList textProblems(const QString &text, TextField field)
     const int maxLength = name ? kMaxNameLength : kShortNameLength;
     QStringList found;
     if (text.size() > maxLength)
-        found << QStringLiteral("The %1 \"%2\" has %3 characters, but at most %4 fit.")
-                     .arg(what, shownText(text))
-                     .arg(text.size())
+        found << QStringLiteral("The %1 %2 is too long: at most %3 characters fit.")
+                     .arg(what, quotedText(text))
                      .arg(maxLength);
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)

@@ -51,6 +51,9 @@ constexpr qint32 slotPosition(int team)
     return slotOffset(team) + 1;
 }
 
+// The refusal of a number that is no team index.
+QString teamIndexError(int team);
+
 // Bytes -> text through Windows-1252, up to (not including) the first zero byte.
 QString decodeText(const char *bytes, qsizetype size);
 
@@ -64,9 +67,9 @@ enum class TextField { Name, ShortName };
 // The one rule set for a text to be written into a field, used by Save and by the table of
 // changes alike: at most kMaxNameLength (name) or kShortNameLength (short name) characters,
 // every character in Windows-1252, and no zero character (the game would cut the text short
-// there at its next read). Every rule the text breaks, each a sentence naming the text and, for
-// a character, its place (control characters made visible, as shownText does); empty when the
-// text may be written.
+// there at its next read). Every rule the text breaks, each a sentence naming the text (quoted
+// as quotedText does: a long text is cut, its length given) and, for a character, its place;
+// empty when the text may be written.
 QStringList textProblems(const QString &text, TextField field);
 
 // One team as the working copy holds it.

@@ -4,6 +4,7 @@
 #include "game_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
+#include "team_lists.h"
 #include "team_table.h"
 #include "working_copy.h"
 
@@ -16,31 +17,9 @@ namespace zelmor::team_import {
 
 namespace {
 
-// A table of 325 teams is a few dozen kilobytes; a file far larger is not one, and reading it
-// whole would hold the window up for a long time.
-constexpr qint64 kMegabyte = 1024 * 1024;
-constexpr qint64 kMaxTableSize = 16 * kMegabyte;
-
 QString folderFile(const QString &gameFile, const QString &name)
 {
     return QFileInfo(gameFile).dir().filePath(name);
-}
-
-QString counted(qsizetype count, const QString &thing)
-{
-    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
-}
-
-bool readWhole(const QString &path, const QString &what, QByteArray *bytes, QString *error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1 %2 cannot be read: %3")
-                     .arg(what, shownPath(path), file.errorString());
-        return false;
-    }
-    *bytes = file.readAll();
-    return true;
 }
 
 // The patches that turn `current` back into `target` (both of one size): one per run of
@@ -73,13 +52,6 @@ bool restore(const QString &path, const ImportPlan &plan, QString *error)
                             "itself is unchanged.")
                  .arg(why);
     return false;
-}
-
-QString fieldLabel(const QString &column)
-{
-    if (column == tables::kShortColumn)
-        return QStringLiteral("short name");
-    return column;
 }
 
 QString shownValue(const tables::FieldChange &change, const QString &value)
@@ -164,14 +136,6 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
     return true;
 }
 
-QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile)
-{
-    return QStringLiteral("%1 has %2 problem(s); nothing was written to %3.")
-        .arg(tableName)
-        .arg(problemCount)
-        .arg(gameFile);
-}
-
 bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
                 ImportPlan *plan, QString *error)
 {
@@ -179,35 +143,28 @@ bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTab
         return false;
     const QString shownTable = shownPath(tableFile);
     const QString shownGame = shownPath(copy.fileName());
-    const QFileInfo info(tableFile);
-    if (info.isFile() && info.size() > kMaxTableSize) {
-        *error = QStringLiteral("%1 holds %2 MB, far more than a table of %3 teams does: it is "
-                                "not a table of teams. Nothing was written to %4.")
-                     .arg(shownTable)
-                     .arg(info.size() / kMegabyte)
-                     .arg(layout::kTeamCount)
-                     .arg(shownGame);
+    QByteArray tableBytes;
+    if (!tables::readTableFile(tableFile, &tableBytes, error)) {
+        *error += QStringLiteral(" Nothing was written to %1.").arg(shownGame);
         return false;
     }
-    QByteArray tableBytes;
-    if (!readWhole(tableFile, QStringLiteral("The table of changes"), &tableBytes, error))
-        return false;
 
     ImportPlan read;
     read.tableFile = tableFile;
     read.gameFile = copy.fileName();
-    QList<tables::TableProblem> problems;
-    if (!tables::readChanges(tableBytes, &read.rows, &problems)) {
-        QStringList lines{refusalSummary(shownTable, problems.size(), shownGame)};
-        for (const tables::TableProblem &problem : problems)
-            lines.append(tables::describeProblem(shownTable, problem));
-        *error = lines.join(QLatin1Char('\n'));
+    tables::TableProblems problems;
+    const auto refuse = [&] {
+        *error = tables::refusalLines(shownTable, problems, shownGame).join(QLatin1Char('\n'));
         return false;
-    }
-
-    if (!readWhole(copy.workingCopyPath(), QStringLiteral("The working copy"), &read.before,
-                   error) ||
-        !tables::compareChanges(read.before, read.rows, &read.changes, error))
+    };
+    if (!tables::readChanges(tableBytes, &read.rows, &problems))
+        return refuse();
+    if (!tables::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
+        return false;
+    tables::checkValues(read.before, read.rows, &problems);
+    if (!problems.isEmpty())
+        return refuse();
+    if (!tables::compareChanges(read.before, read.rows, &read.changes, error))
         return false;
 
     QSet<QPair<int, QString>> changed;
@@ -236,7 +193,7 @@ QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes)
     rows.reserve(changes.size());
     for (const tables::FieldChange &change : changes) {
         rows.append({QString::number(change.team), shownText(change.teamName),
-                     fieldLabel(change.field), shownValue(change, change.before),
+                     tables::fieldLabel(change.field), shownValue(change, change.before),
                      shownValue(change, change.after)});
     }
     return rows;
@@ -244,13 +201,10 @@ QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes)
 
 QString previewSummary(const ImportPlan &plan)
 {
-    const tables::ChangeCount count = tables::countChanges(plan.changes);
-    return QStringLiteral("The table %1 changes %2 (%3, %4, %5): %6 in all.\nApply writes them "
-                          "into %7 and saves it.")
-        .arg(QFileInfo(plan.tableFile).fileName(), counted(count.teamCount, "team"),
-             counted(count.nameCount, "name"), counted(count.shortNameCount, "short name"),
-             counted(count.slotCount, "slot"), counted(plan.changes.size(), "change"),
-             shownPath(plan.gameFile));
+    return QStringLiteral("The table %1 changes %2: %3 in all.\nApply writes them into %4 and "
+                          "saves it.")
+        .arg(QFileInfo(plan.tableFile).fileName(), tables::summarizeChanges(plan.changes),
+             counted(plan.changes.size(), QStringLiteral("change")), shownPath(plan.gameFile));
 }
 
 QString unsavedNote(const ImportPlan &plan)
@@ -262,7 +216,7 @@ QString unsavedNote(const ImportPlan &plan)
         lines.append(tables::describeChange(change));
     return QStringLiteral("%1 made here and not yet saved (such as a RELINK) will be saved with "
                           "them: %2.")
-        .arg(counted(plan.unsaved.size(), "change"), lines.join(QStringLiteral("; ")));
+        .arg(counted(plan.unsaved.size(), QStringLiteral("change")), lines.join(QStringLiteral("; ")));
 }
 
 bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error)
@@ -271,7 +225,7 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
         return false;
     const QString path = copy.workingCopyPath();
     QByteArray now;
-    if (!readWhole(path, QStringLiteral("The working copy"), &now, error))
+    if (!tables::readWorkingCopy(path, &now, error))
         return false;
     if (now != plan->before) {
         *error = QStringLiteral("The working copy %1 has changed since the table was read: "
@@ -284,7 +238,7 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
     if (!tables::writeChanges(path, plan->rows, &written, error))
         return false;
     // What the file holds now, to know later that nobody else has written to it.
-    if (!readWhole(path, QStringLiteral("The working copy"), &plan->after, error)) {
+    if (!tables::readWorkingCopy(path, &plan->after, error)) {
         *error += QStringLiteral(" Open the game file again before you save; the game file "
                                  "itself is unchanged.");
         return false;
@@ -307,7 +261,7 @@ bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error)
     const QString path = copy.workingCopyPath();
     QByteArray now;
     QString why;
-    if (!readWhole(path, QStringLiteral("The working copy"), &now, &why) || now != plan.after) {
+    if (!tables::readWorkingCopy(path, &now, &why) || now != plan.after) {
         *error = QStringLiteral("The working copy %1 was changed by another program meanwhile, "
                                 "so the table's changes were left in it. Open the game file "
                                 "again before you save; the game file itself is unchanged.")
@@ -315,6 +269,18 @@ bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error)
         return false;
     }
     return restore(path, plan, error);
+}
+
+QString takeBackFailedImport(const WorkingCopy &copy, const ImportPlan &plan)
+{
+    const QString cause = copy.failureCause();
+    QString why;
+    if (!takeBack(copy, plan, &why))
+        return QStringLiteral("Nothing was imported. %1\n\n%2").arg(cause, why);
+    return QStringLiteral("Nothing was imported. %1\n\nThe game file is unchanged, and the "
+                          "table's changes were taken back out of the working copy (edits made "
+                          "here before stay in it). Once this is fixed, import the table again.")
+        .arg(cause);
 }
 
 } // namespace zelmor::team_import

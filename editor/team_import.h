@@ -74,15 +74,13 @@ struct ImportPlan
 
 // Reads the table at tableFile and works out what it changes in the working copy of `copy` as
 // it is now (a RELINK not yet saved included). False, with *error, when the working copy cannot
-// be edited now (WorkingCopy::checkEditable), the table cannot be read, or the table has a
-// problem: then *error is the refusal of refusalMessage(), every problem on a line of its own,
-// as zelmor-teams apply names them. Nothing is written.
+// be edited now (WorkingCopy::checkEditable), the table cannot be read (tables::readTableFile:
+// a regular file of bounded size only), or the table has a problem, in its form
+// (tables::readChanges) or in a value the working copy does not hold already
+// (tables::checkValues): then *error is tables::refusalLines(), as zelmor-teams apply gives
+// them. Nothing is written.
 bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
                 ImportPlan *plan, QString *error);
-
-// The summary of a refused table, the same sentence for both programs: "TABLE has N problem(s);
-// nothing was written to GAME_FILE."
-QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile);
 
 // One line of the preview: texts as they are shown, control characters made visible (\xHH) and
 // names in quotes, so that a change of spaces shows.
@@ -115,6 +113,13 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
 // someone else, and is left alone). False, with *error saying what to do, when it was not
 // restored.
 bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error);
+
+// After a Save cycle of an import that failed (WorkingCopy::failed()): takes the changes back
+// (takeBack()) and returns the one message that tells it: the fault (WorkingCopy::failureCause(),
+// without the plain Save's word on the edits in the working copy), that nothing was imported and
+// the game file is unchanged, and then either that the changes were taken back and the table
+// may be imported again once the fault is fixed, or why they stay and what to do.
+QString takeBackFailedImport(const WorkingCopy &copy, const ImportPlan &plan);
 
 } // namespace team_import
 } // namespace zelmor

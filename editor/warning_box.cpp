@@ -1,5 +1,7 @@
 #include "warning_box.h"
 
+#include "shown_text.h"
+
 #include <QMessageBox>
 
 namespace zelmor {
@@ -9,11 +11,6 @@ namespace {
 constexpr int kWarningLines = 12;
 
 } // namespace
-
-QString counted(qsizetype count, const QString &thing)
-{
-    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
-}
 
 void showWarning(QWidget *parent, const QString &message)
 {

@@ -2,6 +2,7 @@
 
 #include "shown_path.h"
 #include "team_table.h"
+#include "user_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,9 +110,9 @@ bool WorkingCopy::open(const FilePicker &pick, QString *error)
         return true;
     const QFileInfo info(picked);
     m_lastPicked = info.absoluteFilePath();
-    if (!info.isFile()) {
-        *error = QStringLiteral("The file %1 does not exist. Choose the game's %2.")
-                     .arg(shownPath(picked), kGameFileName);
+    // A named pipe or a device would hold the tool, and the window, up for good.
+    if (!user_file::checkIsFile(picked, QStringLiteral("The file"), error)) {
+        *error += QStringLiteral(" Choose the game's %1.").arg(kGameFileName);
         return false;
     }
     const QString fileName = info.absoluteFilePath();
@@ -329,32 +330,40 @@ void WorkingCopy::runFollowUp(Step step)
             emit loaded();
         } else {
             dropOpening();
-            emit failed(m_toolOk ? error : m_toolError);
+            reportFailure(m_toolOk ? error : m_toolError);
         }
         return;
     }
     if (!m_toolOk) {
-        emit failed(m_toolError);
+        reportFailure(m_toolError);
         return;
     }
-    if (!copyBack(&error)) {
-        emit failed(error);
+    QString cause;
+    if (!copyBack(&cause, &error)) {
+        reportFailure(error, cause);
         return;
     }
     emit copiedBack();
     if (loadTable(&error))
         emit loaded();
     else
-        emit failed(error);
+        reportFailure(error);
 }
 
-bool WorkingCopy::copyBack(QString *error)
+void WorkingCopy::reportFailure(const QString &message, const QString &cause)
+{
+    m_failureCause = cause.isNull() ? message : cause;
+    emit failed(message);
+}
+
+bool WorkingCopy::copyBack(QString *cause, QString *error)
 {
     game_file::Fault fault = game_file::Fault::None;
     if (game_file::replaceChecked({m_fileName, workingCopyPath(), m_loadedSize,
                                    compressedResultPath(), m_tool.programPath()},
                                   error, &fault))
         return true;
+    *cause = *error;
     if (fault == game_file::Fault::WorkingCopy)
         *error += QStringLiteral(" The game file is unchanged; open it again.");
     else if (fault == game_file::Fault::GameFile && !QFileInfo::exists(m_fileName))

@@ -97,6 +97,11 @@ public:
     // locks are released. False with *error when a file cannot be deleted.
     bool cleanUp(QString *error);
 
+    // What the last failed() said of the fault alone: a failed copy-back's message without
+    // what it goes on to say of the edits in the working copy, which a caller that has taken
+    // its own edits back out tells otherwise. Any other failure's whole message.
+    QString failureCause() const { return m_failureCause; }
+
     // The two follow-up timers, to look at; only this object starts and stops them.
     const QTimer &satOtvori() const { return m_satOtvori; }
     const QTimer &sat() const { return m_sat; }
@@ -135,7 +140,8 @@ private:
     void onTimer();
     void runFollowUpWhenReady();
     void runFollowUp(Step step);
-    bool copyBack(QString *error);
+    bool copyBack(QString *cause, QString *error);
+    void reportFailure(const QString &message, const QString &cause = QString());
     bool loadTable(QString *error);
     QString refusal(const QString &then) const;
 
@@ -157,6 +163,7 @@ private:
     bool m_toolEnded = false;
     bool m_toolOk = false;
     QString m_toolError;
+    QString m_failureCause;
 };
 
 } // namespace zelmor

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QSet>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,14 +64,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     const QByteArray table(reinterpret_cast<const char *>(data), qsizetype(size));
     QList<tables::TeamChange> changes;
-    QList<tables::TableProblem> problems;
+    tables::TableProblems problems;
     const bool ok = tables::readChanges(table, &changes, &problems);
     check(ok == problems.isEmpty(), "the result disagrees with the problems");
+    check(problems.kept().size() == std::min(problems.count(), tables::kListedProblems),
+          "problems kept beyond the listed ones, or fewer than found");
     const int lines = int(table.count('\n') + table.count('\r')) + 1;
-    for (const tables::TableProblem &problem : problems)
+    for (const tables::TableProblem &problem : problems.kept())
         check(problem.line >= 1 && problem.line <= lines && !problem.message.isEmpty(),
               "a problem without a line of the table or a message");
     if (!ok)
+        return 0;
+    // New values the game file cannot take are refused here, as both programs do before writing.
+    tables::checkValues(workingCopy(), changes, &problems);
+    if (!problems.isEmpty())
         return 0;
 
     QSet<int> teams;

@@ -1,4 +1,5 @@
-// Text as a terminal may show it: every control character visible, everything else as it is.
+// Text as a terminal may show it: every control character visible, everything else as it is;
+// and as a message quotes it: cut short, with its length.
 
 #include "shown_text.h"
 
@@ -11,6 +12,8 @@ class TestShownText : public QObject
 private slots:
     void controlsBecomeVisible_data();
     void controlsBecomeVisible();
+    void quotedTextIsCutAndGivesItsLength_data();
+    void quotedTextIsCutAndGivesItsLength();
 };
 
 void TestShownText::controlsBecomeVisible_data()
@@ -39,6 +42,32 @@ void TestShownText::controlsBecomeVisible()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(zelmor::shownText(text), shown);
+}
+
+void TestShownText::quotedTextIsCutAndGivesItsLength_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("quoted");
+
+    QTest::newRow("short") << QStringLiteral("Kraków") << QStringLiteral("\"Kraków\"");
+    QTest::newRow("forty characters, whole") << QString(40, u'a') << "\"" + QString(40, u'a') + "\"";
+    QTest::newRow("forty-one characters, cut")
+        << QString(41, u'a') << "\"" + QString(40, u'a') + "…\" (41 characters)";
+    // A cell of a megabyte went to standard error and into a message box whole.
+    QTest::newRow("a megabyte")
+        << QString(1024 * 1024, u'A') << "\"" + QString(40, u'A') + "…\" (1048576 characters)";
+    // Counted before they are made visible: the length is the text's own.
+    QTest::newRow("control characters")
+        << QStringLiteral("\x1B[2J") + QString(40, u'x')
+        << "\"\\x1B[2J" + QString(36, u'x') + "…\" (44 characters)";
+    QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
+}
+
+void TestShownText::quotedTextIsCutAndGivesItsLength()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, quoted);
+    QCOMPARE(zelmor::quotedText(text), quoted);
 }
 
 QTEST_GUILESS_MAIN(TestShownText)

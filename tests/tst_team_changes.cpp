@@ -10,6 +10,7 @@
 
 using zelmor::tables::FieldChange;
 using zelmor::tables::TableProblem;
+using zelmor::tables::TableProblems;
 using zelmor::tables::TeamChange;
 using zelmor::test::readFile;
 using zelmor::test::WorkingCopyBuilder;
@@ -34,9 +35,9 @@ WorkingCopyBuilder teams()
 QList<TeamChange> tableOf(const QByteArray &csv)
 {
     QList<TeamChange> changes;
-    QList<TableProblem> problems;
+    TableProblems problems;
     if (!zelmor::tables::readChanges(csv, &changes, &problems))
-        qFatal("bad table in a test: %s", qPrintable(problems.value(0).message));
+        qFatal("bad table in a test: %s", qPrintable(problems.kept().value(0).message));
     return changes;
 }
 
@@ -69,6 +70,9 @@ private slots:
     void comparesAndWrites();
     void refusedWriteLeavesTheFileAsItWas_data();
     void refusedWriteLeavesTheFileAsItWas();
+    void onlyNewValuesFollowTheWritingRules_data();
+    void onlyNewValuesFollowTheWritingRules();
+    void summaryUsesTheFieldsNames();
 };
 
 void TestTeamChanges::comparesAndWrites_data()
@@ -87,10 +91,10 @@ void TestTeamChanges::comparesAndWrites_data()
     QTest::newRow("every field of two teams, in table order")
         << QByteArray("slot,short,name,index\n0,XYZ,Last,324\n255,ABC,First,0\n")
         << QStringList{"team 324 name: \"Team 324\" → \"Last\" (Team 324)",
-                       "team 324 short: \"324\" → \"XYZ\" (Team 324)",
+                       "team 324 short name: \"324\" → \"XYZ\" (Team 324)",
                        "team 324 slot: 204 → 0 (Team 324)",
                        "team 0 name: \"Team 0\" → \"First\" (Team 0)",
-                       "team 0 short: \"000\" → \"ABC\" (Team 0)",
+                       "team 0 short name: \"000\" → \"ABC\" (Team 0)",
                        "team 0 slot: 0 → 255 (Team 0)"}
         << "2 2 2 2"
         << teams()
@@ -113,7 +117,7 @@ void TestTeamChanges::comparesAndWrites_data()
         << QByteArray("index,short\n40,QRS\n")
         << QStringList{"team 40 name: \"" + QString(156, 'r') + "\" → \"" + QString(70, 'r') +
                            "QRS" + QString(83, 'r') + "\" (" + QString(156, 'r') + ")",
-                       "team 40 short: \"rrr\" → \"QRS\" (" + QString(156, 'r') + ")"}
+                       "team 40 short name: \"rrr\" → \"QRS\" (" + QString(156, 'r') + ")"}
         << "1 1 1 0" << teams().shortName(40, "QRS").bytes();
 }
 
@@ -193,6 +197,87 @@ void TestTeamChanges::refusedWriteLeavesTheFileAsItWas()
     } else {
         QVERIFY(!QFile::exists(path));
     }
+}
+
+void TestTeamChanges::onlyNewValuesFollowTheWritingRules_data()
+{
+    // The table, read against a working copy that holds a name of 70 characters (team 3), a name
+    // and a short name with control characters (teams 4 and 5); each problem as
+    // "LINE:COLUMN: part of its message", empty when the table may be applied.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("problems");
+
+    const QByteArray longName(70, 'L');
+    QTest::newRow("values the file holds, however long or odd, are no change")
+        << QByteArray("index,name,short\n3,") + longName + ",\n4,\"Bell\x07\",\n5,,\"\x1B\x07\"\n"
+        << QStringList();
+    QTest::newRow("a new name too long, over a long one too")
+        << QByteArray("index,name\n1,") + QByteArray(65, 'n') + "\n3," + longName + "x\n"
+        << QStringList{"2:name: at most 64", "3:name: at most 64"};
+    QTest::newRow("a new short name too long")
+        << QByteArray("index,short\n1,ABCD\n") << QStringList{"2:short: at most 3"};
+    // Four-byte UTF-8 is UTF-8 too: read as Windows-1252 it would pass as "ðŸ˜€".
+    QTest::newRow("not Windows-1252")
+        << QByteArray("index,name,short\n1,Ωmega,\n2,,\xF0\x9F\x98\x80\n")
+        << QStringList{"2:name: U+03A9", "3:short: U+1F600"};
+    // What a spreadsheet's Alt+Enter puts in a cell, and an escape that would reach a terminal.
+    QTest::newRow("a new line break")
+        << QByteArray("index,name\n1,\"Two\nLines\"\n2,\"Cr\rLf\"\n")
+        << QStringList{"2:name: control character \\x0A at character 4",
+                       "4:name: control character \\x0D at character 3"};
+    QTest::newRow("a new escape, and one beside a control character the name has")
+        << QByteArray("index,name,short\n1,A\x1B[2J,\n4,Bell\x07\x1B,\n5,,\x1B\x1B\x07\n")
+        << QStringList{"2:name: control character \\x1B at character 2",
+                       "3:name: control character \\x1B at character 6"};
+    // The message quotes the start of the cell and gives its length, never the megabyte.
+    QTest::newRow("a megabyte in a cell")
+        << QByteArray("index,name\n1,") + QByteArray(1024 * 1024, 'A') + "\n"
+        << QStringList{"2:name: The name \"" + QString(40, 'A') +
+                       "…\" (1048576 characters) is too long"};
+}
+
+void TestTeamChanges::onlyNewValuesFollowTheWritingRules()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, problems);
+    WorkingCopyBuilder builder = teams();
+    builder.name(3, QByteArray(70, 'L'))
+        .name(4, "Bell\x07")
+        .shortName(5, QByteArray("\x1B\x07\0", 3));
+    TableProblems found;
+    const QList<TeamChange> table = tableOf(csv);
+    zelmor::tables::checkValues(builder.bytes(), table, &found);
+    QCOMPARE(found.count(), problems.size());
+    for (int i = 0; i < problems.size(); ++i) {
+        const TableProblem &problem = found.kept().at(i);
+        const QStringList expected = problems.at(i).split(QStringLiteral(": "));
+        QCOMPARE(QStringLiteral("%1:%2").arg(problem.line).arg(problem.column), expected.at(0));
+        QVERIFY2(problem.message.contains(expected.mid(1).join(QStringLiteral(": "))),
+                 qPrintable(problem.message));
+        QVERIFY2(problem.message.size() < 300, qPrintable(problem.message.left(300)));
+    }
+    if (problems.isEmpty()) {
+        QList<FieldChange> compared;
+        QString error;
+        QVERIFY2(zelmor::tables::compareChanges(builder.bytes(), table, &compared, &error),
+                 qPrintable(error));
+        QCOMPARE(compared.size(), 0);
+    }
+}
+
+// The dry run and the window's preview count and name the fields with the same words.
+void TestTeamChanges::summaryUsesTheFieldsNames()
+{
+    const QList<FieldChange> changes{{1, "A", "name", "A", "B"},
+                                     {1, "A", "short", "AAA", "BBB"},
+                                     {2, "C", "short", "CCC", "DDD"},
+                                     {2, "C", "slot", "1", "2"}};
+    QCOMPARE(zelmor::tables::summarizeChanges(changes),
+             QStringLiteral("2 teams (1 name, 2 short names, 1 slot)"));
+    QCOMPARE(zelmor::tables::describeChange(changes.at(1)),
+             QStringLiteral("team 1 short name: \"AAA\" → \"BBB\""));
+    QCOMPARE(zelmor::tables::fieldLabel(zelmor::tables::kShortColumn),
+             QStringLiteral("short name"));
 }
 
 QTEST_GUILESS_MAIN(TestTeamChanges)

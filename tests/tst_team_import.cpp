@@ -10,6 +10,7 @@
 #include "programs.h"
 #include "team_data_layout.h"
 #include "team_import.h"
+#include "team_lists.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -249,20 +250,25 @@ void TestTeamImport::refusedTablesWriteNothing_data()
     QTest::newRow("bad rows") << QByteArray(
                                      "index,name,short,slot\n3,Fine,,\n400,,,\n5,,ABCD,\n6,,,300\n")
                               << ""
-                              << QStringList{"TABLE has 3 problem(s); nothing was written to",
-                                             "TABLE:3: column "
-                                             "\"index\"",
-                                             "TABLE:4: column \"short\"",
+                              << QStringList{"TABLE has 2 problems; nothing was written to",
+                                             "TABLE:3: column \"index\"",
                                              "TABLE:5: column \"slot\""};
+    // Checked against the working copy once the table's form is right, as zelmor-teams does.
+    QTest::newRow("new values the game file cannot take")
+        << QByteArray("index,name,short\n3,Fine,\n5,,ABCD\n6,\"Alt\nEnter\",\n") << ""
+        << QStringList{"TABLE has 2 problems; nothing was written to",
+                       "TABLE:3: column \"short\": The short name \"ABCD\" is too long",
+                       "TABLE:4: column \"name\": The name \"Alt\\x0AEnter\" holds the control "
+                       "character \\x0A at character 4"};
     QTest::newRow("broken quote") << QByteArray("index,name\n3,\"Open\n") << ""
-                                  << QStringList{"TABLE has 1 problem(s)",
+                                  << QStringList{"TABLE has 1 problem;",
                                                  "TABLE:2: a quoted cell"};
     QTest::newRow("no index column") << QByteArray("name,slot\nX,3\n") << ""
                                      << QStringList{"TABLE:1: there is no \"index\" column"};
     QTest::newRow("table missing")
         << QByteArray() << "missing table" << QStringList{"TABLE cannot be read"};
     QTest::newRow("far too large")
-        << QByteArray() << "huge table" << QStringList{"TABLE holds 17 MB", "not a table of teams"};
+        << QByteArray() << "huge table" << QStringList{"TABLE holds more than 16 MB", "not a table of teams"};
     QTest::newRow("tool at work") << QByteArray("index,name\n3,Busy\n") << "busy"
                                   << QStringList{"still at work", "then import again"};
 }

@@ -3,13 +3,24 @@
 // tst_team_changes'; what zelmor-teams does with them is tested by running it (tst_batch_program).
 
 #include "team_changes.h"
+#include "team_lists.h"
 #include "team_tables.h"
+#include "platform.h"
+#include "test_files.h"
+#include "user_file.h"
 #include "working_copy_fixture.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using zelmor::tables::readChanges;
 using zelmor::tables::TableProblem;
+using zelmor::tables::TableProblems;
 using zelmor::tables::TeamChange;
 using zelmor::test::WorkingCopyBuilder;
 
@@ -49,6 +60,10 @@ private slots:
     void otherTextIsRefusedWithItsCause_data();
     void otherTextIsRefusedWithItsCause();
     void problemNamesTableLineAndColumn();
+    void manyProblemsAreCountedAndTheFirstListed();
+    void tableIsReadOnlyFromARegularFile_data();
+    void tableIsReadOnlyFromARegularFile();
+    void readingStopsPastTheLimitWhateverTheSizeSays();
     void listedCsvReadsBackAsItsTeams();
 };
 
@@ -93,10 +108,10 @@ void TestTeamTables::readsRows()
     QFETCH(QByteArray, csv);
     QFETCH(QStringList, rows);
     QList<TeamChange> changes;
-    QList<TableProblem> problems;
+    TableProblems problems;
     const bool ok = readChanges(csv, &changes, &problems);
     QStringList found;
-    for (const TableProblem &problem : problems)
+    for (const TableProblem &problem : problems.kept())
         found << zelmor::tables::describeProblem("t.csv", problem);
     QVERIFY2(ok, qPrintable(found.join('\n')));
     QStringList read;
@@ -116,9 +131,11 @@ void TestTeamTables::reportsEveryProblemWhereItIs_data()
         << QByteArray("index,shrot,slot\n1,AB,300\n") << QStringList{"1:", "2:slot"};
     QTest::newRow("column twice") << QByteArray("index,name,name\n") << QStringList{"1:"};
     QTest::newRow("no index column") << QByteArray("name,short\nA,B\n") << QStringList{"1:"};
+    // A name or short name is checked against the game file (tst_team_changes): here only the
+    // slot is wrong.
     QTest::newRow("every problem of a row")
-        << QByteArray("index,name,short,slot\n1,") + repeated('n', 65) + ",ABCD,256\n"
-        << QStringList{"2:name", "2:short", "2:slot"};
+        << QByteArray("index,name,short,slot\nx,") + repeated('n', 65) + ",ABCD,256\n"
+        << QStringList{"2:index", "2:slot"};
     QTest::newRow("index missing, not a number, out of range")
         << QByteArray("index,name\n,A\nx,B\n325,C\n-1,D\n1.0,E\n99999999999,F\n")
         << QStringList{"2:index", "3:index", "4:index", "5:index", "6:index", "7:index"};
@@ -129,10 +146,6 @@ void TestTeamTables::reportsEveryProblemWhereItIs_data()
         << QByteArray("index,name\n1,\"a\nb\"\n\n1,c\n") << QStringList{"5:index"};
     QTest::newRow("CR LF inside a cell is one line")
         << QByteArray("index,name\r\n1,\"a\r\nb\"\r\n400,c\r\n") << QStringList{"4:index"};
-    // Four-byte UTF-8 is UTF-8 too: read as Windows-1252 it would pass as "ðŸ˜€".
-    QTest::newRow("not Windows-1252")
-        << QByteArray("index,name,short\n1,Ωmega,\n2,,\xF0\x9F\x98\x80\n")
-        << QStringList{"2:name", "3:short"};
     QTest::newRow("other number of cells")
         << QByteArray("index,name\n1,Smith, John\n2\n") << QStringList{"2:", "3:"};
     QTest::newRow("quote inside an unquoted cell ends the reading")
@@ -148,11 +161,11 @@ void TestTeamTables::reportsEveryProblemWhereItIs()
     QFETCH(QByteArray, csv);
     QFETCH(QStringList, problems);
     QList<TeamChange> changes;
-    QList<TableProblem> found;
+    TableProblems found;
     QVERIFY(!readChanges(csv, &changes, &found));
     QStringList places;
     QStringList messages;
-    for (const TableProblem &problem : found) {
+    for (const TableProblem &problem : found.kept()) {
         places << QStringLiteral("%1:%2").arg(problem.line).arg(problem.column);
         messages << problem.message;
         QVERIFY(!problem.message.isEmpty());
@@ -188,9 +201,9 @@ void TestTeamTables::spreadsheetFormsReadAlike()
 {
     QFETCH(QByteArray, csv);
     QList<TeamChange> changes;
-    QList<TableProblem> problems;
+    TableProblems problems;
     QVERIFY2(readChanges(csv, &changes, &problems),
-             qPrintable(problems.isEmpty() ? QString() : problems.first().message));
+             qPrintable(problems.isEmpty() ? QString() : problems.kept().first().message));
     QStringList read;
     for (const TeamChange &change : changes)
         read << render(change);
@@ -227,6 +240,10 @@ void TestTeamTables::otherTextIsRefusedWithItsCause_data()
                           << "separated by commas (,) or semicolons (;)";
     QTest::newRow("a separator in an unquoted cell")
         << QByteArray("index;name\n1;A;B\n") << 2 << "a semicolon (;) in it must be in quotes";
+    // The message quotes the start of the cell and gives its length, never the megabyte.
+    QTest::newRow("a megabyte in the index")
+        << QByteArray("index\n") + QByteArray(1024 * 1024, 'A') + "\n" << 2
+        << "\"" + QString(40, 'A') + "…\" (1048576 characters) is not a team";
     QTest::newRow("text after a closing quote, semicolons")
         << QByteArray("index;name\n1;\"ab\"c\n") << 2
         << "followed by a semicolon (;) or the end of the line";
@@ -238,11 +255,12 @@ void TestTeamTables::otherTextIsRefusedWithItsCause()
     QFETCH(int, line);
     QFETCH(QString, cause);
     QList<TeamChange> changes;
-    QList<TableProblem> problems;
+    TableProblems problems;
     QVERIFY(!readChanges(csv, &changes, &problems));
     QVERIFY(!problems.isEmpty());
-    QCOMPARE(problems.first().line, line);
-    QVERIFY2(problems.first().message.contains(cause), qPrintable(problems.first().message));
+    const TableProblem first = problems.kept().first();
+    QCOMPARE(first.line, line);
+    QVERIFY2(first.message.contains(cause), qPrintable(first.message));
 }
 
 void TestTeamTables::problemNamesTableLineAndColumn()
@@ -253,8 +271,108 @@ void TestTeamTables::problemNamesTableLineAndColumn()
              QStringLiteral("t.csv:1: it is wrong"));
 }
 
+// A million bad rows are told by the first of them and the count of the others, so that neither
+// a terminal nor a message box receives a million lines.
+void TestTeamTables::manyProblemsAreCountedAndTheFirstListed()
+{
+    QByteArray csv("index,slot\n");
+    for (int row = 0; row < 1000; ++row)
+        csv += "1,x\n";
+    QList<TeamChange> changes;
+    TableProblems problems;
+    QVERIFY(!readChanges(csv, &changes, &problems));
+    // Row 2 has one problem (its slot), each later row two (its team again, its slot).
+    QCOMPARE(problems.count(), 1999);
+    QCOMPARE(problems.kept().size(), zelmor::tables::kListedProblems);
+    const QStringList lines = zelmor::tables::refusalLines("t.csv", problems, "g.bin");
+    QCOMPARE(lines.size(), zelmor::tables::kListedProblems + 2);
+    QCOMPARE(lines.first(), QStringLiteral("t.csv has 1999 problems; nothing was written to g.bin."));
+    QCOMPARE(lines.at(1), QStringLiteral("t.csv:2: column \"slot\": \"x\" is not a slot: a slot is "
+                                         "a whole number from 0 to 255"));
+    QCOMPARE(lines.last(), QStringLiteral("... and 1979 more problems"));
+
+    // One problem is not "problems", and every problem listed leaves nothing more to count.
+    problems.clear();
+    problems.add(3, QString(), "it is wrong");
+    QCOMPARE(zelmor::tables::refusalLines("t.csv", problems, "g.bin"),
+             QStringList({"t.csv has 1 problem; nothing was written to g.bin.",
+                          "t.csv:3: it is wrong"}));
+}
+
+void TestTeamTables::tableIsReadOnlyFromARegularFile_data()
+{
+    // What the table's path names; what the refusal says after the path (empty: it is read).
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("refusal");
+
+    QTest::newRow("a table") << "file" << QString();
+    QTest::newRow("missing") << "missing" << " cannot be read: ";
+    QTest::newRow("a folder") << "folder" << " is a folder, not a file: name a table of teams";
+    // Opened for reading, a FIFO waits for a writer that never comes.
+    QTest::newRow("a named pipe") << "fifo" << " is a named pipe (FIFO), not a file";
+    // Read whole, /dev/zero never ends: the program ran out of memory and aborted.
+    QTest::newRow("a link to /dev/zero") << "link to /dev/zero" << " is a device, not a file";
+    QTest::newRow("a file over the limit") << "16 MB and a byte" << " holds more than 16 MB, far more than";
+}
+
+void TestTeamTables::tableIsReadOnlyFromARegularFile()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, refusal);
+    if (entry == "fifo")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
+    if (entry == "link to /dev/zero")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
+    const auto dir = zelmor::test::makeScratchDir("tables XXXXXX");
+    const QString path = dir->filePath("teams.csv");
+    const QByteArray table("index,slot\n1,2\n");
+    if (entry == "file")
+        QVERIFY(zelmor::test::writeFile(path, table));
+    else if (entry == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (entry == "link to /dev/zero")
+        QVERIFY(QFile::link("/dev/zero", path));
+#ifndef Q_OS_WIN
+    else if (entry == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+    else if (entry == "16 MB and a byte") {
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(zelmor::tables::kMaxTableSize + 1));
+    }
+
+    QByteArray bytes;
+    QString error;
+    const bool read = zelmor::tables::readTableFile(path, &bytes, &error);
+    if (refusal.isEmpty()) {
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(bytes, table);
+        return;
+    }
+    QVERIFY(!read);
+    QVERIFY2(error.startsWith("The table of changes " + QDir::toNativeSeparators(path) + refusal),
+             qPrintable(error));
+}
+
+// A file whose size says less than it holds (as the kernel's files do) is still read no further
+// than one byte past the limit, and refused.
+void TestTeamTables::readingStopsPastTheLimitWhateverTheSizeSays()
+{
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoKernelFiles);
+    const QString kernelFile = "/proc/self/status";
+    QCOMPARE(QFileInfo(kernelFile).size(), 0);
+    using Outcome = zelmor::user_file::FileRead::Outcome;
+    const zelmor::user_file::FileRead small = zelmor::user_file::readRegularFile(kernelFile, 10);
+    QCOMPARE(int(small.outcome), int(Outcome::TooLarge));
+    QCOMPARE(small.size, 11);
+    QVERIFY(small.bytes.isEmpty());
+    const zelmor::user_file::FileRead whole = zelmor::user_file::readRegularFile(kernelFile, 1 << 20);
+    QCOMPARE(int(whole.outcome), int(Outcome::Read));
+    QVERIFY2(whole.bytes.startsWith("Name:"), whole.bytes.constData());
+}
+
 // The CSV list of awkward teams, read as a table of changes, gives every team its own values back
-// and so changes nothing: what the window exports and zelmor-teams lists can be applied again.
+// and so changes nothing, even where the file holds what a new value may not: what the window exports and zelmor-teams lists can be applied again.
 void TestTeamTables::listedCsvReadsBackAsItsTeams()
 {
     WorkingCopyBuilder builder;
@@ -267,11 +385,13 @@ void TestTeamTables::listedCsvReadsBackAsItsTeams()
         .shortName(7, QByteArray("\0YZ", 3))
         .name(8, "")
         .name(9, QByteArray(64, 'L'))
+        .name(12, QByteArray(66, 'M'))
+        .name(13, "\x1B]0;title\x07")
         .slot(10, 0)
         .slot(11, 255);
     const QList<zelmor::layout::Team> teams = zelmor::layout::readTeams(builder.bytes());
     QList<TeamChange> changes;
-    QList<TableProblem> problems;
+    TableProblems problems;
     QVERIFY(readChanges(zelmor::tables::formatCsv(teams), &changes, &problems));
     QCOMPARE(changes.size(), teams.size());
     for (int team = 0; team < teams.size(); ++team) {
@@ -282,6 +402,9 @@ void TestTeamTables::listedCsvReadsBackAsItsTeams()
         QCOMPARE(change.shortName.value_or(QString()), teams.at(team).shortName);
         QCOMPARE(change.slot, std::optional<quint8>(teams.at(team).slot));
     }
+    // Names longer than a new one may be, and control characters, are the file's own: no change.
+    zelmor::tables::checkValues(builder.bytes(), changes, &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.kept().value(0).message));
     QList<zelmor::tables::FieldChange> altered;
     QString error;
     QVERIFY2(zelmor::tables::compareChanges(builder.bytes(), changes, &altered, &error),

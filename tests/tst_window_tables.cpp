@@ -7,6 +7,7 @@
 #include "import_preview_dialog.h"
 #include "main_window.h"
 #include "named_child.h"
+#include "platform.h"
 #include "programs.h"
 #include "team_data_layout.h"
 #include "test_files.h"
@@ -28,6 +29,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 using zelmor::MainWindow;
 using zelmor::test::readFile;
@@ -120,6 +125,7 @@ private slots:
     void gameFileStaysAsItWas_data();
     void gameFileStaysAsItWas();
     void unsavedRelinkGoesWithTheImport();
+    void failedSaveCycleTakesTheImportBack_data();
     void failedSaveCycleTakesTheImportBack();
     void longRefusalKeepsItsBoxOnTheScreen();
     void droppedFiles_data();
@@ -378,7 +384,15 @@ void TestWindowTables::gameFileStaysAsItWas_data()
     QTest::newRow("no table picked") << "no pick" << kChanges << "";
     QTest::newRow("bad line") << "bad line"
                               << QByteArray("index,name,slot\n7,Fine,\n8,,256\n400,,\n")
-                              << "has 2 problem(s)";
+                              << "has 2 problems";
+    // In the window, a cell of 100 KB took 4 s to show and one of 1 MB 37 s; a million bad rows
+    // gave an 88 MB "Show Details".
+    QTest::newRow("a megabyte in a name")
+        << "bad line" << QByteArray("index,name\n7,") + QByteArray(1024 * 1024, 'n') + "\n"
+        << "has 1 problem;";
+    QTest::newRow("a hundred thousand bad rows")
+        << "bad line" << QByteArray("index\n") + QByteArray("x\n").repeated(100000)
+        << "has 100000 problems";
     QTest::newRow("unchanged table")
         << "unchanged" << QByteArray("index,name,short,slot\n7,Team 7,007,\n")
         << "Nothing to import";
@@ -425,22 +439,26 @@ void TestWindowTables::gameFileStaysAsItWas()
     QCOMPARE(m_previews.size(), how == "cancel" ? 1 : 0);
 
     if (how == "bad line") {
-        // The same lines as zelmor-teams gives for the same table.
+        // The same lines as zelmor-teams gives for the same table (a dry run: the window holds
+        // the game file's lock).
         const zelmor::test::ProgramRun refused = zelmor::test::runProgram(
-            kTeamsProgram, {"apply", m_game, QDir::toNativeSeparators(m_table)});
+            kTeamsProgram, {"apply", m_game, QDir::toNativeSeparators(m_table), "--dry-run"});
         QCOMPARE(refused.exitCode, 1);
         // Its lines end in CR LF on Windows.
         QStringList lines = QString::fromUtf8(refused.errors).remove('\r').trimmed().split('\n');
-        lines.last().remove(QStringLiteral("zelmor-teams: "));
+        lines.first().remove(QStringLiteral("zelmor-teams: "));
         QCOMPARE(m_reports.size(), 1);
+        // The first problems, each quoting a short part of its cell.
+        QVERIFY2(m_reports.at(0).size() < 6000, qPrintable(m_reports.at(0).left(4000)));
         QStringList reported = m_reports.at(0).split('\n');
         QVERIFY2(reported.first().contains(expected), qPrintable(reported.first()));
         std::sort(reported.begin(), reported.end());
         std::sort(lines.begin(), lines.end());
         QCOMPARE(reported, lines);
-        QVERIFY2(m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":4:") &&
-                     m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":3:"),
-                 qPrintable(m_reports.at(0)));
+        if (QByteArray(QTest::currentDataTag()) == "bad line")
+            QVERIFY2(m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":4:") &&
+                         m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":3:"),
+                     qPrintable(m_reports.at(0)));
     } else if (how != "busy") {
         QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
         QVERIFY2(status().contains(expected), qPrintable(status()));
@@ -471,21 +489,41 @@ void TestWindowTables::unsavedRelinkGoesWithTheImport()
     QCOMPARE(child<QLineEdit>("banner_default")->text(), QStringLiteral("77"));
 }
 
+void TestWindowTables::failedSaveCycleTakesTheImportBack_data()
+{
+    // How the cycle fails; what the one message says of it.
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("the tool fails") << "tool" << "disk trouble";
+    // The replacement's own message told the user to save again, below the words that the
+    // table's changes were taken back: a Save would have carried none of them.
+    QTest::newRow("the game file turns read-only") << "read-only" << "is read-only";
+}
+
 void TestWindowTables::failedSaveCycleTakesTheImportBack()
 {
-    const QString tool = writeStandIn({"say disk trouble", "exit 1"});
+    QFETCH(QString, fault);
+    QFETCH(QString, cause);
+    const QString tool = fault == "tool" ? writeStandIn({"say disk trouble", "exit 1"})
+                                         : writeStandIn({"sleep 500", "real"});
     makeWindow(tool);
     openAndWait();
     const QString workingCopy = m_window->workingCopy().workingCopyPath();
     const QByteArray held = readFile(workingCopy);
     const QByteArray game = readFile(m_game);
+    const QFileDevice::Permissions permissions = QFile::permissions(m_game);
     m_table = writeTable(kChanges);
     child<QAction>("mnuImportTeams")->trigger();
+    if (fault == "read-only")
+        QVERIFY(QFile::setPermissions(m_game, QFileDevice::ReadOwner | QFileDevice::ReadUser));
     waitUntilIdle();
+    QVERIFY(QFile::setPermissions(m_game, permissions));
     QCOMPARE(m_reports.size(), 1);
-    QVERIFY2(m_reports.at(0).startsWith("Nothing was imported") &&
-                 m_reports.at(0).contains("disk trouble"),
-             qPrintable(m_reports.at(0)));
+    const QString &report = m_reports.at(0);
+    QVERIFY2(report.startsWith("Nothing was imported. ") && report.contains(cause) &&
+                 report.endsWith("Once this is fixed, import the table again.") &&
+                 !report.contains("save again"),
+             qPrintable(report));
     QCOMPARE(readFile(m_game), game);
     QCOMPARE(readFile(workingCopy), held);
     QVERIFY(child<QAction>("mnuImportTeams")->isEnabled());
@@ -528,12 +566,15 @@ void TestWindowTables::longRefusalKeepsItsBoxOnTheScreen()
     // The summary and the first problems in the box; every line behind "Show Details".
     const QStringList shown = text.split('\n');
     QCOMPARE(shown.size(), 13);
-    QVERIFY2(shown.first().contains("has 30 problem(s)"), qPrintable(shown.first()));
+    QVERIFY2(shown.first().contains("has 30 problems"), qPrintable(shown.first()));
     QVERIFY2(shown.at(1).contains(":2: column \"index\""), qPrintable(shown.at(1)));
-    QCOMPARE(shown.last(), QStringLiteral("... 19 lines not shown here: see Show Details."));
-    QCOMPARE(details.split('\n').size(), 31);
+    QCOMPARE(shown.last(), QStringLiteral("... 10 lines not shown here: see Show Details."));
+    // The details list the first problems and count the rest: bounded however long the table.
+    const QStringList detailLines = details.split('\n');
+    QCOMPARE(detailLines.size(), 1 + zelmor::tables::kListedProblems + 1);
     QVERIFY(details.startsWith(shown.first()));
-    QVERIFY(details.contains(QDir::toNativeSeparators(m_table) + ":31:"));
+    QVERIFY(details.contains(QDir::toNativeSeparators(m_table) + ":21:"));
+    QCOMPARE(detailLines.last(), QStringLiteral("... and 10 more problems"));
     // A file's text is never taken for markup.
     QCOMPARE(format, Qt::PlainText);
 }
@@ -560,6 +601,11 @@ void TestWindowTables::droppedFiles_data()
                                  << 0;
     QTest::newRow("not a table, on a text box")
         << "nazivtima" << QStringList{"notes.txt"} << true << true << "" << 0;
+    // Opened for reading, the FIFO held the window's thread for good; /dev/zero exhausted memory.
+    QTest::newRow("a named pipe") << "window" << QStringList{"fifo.csv"} << true << true
+                                  << "is a named pipe (FIFO), not a file" << 0;
+    QTest::newRow("a link to /dev/zero") << "window" << QStringList{"zero.csv"} << true << true
+                                         << "is a device, not a file" << 0;
 }
 
 void TestWindowTables::droppedFiles()
@@ -570,12 +616,26 @@ void TestWindowTables::droppedFiles()
     QFETCH(bool, accepted);
     QFETCH(QString, report);
     QFETCH(int, previews);
+    if (files.first() == "fifo.csv")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
+    if (files.first() == "zero.csv")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
     makeWindow();
     if (loaded)
         openAndWait();
     QStringList paths;
-    for (const QString &file : files)
-        paths.append(writeTable("index,slot\n4,99\n", file));
+    for (const QString &file : files) {
+        const QString path = m_dir->filePath(file);
+        if (file == "zero.csv")
+            QVERIFY(QFile::link("/dev/zero", path));
+#ifndef Q_OS_WIN
+        else if (file == "fifo.csv")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+        else
+            writeTable("index,slot\n4,99\n", file);
+        paths.append(path);
+    }
     m_apply = false;
     QWidget *widget = target == "window"    ? m_window.get()
                       : target == "chooser" ? child<QComboBox>("banner_novo")->lineEdit()

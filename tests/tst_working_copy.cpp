@@ -18,6 +18,7 @@
 #ifndef Q_OS_WIN
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -41,6 +42,7 @@ private slots:
     void floodedErrorOutputKeepsOnlyItsTail();
     void twoEditorsOnOneFile();
     void gameFileGoneBeforeCopyBack();
+    void cancelledOrMissingPickChangesNothing_data();
     void cancelledOrMissingPickChangesNothing();
     void missingToolIsReportedAtOnce();
     void openLoadsAndSaveCopiesBackWithTheRealTool();
@@ -361,15 +363,45 @@ void TestWorkingCopy::gameFileGoneBeforeCopyBack()
              QStringLiteral("Edited"));
 }
 
+void TestWorkingCopy::cancelledOrMissingPickChangesNothing_data()
+{
+    // What the picked name is; what the refusal says of it.
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("missing") << "missing" << "does not exist";
+    QTest::newRow("a folder") << "folder" << "is a folder, not a file";
+    // The tool would wait on the FIFO, or read /dev/zero without end.
+    QTest::newRow("a named pipe") << "fifo" << "is a named pipe (FIFO), not a file";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero" << "is a device, not a file";
+}
+
 void TestWorkingCopy::cancelledOrMissingPickChangesNothing()
 {
+    QFETCH(QString, entry);
+    QFETCH(QString, refusal);
+    if (entry == "fifo")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
+    if (entry == "/dev/zero")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
+    const QString picked = m_dir->filePath("game/unnamed_1165.bin");
+    QVERIFY(QDir().mkpath(m_dir->filePath("game")));
+    if (entry == "folder")
+        QVERIFY(QDir().mkpath(picked));
+    else if (entry == "/dev/zero")
+        QVERIFY(QFile::link("/dev/zero", picked));
+#ifndef Q_OS_WIN
+    else if (entry == "fifo")
+        QCOMPARE(::mkfifo(QFile::encodeName(picked).constData(), 0600), 0);
+#endif
     TeamTable table;
     WorkingCopy copy(table, writeStandIn({}));
     QSignalSpy busy(&copy, &WorkingCopy::busyChanged);
     QString error;
     QVERIFY(copy.open(picker(QString()), &error));
-    QVERIFY(!copy.open(picker(m_dir->filePath("game/unnamed_1165.bin")), &error));
-    QVERIFY2(error.contains("does not exist"), qPrintable(error));
+    QVERIFY(!copy.open(picker(picked), &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(picked) + " " + refusal) &&
+                 error.contains("Choose the game's unnamed_1165.bin."),
+             qPrintable(error));
     QVERIFY(!copy.isBusy());
     QCOMPARE(busy.count(), 0);
     QCOMPARE(copy.fileName(), QString());

@@ -27,6 +27,7 @@
 #include <csignal>
 
 #ifndef Q_OS_WIN
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -113,6 +114,8 @@ private slots:
     void symbolicLinkToTheGameFile();
     void dryRunWhileTheEditorHoldsTheFile();
     void readOnlyGameFileIsRefused();
+    void inputThatIsNoFileIsRefused_data();
+    void inputThatIsNoFileIsRefused();
 
 private:
     Run run(const QStringList &arguments);
@@ -196,10 +199,10 @@ void TestBatchProgram::applyWritesExactlyTheTable_data()
                .shortName(5, QByteArray("XY\0", 3))
                .slot(6, 255)
                .bytes();
-    QTest::newRow("name and short name together, a line break in a name")
-        << QByteArray("index,name,short,slot\r\n20,\"Two\r\nLines\",TL,\r\n")
+    QTest::newRow("name and short name together, quoted")
+        << QByteArray("index,name,short,slot\r\n20,\"Two, Words\",TL,\r\n")
         << teams()
-               .rawRecord(20, nameField("Two\r\nLines"))
+               .rawRecord(20, nameField("Two, Words"))
                .shortName(20, QByteArray("TL\0", 3))
                .bytes();
     QTest::newRow("a name of 64 characters, over a longer one")
@@ -293,6 +296,26 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
     QTest::newRow("UTF-8 and Windows-1252 mixed")
         << QByteArray("index,name\n1,Kraków\n2,Z\xFCrich\n")
         << "my changes.csv:3: this line holds a byte that is not UTF-8";
+    // A quoted line break, as a spreadsheet's Alt+Enter makes it, and an escape: new to the file.
+    QTest::newRow("a new line break in a name")
+        << QByteArray("index,name\n1,\"Two\nLines\"\n")
+        << "my changes.csv:2: column \"name\": The name \"Two\\x0ALines\" holds the control "
+           "character \\x0A at character 4";
+    QTest::newRow("a new escape in a short name")
+        << QByteArray("index,short\n1,\x1B\n")
+        << "my changes.csv:2: column \"short\": The short name \"\\x1B\" holds the control "
+           "character \\x1B";
+    // Quoted whole, the cell went to standard error: a megabyte of it.
+    QTest::newRow("a megabyte in a name")
+        << QByteArray("index,name\n1,") + QByteArray(1024 * 1024, 'n') + "\n"
+        << "my changes.csv:2: column \"name\": The name \"" + QString(40, 'n') +
+               "…\" (1048576 characters) is too long";
+    QTest::newRow("a hundred thousand bad rows")
+        << QByteArray("index\n") + QByteArray("x\n").repeated(100000)
+        << "has 100000 problems; nothing was written to";
+    QTest::newRow("a hundred thousand bad rows, those not listed counted")
+        << QByteArray("index\n") + QByteArray("x\n").repeated(100000)
+        << "\n... and 99980 more problems";
 }
 
 void TestBatchProgram::badTableLeavesTheGameFileUntouched()
@@ -302,14 +325,85 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched()
     const Run result = apply(csv);
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(message) && result.err.contains("nothing was written"),
-             qPrintable(result.err));
+             qPrintable(result.err.left(4000)));
+    // At most the first problems, each quoting a short part of its cell.
+    QVERIFY2(result.err.size() < 6000, qPrintable(result.err.left(4000)));
     QCOMPARE(result.out, QString());
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
+void TestBatchProgram::inputThatIsNoFileIsRefused_data()
+{
+    // Which path is no file, what it is, the command; what standard error must say.
+    QTest::addColumn<QString>("which"); // "table" or "game file"
+    QTest::addColumn<QString>("entry"); // "fifo", "/dev/zero" (a link to it) or "folder"
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("message");
+
+    // The apply hung for good on the FIFO, and ran out of memory on /dev/zero.
+    QTest::newRow("table: a named pipe")
+        << "table" << "fifo" << "apply" << "is a named pipe (FIFO), not a file";
+    QTest::newRow("table: a link to /dev/zero")
+        << "table" << "/dev/zero" << "apply" << "is a device, not a file";
+    QTest::newRow("table: a folder") << "table" << "folder" << "apply" << "is a folder, not a file";
+    QTest::newRow("game file: a named pipe, apply")
+        << "game file" << "fifo" << "apply" << "is a named pipe (FIFO), not a file";
+    QTest::newRow("game file: a named pipe, list")
+        << "game file" << "fifo" << "list" << "is a named pipe (FIFO), not a file";
+    QTest::newRow("game file: a link to /dev/zero")
+        << "game file" << "/dev/zero" << "list" << "is a device, not a file";
+    QTest::newRow("game file: a folder") << "game file" << "folder" << "apply"
+                                         << "is a folder, not a file";
+}
+
+void TestBatchProgram::inputThatIsNoFileIsRefused()
+{
+    QFETCH(QString, which);
+    QFETCH(QString, entry);
+    QFETCH(QString, command);
+    QFETCH(QString, message);
+    if (entry == "fifo")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
+    if (entry == "/dev/zero")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
+    const QString path = which == "table" ? m_table : m_game;
+    QVERIFY(writeFile(m_table, "index,slot\n1,2\n"));
+    QFile::remove(path);
+    if (entry == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (entry == "/dev/zero")
+        QVERIFY(QFile::link("/dev/zero", path));
+#ifndef Q_OS_WIN
+    else
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+#endif
+    zelmor::test::RunOptions options;
+    options.folder = m_dir->path();
+    // A hang is the fault: well before the default minute.
+    options.timeoutMs = 20000;
+    const QStringList arguments = command == "list" ? QStringList{"list", m_game}
+                                                    : QStringList{"apply", m_game, m_table};
+    const zelmor::test::ProgramRun ran = zelmor::test::runProgram(m_program, arguments, options);
+    const QString err = QString::fromUtf8(ran.errors);
+    QCOMPARE(ran.exitCode, 1);
+    QVERIFY2(err.contains(QDir::toNativeSeparators(path) + " " + message), qPrintable(err));
+    QCOMPARE(ran.out, QByteArray());
+    if (which == "table")
+        QCOMPARE(readFile(m_game), m_packed);
+    // No lock and no private copy left behind.
+    QCOMPARE(QDir(m_gameFolder)
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{kGame});
+}
+
 void TestBatchProgram::listedTableChangesNothing()
 {
+    // Names the game file holds that a new name may not be: longer than 64 characters, with
+    // control characters. Listed, they are applied back unchanged.
+    m_teams = teams().name(3, QByteArray(66, 'L')).name(4, "Bell\x07 \x1B[1m").bytes();
+    m_packed = wesys_fixture::container(m_teams);
+    QVERIFY(writeFile(m_game, m_packed));
     const Run listed = run({"list", m_game, "--format", "csv"});
     QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
     const quint64 before = zelmor::test::inodeOf(m_game);
@@ -410,18 +504,26 @@ void TestBatchProgram::controlCharactersReachNoTerminalRaw()
     QVERIFY(!holdsControls(dryRun.outBytes) && !holdsControls(dryRun.err.toUtf8()));
     QVERIFY2(dryRun.out.startsWith("team 20 name: \"" + shown +
                                    "\" → \"Calm\"\n"
-                                   "team 20 short: \"\\x1B\\x07\\x7F\" → \"\\x07AB\"\n"),
+                                   "team 20 short name: \"\\x1B\\x07\\x7F\" → \"\\x07AB\"\n"),
              qPrintable(dryRun.out));
 
     // A cell's text quoted in a message.
-    const Run refused = apply(QByteArray("index,name,slot\n20,,\x1B[2J\n\x07,x,\n21,\x1B]0;t\x07") +
-                              QByteArray(60, 'n') + ",\n");
+    const Run refused = apply(QByteArray("index,name,slot\n20,,\x1B[2J\n\x07,x,\n"));
     QCOMPARE(refused.exitCode, 1);
     QVERIFY(!holdsControls(refused.err.toUtf8()));
     QVERIFY2(refused.err.contains("\"\\x1B[2J\" is not a slot") &&
-                 refused.err.contains("\"\\x07\" is not a team") &&
-                 refused.err.contains("\\x1B]0;t\\x07"),
+                 refused.err.contains("\"\\x07\" is not a team"),
              qPrintable(refused.err));
+    // A new name is checked against the game file: too long, and new control characters.
+    const Run refusedName =
+        apply(QByteArray("index,name\n21,\x1B]0;t\x07") + QByteArray(60, 'n') + "\n");
+    QCOMPARE(refusedName.exitCode, 1);
+    QVERIFY(!holdsControls(refusedName.err.toUtf8()));
+    QVERIFY2(refusedName.err.contains("my changes.csv:2: column \"name\": The name "
+                                      "\"\\x1B]0;t\\x07nnn") &&
+                 refusedName.err.contains("(66 characters) is too long") &&
+                 refusedName.err.contains("control character \\x1B at character 1"),
+             qPrintable(refusedName.err));
     QCOMPARE(readFile(m_game), packed);
 }
 
@@ -577,7 +679,7 @@ void TestBatchProgram::dryRunShowsAndWritesNothing()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     // What the game file would read afterwards; team 7 already has slot 21.
     QCOMPARE(result.out.split('\n'),
-             QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short: \"005\" → \"XY\"",
+             QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short name: \"005\" → \"XY\"",
                           "team 6 slot: 18 → 200",
                           "Dry run: 3 teams (1 name, 1 short name, 1 slot) would change in " +
                               QDir::toNativeSeparators(m_game) + "; nothing was written.",

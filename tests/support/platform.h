@@ -20,6 +20,8 @@ inline constexpr char kNoResourceLimits[] =
     "Windows has no resource limits (setrlimit) for a process or its children";
 inline constexpr char kNoFileModes[] = "Windows has no file modes (0640 and the like)";
 inline constexpr char kNoFifos[] = "Windows has no FIFOs (named pipes in a folder)";
+inline constexpr char kNoDeviceFiles[] =
+    "Windows has no device files such as /dev/zero, nor links to them";
 inline constexpr char kNoKernelFiles[] =
     "Windows has no /proc or /sys files whose size changes on reading";
 inline constexpr char kNoReadOnlyFolders[] =

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// What is wrong with a table of changes, and how both programs tell it: the same lines, the same
+// bounds, the same summary.
+namespace zelmor::tables {
+
+// Something wrong with the table: its line, the column it concerns (empty when it concerns the
+// whole row or file) and what is wrong, in words that can follow "line 5:". A cell's text that
+// the message quotes is quoted with quotedText(): at most kQuotedLength characters, control
+// characters made visible, so that the message may go to a terminal.
+struct TableProblem
+{
+    int line = 0;
+    QString column;
+    QString message;
+};
+
+// How many problems a refusal lists; a table of a million bad rows is told by its first ones and
+// the count of the rest.
+constexpr qsizetype kListedProblems = 20;
+
+// The problems found in a table, in the order found: the first kListedProblems of them kept,
+// every one counted.
+class TableProblems
+{
+public:
+    void add(int line, const QString &column, const QString &message);
+    void add(const TableProblem &problem) { add(problem.line, problem.column, problem.message); }
+
+    bool isEmpty() const { return m_count == 0; }
+    // Every problem found, kept or not.
+    qsizetype count() const { return m_count; }
+    const QList<TableProblem> &kept() const { return m_kept; }
+    void clear();
+
+private:
+    QList<TableProblem> m_kept;
+    qsizetype m_count = 0;
+};
+
+// One problem as a line of a message: "TABLE:LINE: column "C": what is wrong".
+QString describeProblem(const QString &tableName, const TableProblem &problem);
+
+// The refusal of a table that has problems, as both programs word it: the summary "TABLE has N
+// problems; nothing was written to GAME_FILE.", then each kept problem on a line of its own
+// (describeProblem), then "... and N more problems" when not all were kept. Names as shown
+// (shownPath).
+QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile);
+QStringList refusalLines(const QString &tableName, const TableProblems &problems,
+                         const QString &gameFile);
+
+} // namespace zelmor::tables

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+
+// Reading a file that the user names (a table of changes, a file dropped on the window) and
+// telling whether a path the user gives is a file at all. A path may name a named pipe, a
+// device or a folder: opening a named pipe for reading waits for a writer that may never come,
+// and a device such as /dev/zero never ends. So the type is decided before anything waits, and
+// no more than a bounded number of bytes is ever read.
+namespace zelmor::user_file {
+
+// What the path names when it is not a regular file, as words that follow "is": "a folder", "a
+// named pipe (FIFO)", "a device", "a socket", "not a regular file"; "missing" when nothing is
+// there. Empty for a regular file. Links are followed; nothing is opened.
+QString whatElse(const QString &path);
+
+// Whether path names a regular file (links followed). False, with *error "WHAT PATH does not
+// exist." or "WHAT PATH is a named pipe (FIFO), not a file.", when it does not.
+bool checkIsFile(const QString &path, const QString &what, QString *error);
+
+// The end of reading a file.
+struct FileRead
+{
+    enum class Outcome {
+        Read,     // bytes holds the whole file
+        Failed,   // it could not be opened or read: why says so, in the system's words
+        NotAFile, // why is what whatElse() says of it
+        TooLarge, // it holds more than maxSize bytes; size is its size as far as known
+    };
+    Outcome outcome = Outcome::Failed;
+    QByteArray bytes;
+    QString why;
+    qint64 size = 0;
+};
+
+// Reads the regular file at path whole, in one step with its size check: the type is decided
+// on the open file (so that it cannot change in between), and at most maxSize + 1 bytes are
+// read (so that a file that grows meanwhile is refused, never read without end).
+FileRead readRegularFile(const QString &path, qint64 maxSize);
+
+} // namespace zelmor::user_file
