@@ -128,6 +128,11 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
                                     "open), then export again");
         else if (refusal == ReplaceRefusal::NoRight)
             advice = QStringLiteral("choose a folder of your own, such as Documents");
+        else if (refusal == ReplaceRefusal::ReadOnly)
+            advice = QStringLiteral("make it writable or choose another name, then export again");
+        else if (refusal == ReplaceRefusal::DiskFull)
+            advice = QStringLiteral("free some space there or choose another disk, then export "
+                                    "again");
         *error = QStringLiteral("The table of teams %1 could not be written: %2. Nothing was "
                                 "written; %3.")
                      .arg(shownPath(path), why, advice);
