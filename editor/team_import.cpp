@@ -72,7 +72,8 @@ bool isEditorFile(const QString &path, const QString &gameFile)
     // Without regard to case: Windows names one file so in any case, and elsewhere a name that
     // differs only in case from the game file's is no loss to refuse.
     for (const QString &own : {game, game_file::resolvedPath(workingCopy),
-                               game_file::resolvedPath(packed), game_file::lockPath(gameFile)}) {
+                               game_file::resolvedPath(packed), game_file::lockPath(gameFile),
+                               game_file::lockPath(gameFile, game_file::LockKind::Batch)}) {
         if (target.compare(own, Qt::CaseInsensitive) == 0)
             return true;
     }

@@ -213,6 +213,7 @@ void TestTeamImport::exportNeverWritesTheEditorsFiles_data()
     QTest::newRow("working copy") << "unnamed_1165.bin.unzlib" << false;
     QTest::newRow("packed result") << "unnamed_1165.bin.unzlib.zlib" << false;
     QTest::newRow("lock") << "unnamed_1165.bin.lock" << false;
+    QTest::newRow("zelmor-teams' lock") << "unnamed_1165.bin.zelmor-teams.lock" << false;
     QTest::newRow("game file through a link") << "link.csv" << true;
     QTest::newRow("game file named with ..") << "../game folder/unnamed_1165.bin" << false;
     QTest::newRow("packed result in capitals") << "UNNAMED_1165.BIN.UNZLIB.ZLIB" << false;
