@@ -46,9 +46,10 @@ bool copyInto(QFile &source, QFileDevice &target, QString *error)
                          .arg(shownPath(source.fileName()), source.errorString());
             return false;
         }
-        if (target.write(chunk) != chunk.size()) {
-            *error = QStringLiteral("%1 cannot be written (%2)")
-                         .arg(shownPath(target.fileName()), target.errorString());
+        QString why;
+        if (!writeWhole(target, chunk, &why)) {
+            *error =
+                QStringLiteral("%1 cannot be written: %2").arg(shownPath(target.fileName()), why);
             return false;
         }
     }
@@ -283,26 +284,36 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
     const QString path = QFileInfo(gameFile).absoluteFilePath();
     // Held while the game file is replaced, so that no editor opens it in the middle; the
     // editor takes the same lock for as long as it has the file open. Only a live lock means
-    // that an editor has the file open.
+    // that an editor has the file open. The batch lock is held as well, and --force never goes
+    // past it: two replacements at once would each start from the old file, and the one that
+    // ends last would silently undo the other.
+    game_file::Lock batchLock;
     game_file::Lock lock;
+    const auto anotherRun = [&](qint64 pid) {
+        *error = QStringLiteral("The game file %1 is being changed by another %2 (process %3). "
+                                "Wait until it has finished and try again; --force does not "
+                                "override this. The game file is unchanged.")
+                     .arg(shownPath(path), game_file::kBatchProgramName)
+                     .arg(pid);
+        return false;
+    };
     if (!options.dryRun) {
+        switch (batchLock.take(path, error, game_file::LockKind::Batch)) {
+        case game_file::Lock::Outcome::Taken:
+            break;
+        case game_file::Lock::Outcome::Failed:
+            return false;
+        case game_file::Lock::Outcome::Held:
+            return anotherRun(batchLock.holderPid());
+        }
         switch (lock.take(path, error)) {
         case game_file::Lock::Outcome::Taken:
             break;
         case game_file::Lock::Outcome::Failed:
             return false;
         case game_file::Lock::Outcome::Held: {
-            // Two replacements at once would each start from the old file, and the one that
-            // ends last would silently undo the other: --force is no answer to that.
-            if (lock.holder() == game_file::Lock::Holder::Batch) {
-                *error = QStringLiteral("The game file %1 is being changed by another %2 "
-                                        "(process %3). Wait until it has finished and try "
-                                        "again; --force does not override this. The game file "
-                                        "is unchanged.")
-                             .arg(shownPath(path), game_file::kBatchProgramName)
-                             .arg(lock.holderPid());
-                return false;
-            }
+            if (lock.holder() == game_file::Lock::Holder::Batch)
+                return anotherRun(lock.holderPid());
             const QString why =
                 QStringLiteral("The game file %1 is open in the editor (process %2), and its "
                                "next Save would undo these changes.")

@@ -8,12 +8,17 @@
 #include <QScopeGuard>
 
 #ifdef Q_OS_WIN
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <io.h>
 #include <windows.h>
 #else
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -85,6 +90,55 @@ bool flushToDisk(QFile &file)
     return ::FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(file.handle())));
 }
 
+void clearSystemError()
+{
+    ::SetLastError(ERROR_SUCCESS);
+}
+
+int lastSystemError()
+{
+    return int(::GetLastError());
+}
+
+QString systemErrorText(int error)
+{
+    return windowsErrorText(DWORD(error));
+}
+
+QString fullDiskWhy(int error, const QString &folder)
+{
+    if (DWORD(error) != ERROR_DISK_FULL && DWORD(error) != ERROR_HANDLE_DISK_FULL)
+        return QString();
+    return QStringLiteral("the drive that holds the folder %1 is full (%2)")
+        .arg(shownPath(folder), windowsErrorText(DWORD(error)));
+}
+
+QString readOnlyWhy()
+{
+    return QStringLiteral("it is read-only (its Read-only attribute is set; clear it in the "
+                          "file's Properties)");
+}
+
+// While another program holds the file, the window that asked stays responsive: the wait runs
+// the event loop, without user input (a click or a close waits until the replacement is over).
+void waitForRetry(unsigned long ms)
+{
+    const QCoreApplication *application = QCoreApplication::instance();
+    if (application && application->thread() == QThread::currentThread()) {
+        QEventLoop loop;
+        QTimer::singleShot(int(ms), &loop, &QEventLoop::quit);
+        // A loop that ends at once (the program is quitting) must not turn the retry into a
+        // busy loop.
+        QElapsedTimer waited;
+        waited.start();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (waited.elapsed() >= qint64(ms))
+            return;
+        ms -= static_cast<unsigned long>(waited.elapsed());
+    }
+    QThread::msleep(ms);
+}
+
 // Windows answers "access denied" both for a file that another program has open and for one the
 // user may not change; opening the file for deletion, sharing everything, tells them apart.
 ReplaceRefusal refusalOf(DWORD error, const QString &target)
@@ -137,7 +191,7 @@ bool moveOver(const QString &from, const QString &target, QString *why, ReplaceR
         *refusal = refusalOf(error, target);
         if (*refusal != ReplaceRefusal::InUse || clock.elapsed() >= kSharingRetryMs)
             break;
-        QThread::msleep(kSharingRetryStepMs);
+        waitForRetry(kSharingRetryStepMs);
     }
     switch (*refusal) {
     case ReplaceRefusal::InUse:
@@ -145,13 +199,14 @@ bool moveOver(const QString &from, const QString &target, QString *why, ReplaceR
             QStringLiteral("another program has the file open (%1)").arg(windowsErrorText(error));
         break;
     case ReplaceRefusal::ReadOnly:
-        *why = QStringLiteral("it is read-only (its Read-only attribute is set)");
+        *why = readOnlyWhy();
         break;
     case ReplaceRefusal::NoRight:
         *why = folderRefusal(target, error);
         break;
     case ReplaceRefusal::None:
     case ReplaceRefusal::Other:
+    case ReplaceRefusal::DiskFull:
         *refusal = ReplaceRefusal::Other;
         *why = windowsErrorText(error);
         break;
@@ -167,6 +222,39 @@ QString whyNotCreated(const QString &, const QString &qtWhy, ReplaceRefusal *)
 bool flushToDisk(QFile &file)
 {
     return ::fsync(file.handle()) == 0;
+}
+
+void clearSystemError()
+{
+    errno = 0;
+}
+
+int lastSystemError()
+{
+    return errno;
+}
+
+QString systemErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString fullDiskWhy(int error, const QString &folder)
+{
+    if (error == ENOSPC)
+        return QStringLiteral("the disk that holds the folder %1 is full (%2)")
+            .arg(shownPath(folder), systemErrorText(error));
+    if (error == EDQUOT)
+        return QStringLiteral("your disk quota on the disk that holds the folder %1 is used up "
+                              "(%2)")
+            .arg(shownPath(folder), systemErrorText(error));
+    return QString();
+}
+
+QString readOnlyWhy()
+{
+    return QStringLiteral("it is read-only (its owner may not write it; chmod u+w gives the "
+                          "right back)");
 }
 
 bool moveOver(const QString &from, const QString &target, QString *why, ReplaceRefusal *)
@@ -195,6 +283,37 @@ bool moveOver(const QString &from, const QString &target, QString *why, ReplaceR
 
 namespace {
 
+// Why a write to file failed, just after it failed: Qt's own text says "Unknown error" for a
+// write that the disk cut short, so the system's error decides where Qt has none, and a full
+// disk is named as such.
+QString whyNotWritten(const QFileDevice &file, int systemError, ReplaceRefusal *refusal)
+{
+    const QString full = fullDiskWhy(systemError, QFileInfo(file.fileName()).absolutePath());
+    if (!full.isEmpty()) {
+        *refusal = ReplaceRefusal::DiskFull;
+        return full;
+    }
+    const QString qtWhy = file.errorString();
+    if (systemError != 0 &&
+        (file.error() == QFileDevice::NoError || qtWhy.isEmpty() || qtWhy == QFile().errorString()))
+        return systemErrorText(systemError);
+    return qtWhy;
+}
+
+// A symbolic link's final target (also one that does not exist yet); path itself otherwise.
+// Empty when the links go round in a circle.
+QString followLinks(const QString &path)
+{
+    QString followed = QFileInfo(path).absoluteFilePath();
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(followed);
+        if (!info.isSymbolicLink())
+            return followed;
+        followed = info.symLinkTarget();
+    }
+    return QString();
+}
+
 bool createUnique(const QString &prefix, const QString &suffix, QFile *file, QString *why,
                   ReplaceRefusal *refusal)
 {
@@ -216,12 +335,37 @@ bool createUnique(const QString &prefix, const QString &suffix, QFile *file, QSt
     return false;
 }
 
+bool writeAll(QFileDevice &file, const QByteArray &bytes, QString *why, ReplaceRefusal *refusal)
+{
+    clearSystemError();
+    // A write that the disk cuts short reports no error of its own; the next one does.
+    for (qint64 done = 0; done < bytes.size();) {
+        const qint64 written = file.write(bytes.constData() + done, bytes.size() - done);
+        if (written <= 0) {
+            *why = whyNotWritten(file, lastSystemError(), refusal);
+            return false;
+        }
+        done += written;
+    }
+    if (!file.flush()) {
+        *why = whyNotWritten(file, lastSystemError(), refusal);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool createUniqueFile(const QString &prefix, const QString &suffix, QFile *file, QString *why)
 {
     ReplaceRefusal ignored = ReplaceRefusal::None;
     return createUnique(prefix, suffix, file, why, &ignored);
+}
+
+bool writeWhole(QFileDevice &file, const QByteArray &bytes, QString *why)
+{
+    ReplaceRefusal ignored = ReplaceRefusal::None;
+    return writeAll(file, bytes, why, &ignored);
 }
 
 bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *why,
@@ -231,18 +375,39 @@ bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *w
     if (!refusal)
         refusal = &ignored;
     *refusal = ReplaceRefusal::Other;
-    // Read before the slow part: a target that went away meanwhile reads as mode 0, which would
-    // leave a game file nobody may read. No target at all: the new file keeps its own mode.
-    const QFileDevice::Permissions mode = QFile::permissions(target);
-    QFile temp;
-    if (!createUnique(target + QLatin1Char('.'), QString(), &temp, why, refusal))
+    // A link stays a link: what it leads to is what its readers read.
+    const QString real = followLinks(target);
+    if (real.isEmpty()) {
+        *why = QStringLiteral("it is a symbolic link that leads round in a circle");
         return false;
-    auto removeTemp = qScopeGuard([&temp] {
+    }
+    // Read before the slow part: a target that went away meanwhile reads as mode 0, which would
+    // leave a file nobody may read. No target at all: the new file keeps its own mode.
+    const QFileDevice::Permissions mode = QFile::permissions(real);
+    // A read-only file is one its owner wants kept; the rename would go past that on Linux, and
+    // on Windows fail after the new file had taken the attribute.
+    if (QFileInfo::exists(real) && !(mode & QFileDevice::WriteOwner)) {
+        *refusal = ReplaceRefusal::ReadOnly;
+        *why = readOnlyWhy();
+        return false;
+    }
+    QFile temp;
+    if (!createUnique(real + QLatin1Char('.'), QString(), &temp, why, refusal))
+        return false;
+    auto removeTemp = qScopeGuard([&temp, why] {
         temp.close();
-        temp.remove();
+        // A new file that kept a read-only mode cannot be deleted on Windows.
+        QFile::setPermissions(temp.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        if (!temp.remove())
+            *why += QStringLiteral("; the new file %1 could not be deleted (%2): delete it by "
+                                   "hand")
+                        .arg(shownPath(temp.fileName()), temp.errorString());
     });
-    if (temp.write(bytes) != bytes.size() || !temp.flush() || !flushToDisk(temp)) {
-        *why = temp.errorString();
+    if (!writeAll(temp, bytes, why, refusal))
+        return false;
+    clearSystemError();
+    if (!flushToDisk(temp)) {
+        *why = whyNotWritten(temp, lastSystemError(), refusal);
         return false;
     }
     temp.close();
@@ -263,7 +428,7 @@ bool replaceFileWhole(const QString &target, const QByteArray &bytes, QString *w
     }
     if (mode)
         QFile::setPermissions(temp.fileName(), mode);
-    if (!moveOver(temp.fileName(), target, why, refusal))
+    if (!moveOver(temp.fileName(), real, why, refusal))
         return false;
     removeTemp.dismiss();
     *refusal = ReplaceRefusal::None;

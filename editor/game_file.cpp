@@ -5,6 +5,7 @@
 #include "shown_path.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -47,6 +48,32 @@ bool isThisComputer(const QString &host)
            host.compare(ours.left(15), Qt::CaseInsensitive) == 0;
 }
 
+// A lock file that names no holder (empty, cut short, no process number) and has been there for
+// longer than any holder takes to write it: what a power cut right after its creation leaves.
+bool isUnreadableAndOld(const QLockFile &lock, const QString &path)
+{
+    if (lock.getLockInfo(nullptr, nullptr, nullptr))
+        return false;
+    const QDateTime modified = QFileInfo(path).lastModified();
+    // Gone meanwhile: the next try takes the lock the ordinary way.
+    if (!modified.isValid())
+        return false;
+    return qAbs(modified.msecsTo(QDateTime::currentDateTime())) > kUnreadableLockAgeMs;
+}
+
+// Two programs that find such a file at once must not both remove it: the second would remove
+// the new lock of the first. The removal and the new lock happen under the guard that QLockFile
+// itself takes to remove a stale lock file (PATH.rmlock). QLockFile removes nothing that a live
+// holder still has open (Linux: its flock; Windows: its open handle).
+bool takeOverUnreadable(QLockFile &lock, const QString &path)
+{
+    if (!isUnreadableAndOld(lock, path))
+        return false;
+    QLockFile guard(path + QStringLiteral(".rmlock"));
+    return guard.tryLock(0) && isUnreadableAndOld(lock, path) && lock.removeStaleLockFile() &&
+           lock.tryLock(0);
+}
+
 // What the user can do about a refused replacement of the game file.
 QString adviceFor(ReplaceRefusal refusal)
 {
@@ -54,7 +81,9 @@ QString adviceFor(ReplaceRefusal refusal)
     case ReplaceRefusal::InUse:
         return QStringLiteral("; close the game, then save again");
     case ReplaceRefusal::ReadOnly:
-        return QStringLiteral("; clear the attribute in the file's Properties, then save again");
+        return QStringLiteral("; make it writable, then save again");
+    case ReplaceRefusal::DiskFull:
+        return QStringLiteral("; free some space there, then save again");
     case ReplaceRefusal::NoRight:
         return QStringLiteral("; copy the game folder to a place of your own, such as Documents, "
                               "and open the game file there, or run %1 as administrator")
@@ -75,9 +104,9 @@ QString resolvedPath(const QString &gameFile)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-QString lockPath(const QString &gameFile)
+QString lockPath(const QString &gameFile, LockKind kind)
 {
-    return resolvedPath(gameFile) + kLockSuffix;
+    return resolvedPath(gameFile) + (kind == LockKind::Batch ? kBatchLockSuffix : kLockSuffix);
 }
 
 Lock::Lock() = default;
@@ -88,34 +117,44 @@ Lock::Lock(Lock &&other) noexcept = default;
 
 Lock &Lock::operator=(Lock &&other) noexcept = default;
 
-Lock::Outcome Lock::take(const QString &gameFile, QString *error)
+Lock::Outcome Lock::take(const QString &gameFile, QString *error, LockKind kind)
 {
     // Until the new lock is taken, the one held so far stays held.
-    const QString path = lockPath(gameFile);
+    const QString path = lockPath(gameFile, kind);
     auto lock = std::make_unique<QLockFile>(path);
     // Held for as long as the program works on the file, however long that is; a lock whose
     // program has ended is recognised by its process and taken over.
     lock->setStaleLockTime(0);
-    if (lock->tryLock(0)) {
-        m_lock = std::move(lock);
-        m_path = path;
-        return Outcome::Taken;
+    // A holder that has only just made its lock file may not have written it yet, and one that
+    // has just let go leaves nothing to read: both are worth another look.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        if (lock->tryLock(0) ||
+            (lock->error() == QLockFile::LockFailedError && takeOverUnreadable(*lock, path))) {
+            m_lock = std::move(lock);
+            m_path = path;
+            return Outcome::Taken;
+        }
+        if (lock->error() != QLockFile::LockFailedError)
+            break;
+        QString program;
+        if (lock->getLockInfo(&m_holderPid, &m_holderHost, &program)) {
+            if (isThisComputer(m_holderHost))
+                m_holderHost.clear();
+            m_holder = program.compare(kBatchProgramName, Qt::CaseInsensitive) == 0
+                           ? Holder::Batch
+                           : Holder::Editor;
+            return Outcome::Held;
+        }
+        QThread::msleep(20);
     }
     if (lock->error() == QLockFile::LockFailedError) {
-        m_holderPid = 0;
-        m_holderHost.clear();
-        QString program;
-        // A holder that has only just made its lock file may not have written it yet.
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (lock->getLockInfo(&m_holderPid, &m_holderHost, &program))
-                break;
-            QThread::msleep(20);
-        }
-        if (isThisComputer(m_holderHost))
-            m_holderHost.clear();
-        m_holder = program.compare(kBatchProgramName, Qt::CaseInsensitive) == 0 ? Holder::Batch
-                                                                                : Holder::Editor;
-        return Outcome::Held;
+        *error = QStringLiteral("The lock file %1 of the game file %2 names no program: it is "
+                                "empty or damaged, as a power cut or a crash while it was made "
+                                "leaves it. If it is still there in a few seconds and neither "
+                                "the editor nor %3 has the game file open, delete %1 and try "
+                                "again; nothing was changed.")
+                     .arg(shownPath(path), shownPath(gameFile), kBatchProgramName);
+        return Outcome::Failed;
     }
     // The first thing a user meets whose game lies where only an administrator may write (under
     // Program Files on Windows): the advice is the same as for a refused replacement.

@@ -15,6 +15,8 @@ namespace zelmor::game_file {
 inline const QString kGameFileName = QStringLiteral("unnamed_1165.bin");
 // Beside the game file (its link's target) while a program has it open.
 inline const QString kLockSuffix = QStringLiteral(".lock");
+// Beside it as well while zelmor-teams replaces it: only zelmor-teams takes this one.
+inline const QString kBatchLockSuffix = QStringLiteral(".zelmor-teams.lock");
 // The batch program's name, as a lock file records its holder (the executable's name, without
 // ".exe" on Windows).
 inline const QString kBatchProgramName = QStringLiteral("zelmor-teams");
@@ -23,18 +25,35 @@ inline const QString kBatchProgramName = QStringLiteral("zelmor-teams");
 // no link, or does not exist, by its absolute path. Two paths to one file give the same answer.
 QString resolvedPath(const QString &gameFile);
 
-// The lock file of a game file: its resolved path + kLockSuffix.
-QString lockPath(const QString &gameFile);
+// Which lock of a game file. An editor's lock must not stop `zelmor-teams apply --force`, but
+// two runs of zelmor-teams must never replace one file at once: each run holds the batch lock
+// for its whole apply, and the shared one unless --force goes past an editor's.
+enum class LockKind {
+    Shared, // both programs: an editor for as long as the file is open, zelmor-teams to apply
+    Batch,  // zelmor-teams only, whatever the shared lock says
+};
+
+// The lock file of a game file: its resolved path + kLockSuffix (kBatchLockSuffix for the batch
+// lock).
+QString lockPath(const QString &gameFile, LockKind kind = LockKind::Shared);
+
+// How long a lock file whose holder cannot be read must have been there before it counts as
+// left over: an empty file is what a power cut right after its creation leaves, but also what a
+// holder that is writing it right now shows for a moment.
+constexpr qint64 kUnreadableLockAgeMs = 5000;
 
 // The lock of one game file, held from take() until release() or the object's end. A lock left
-// by a process that has ended (a crash) is taken over; a live process's lock is respected.
+// by a process that has ended (a crash) is taken over, and so is one whose holder cannot be read
+// (empty or damaged) once it is kUnreadableLockAgeMs old; a live process's lock is respected
+// however old it is.
 class Lock
 {
 public:
     enum class Outcome {
         Taken,  // this object holds the lock now
         Held,   // a live process holds it: holderPid(), holderHost() and holder() say which
-        Failed, // the lock file cannot be written (a read-only folder): *error says so
+        Failed, // the lock file cannot be written (a read-only folder), or it names no holder
+                // and cannot be taken over: *error says so and names the lock file
     };
     // Which of the two programs holds a lock.
     enum class Holder {
@@ -52,14 +71,14 @@ public:
 
     // Takes the lock of gameFile; the lock this object held before is released once the new one
     // is taken, and kept when it is not.
-    Outcome take(const QString &gameFile, QString *error);
+    Outcome take(const QString &gameFile, QString *error, LockKind kind = LockKind::Shared);
     void release();
     bool isTaken() const;
     // The lock file held; empty when none.
     QString path() const { return m_lock ? m_path : QString(); }
 
-    // The holder seen by the last take() that returned Held: its process number (0 when the
-    // lock file could not be read), its host (empty: this computer) and which program it is.
+    // The holder seen by the last take() that returned Held: its process number (always a real
+    // one), its host (empty: this computer) and which program it is.
     qint64 holderPid() const { return m_holderPid; }
     QString holderHost() const { return m_holderHost; }
     Holder holder() const { return m_holder; }

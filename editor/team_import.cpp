@@ -72,7 +72,8 @@ bool isEditorFile(const QString &path, const QString &gameFile)
     // Without regard to case: Windows names one file so in any case, and elsewhere a name that
     // differs only in case from the game file's is no loss to refuse.
     for (const QString &own : {game, game_file::resolvedPath(workingCopy),
-                               game_file::resolvedPath(packed), game_file::lockPath(gameFile)}) {
+                               game_file::resolvedPath(packed), game_file::lockPath(gameFile),
+                               game_file::lockPath(gameFile, game_file::LockKind::Batch)}) {
         if (target.compare(own, Qt::CaseInsensitive) == 0)
             return true;
     }
@@ -128,6 +129,11 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
                                     "open), then export again");
         else if (refusal == ReplaceRefusal::NoRight)
             advice = QStringLiteral("choose a folder of your own, such as Documents");
+        else if (refusal == ReplaceRefusal::ReadOnly)
+            advice = QStringLiteral("make it writable or choose another name, then export again");
+        else if (refusal == ReplaceRefusal::DiskFull)
+            advice = QStringLiteral("free some space there or choose another disk, then export "
+                                    "again");
         *error = QStringLiteral("The table of teams %1 could not be written: %2. Nothing was "
                                 "written; %3.")
                      .arg(shownPath(path), why, advice);

@@ -48,8 +48,8 @@ QList<layout::Team> loadedTeams(const TeamTable &table);
 // Writes the loaded teams to path as tables::formatCsv has them (the bytes of `zelmor-teams list
 // --format csv` for the same game file), whole: the file is the old one or the new one, never a
 // part (replaceFileWhole). Refused, with nothing written, when no table is loaded, and when path
-// is the game file or one of the files the editor keeps beside it (working copy, packed result,
-// lock). False with *error naming the file.
+// is the game file or one of the files the programs keep beside it (working copy, packed result,
+// either lock). False with *error naming the file.
 bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
                  QString *error);
 

@@ -358,7 +358,13 @@ void WorkingCopy::runFollowUp(Step step)
         return;
     }
     QString cause;
-    if (!copyBack(&cause, &error)) {
+    const bool copied = copyBack(&cause, &error);
+    // On Windows the wait for a game file that another program holds keeps the event loop
+    // running: a session's end may have closed the window meanwhile, and there is nothing left
+    // to load or to tell.
+    if (m_closed)
+        return;
+    if (!copied) {
         reportFailure(error, cause);
         return;
     }

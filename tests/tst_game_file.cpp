@@ -1,18 +1,26 @@
-// The game file's guard below the window: the checked replacement writes exactly the bytes it
-// checked, a new file that reads back wrong never takes the game file's place, and on Windows a
-// game file that another program holds open is waited for, then refused in words that say so.
+// The game file's guard below the window: its lock, which takes over what a dead or unknown
+// holder left and never a live program's; the checked replacement writes exactly the bytes it
+// checked, follows the policy that every replaced file follows (links, read-only files, a full
+// disk), a new file that reads back wrong never takes the game file's place, and on Windows a
+// game file that another program holds open is waited for, the event loop running, then refused
+// in words that say so.
 
 #include "file_replace.h"
 #include "game_file.h"
 #include "game_file_bytes.h"
 #include "platform.h"
+#include "replace_targets.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLockFile>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <thread>
@@ -34,9 +42,21 @@ namespace {
 
 enum class ReadBack { ByteFlipped, CutShort, Gone };
 
+// What a lock file left beside the game file says about its holder.
+enum class LockContent {
+    Live,     // this test's own process, on this computer, as QLockFile writes it
+    Ended,    // a process of this computer that has ended
+    Empty,    // nothing: a power cut right after the file was made
+    NoNumber, // text without a process number
+    ProcessZero,
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(ReadBack)
+Q_DECLARE_METATYPE(LockContent)
+Q_DECLARE_METATYPE(game_file::Lock::Outcome)
+Q_DECLARE_METATYPE(zelmor::test::TargetForm)
 
 class TestGameFile : public QObject
 {
@@ -50,6 +70,11 @@ private slots:
     void readBackThatDiffersKeepsTheGameFile();
     void gameFileHeldOpenIsWaitedFor_data();
     void gameFileHeldOpenIsWaitedFor();
+    void lockLeftBehind_data();
+    void lockLeftBehind();
+    void replacedFilesFollowOnePolicy_data();
+    void replacedFilesFollowOnePolicy();
+    void fullDiskIsNamed();
 
 private:
     // The replacement of the game file by the packed result, as the editor's Save asks for it.
@@ -234,12 +259,23 @@ void TestGameFile::gameFileHeldOpenIsWaitedFor()
     });
     const QByteArray packed = wesys_fixture::container(m_edited);
     QString why;
+    // A window's repaints and progress run on timers: they must go on while the file is waited
+    // for, as a frozen window would not.
+    int ticks = 0;
+    QTimer ticking;
+    ticking.setInterval(50);
+    connect(&ticking, &QTimer::timeout, this, [&ticks] { ++ticks; });
+    ticking.start();
     QElapsedTimer clock;
     clock.start();
     zelmor::ReplaceRefusal refusal = zelmor::ReplaceRefusal::Other;
     const bool ok = zelmor::replaceFileWhole(m_game, packed, &why, &refusal);
     const qint64 took = clock.elapsed();
+    ticking.stop();
     letGo.join();
+    if (took >= 400)
+        QVERIFY2(ticks >= took / 200,
+                 qPrintable(QStringLiteral("%1 ticks in %2 ms").arg(ticks).arg(took)));
     if (replaced) {
         QVERIFY2(ok, qPrintable(why));
         QVERIFY(refusal == zelmor::ReplaceRefusal::None);
@@ -260,6 +296,186 @@ void TestGameFile::gameFileHeldOpenIsWaitedFor()
     }
     QCOMPARE(folderFiles(), QStringList({"unnamed_1165.bin", "unnamed_1165.bin.unzlib"}));
 #endif
+}
+
+void TestGameFile::lockLeftBehind_data()
+{
+    QTest::addColumn<LockContent>("content");
+    QTest::addColumn<int>("ageSeconds"); // how long ago the lock file was last written
+    QTest::addColumn<game_file::Lock::Outcome>("outcome");
+    using Outcome = game_file::Lock::Outcome;
+    constexpr int kDays = 3 * 24 * 3600;
+    // An editor left open over a weekend: however old its lock, the program lives.
+    QTest::newRow("live holder, three days old") << LockContent::Live << kDays << Outcome::Held;
+    QTest::newRow("live holder, just written") << LockContent::Live << 0 << Outcome::Held;
+    QTest::newRow("ended holder, just written") << LockContent::Ended << 0 << Outcome::Taken;
+    // A power cut right after the lock file was made: nobody can hold it once it is older than
+    // any holder takes to write it; until then it may be a holder writing it right now.
+    QTest::newRow("empty, a minute old") << LockContent::Empty << 60 << Outcome::Taken;
+    QTest::newRow("empty, three days old") << LockContent::Empty << kDays << Outcome::Taken;
+    QTest::newRow("empty, just made") << LockContent::Empty << 0 << Outcome::Failed;
+    QTest::newRow("no process number, a minute old")
+        << LockContent::NoNumber << 60 << Outcome::Taken;
+    QTest::newRow("process 0, a minute old") << LockContent::ProcessZero << 60 << Outcome::Taken;
+    QTest::newRow("process 0, just written") << LockContent::ProcessZero << 0 << Outcome::Failed;
+}
+
+void TestGameFile::lockLeftBehind()
+{
+    QFETCH(LockContent, content);
+    QFETCH(int, ageSeconds);
+    QFETCH(game_file::Lock::Outcome, outcome);
+    // What QLockFile writes for this process on this computer (its number, its name, the host,
+    // the machine's and the boot's ids), made aside and then let go.
+    QByteArray live;
+    {
+        QLockFile probe(m_dir->filePath("probe.lock"));
+        QVERIFY(probe.tryLock(0));
+        live = readFile(m_dir->filePath("probe.lock"));
+    }
+    const QByteArray ourNumber = QByteArray::number(QCoreApplication::applicationPid());
+    QVERIFY(live.startsWith(ourNumber + "\n"));
+    QByteArray bytes;
+    switch (content) {
+    case LockContent::Live:
+        bytes = live;
+        break;
+    case LockContent::Ended: {
+        QProcess ended;
+        ended.start(QCoreApplication::applicationFilePath(), {"-functions"});
+        QVERIFY(ended.waitForStarted(20000));
+        const qint64 pid = ended.processId();
+        QVERIFY(ended.waitForFinished(20000));
+        bytes = QByteArray::number(pid) + live.mid(ourNumber.size());
+    } break;
+    case LockContent::Empty:
+        break;
+    case LockContent::NoNumber:
+        bytes = "zelmor\n";
+        break;
+    case LockContent::ProcessZero:
+        bytes = "0" + live.mid(ourNumber.size());
+        break;
+    }
+    const QString lockFile = game_file::lockPath(m_game);
+    QVERIFY(writeFile(lockFile, bytes));
+    {
+        QFile dated(lockFile);
+        QVERIFY(dated.open(QIODevice::ReadWrite));
+        QVERIFY(dated.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                  QFileDevice::FileModificationTime));
+    }
+
+    game_file::Lock lock;
+    QString error;
+    QCOMPARE(lock.take(m_game, &error), outcome);
+    QVERIFY2(!error.contains("process 0"), qPrintable(error));
+    switch (outcome) {
+    case game_file::Lock::Outcome::Held:
+        QCOMPARE(lock.holderPid(), QCoreApplication::applicationPid());
+        QVERIFY(!lock.isTaken());
+        QCOMPARE(readFile(lockFile), bytes);
+        break;
+    case game_file::Lock::Outcome::Taken:
+        QVERIFY(lock.isTaken());
+        QVERIFY(readFile(lockFile).startsWith(ourNumber + "\n"));
+        lock.release();
+        QVERIFY(!QFile::exists(lockFile));
+        break;
+    case game_file::Lock::Outcome::Failed:
+        // The user learns which file to delete, and nothing of it is touched.
+        QVERIFY2(error.contains("delete " + QDir::toNativeSeparators(lockFile)) &&
+                     error.contains("nothing was changed"),
+                 qPrintable(error));
+        QCOMPARE(readFile(lockFile), bytes);
+        break;
+    }
+    // Qt's own guard for removing a stale lock file is gone too.
+    QVERIFY(!QFile::exists(lockFile + ".rmlock"));
+}
+
+void TestGameFile::replacedFilesFollowOnePolicy_data()
+{
+    QTest::addColumn<zelmor::test::TargetForm>("form");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("words");
+    for (const zelmor::test::ReplaceTargetCase &row : zelmor::test::replaceTargetCases())
+        QTest::newRow(row.name) << row.form << row.replaced << QString::fromLatin1(row.words);
+}
+
+void TestGameFile::replacedFilesFollowOnePolicy()
+{
+    QFETCH(zelmor::test::TargetForm, form);
+    QFETCH(bool, replaced);
+    QFETCH(QString, words);
+    QString why;
+    if (!zelmor::test::canMakeTarget(form, &why))
+        QSKIP(qPrintable(why));
+    QVERIFY(QFile::remove(m_game));
+    const QString elsewhere = m_dir->filePath("elsewhere");
+    const QString real = zelmor::test::makeTarget(form, m_game, elsewhere, m_old);
+    QVERIFY(!real.isEmpty());
+    const QByteArray packed = wesys_fixture::container(m_edited);
+    QVERIFY(writeFile(m_game + ".unzlib.zlib", packed));
+    const QStringList before = zelmor::test::filesIn(elsewhere);
+
+    QString error;
+    game_file::Fault fault = game_file::Fault::None;
+    const bool ok = game_file::replaceChecked(replacement(), &error, &fault);
+    const QByteArray after = readFile(real);
+    zelmor::test::makeWritable(real);
+    if (replaced) {
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(after, packed);
+    } else {
+        QVERIFY(!ok);
+        QCOMPARE(fault, game_file::Fault::GameFile);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(m_game) + " could not be replaced") &&
+                     error.contains(words),
+                 qPrintable(error));
+        QCOMPARE(after, m_old);
+    }
+    QVERIFY(zelmor::test::keepsForm(form, m_game, real));
+    // No new file stays, beside the link or beside its target.
+    QCOMPARE(zelmor::test::filesIn(elsewhere), before);
+    QStringList here{"unnamed_1165.bin", "unnamed_1165.bin.unzlib"};
+    if (!ok)
+        here.append("unnamed_1165.bin.unzlib.zlib");
+    QCOMPARE(folderFiles(), here);
+}
+
+void TestGameFile::fullDiskIsNamed()
+{
+    // The game file lies on a disk that is full; its working copy and the packed result are
+    // elsewhere. Qt alone says "Unknown error" here.
+    zelmor::test::FullDisk disk(m_dir->filePath("small disk"));
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString game = disk.folder() + "/unnamed_1165.bin";
+    QVERIFY(disk.put("unnamed_1165.bin", m_old));
+    QVERIFY(disk.fill());
+    QVERIFY(writeFile(m_game + ".unzlib.zlib", wesys_fixture::container(m_edited)));
+    QString error;
+    QVERIFY(!game_file::replaceChecked(
+        {game, m_game + ".unzlib", m_edited.size(), m_game + ".unzlib.zlib", m_game}, &error));
+    QVERIFY2(error.contains("could not be replaced: the disk that holds the folder " +
+                            QDir::toNativeSeparators(disk.folder()) + " is full") &&
+                 error.contains("free some space there, then save again"),
+             qPrintable(error));
+    QCOMPARE(readFile(game), m_old);
+
+    // A disk that takes the first part of a write and then is full: Qt reports no error of its
+    // own for the part written.
+    QVERIFY(disk.fill(4096));
+    QString why;
+    zelmor::ReplaceRefusal refusal = zelmor::ReplaceRefusal::None;
+    QVERIFY(!zelmor::replaceFileWhole(game, QByteArray(256 * 1024, 'x'), &why, &refusal));
+    QVERIFY2(why.startsWith("the disk that holds the folder " +
+                            QDir::toNativeSeparators(disk.folder()) + " is full"),
+             qPrintable(why));
+    QCOMPARE(refusal, zelmor::ReplaceRefusal::DiskFull);
+    QCOMPARE(readFile(game), m_old);
+    QCOMPARE(zelmor::test::filesIn(disk.folder()), QStringList({".filler", "unnamed_1165.bin"}));
 }
 
 QTEST_GUILESS_MAIN(TestGameFile)

@@ -8,6 +8,7 @@
 #include "game_file_bytes.h"
 #include "platform.h"
 #include "programs.h"
+#include "replace_targets.h"
 #include "team_data_layout.h"
 #include "team_import.h"
 #include "team_lists.h"
@@ -58,6 +59,8 @@ QStringList fieldsOf(const QList<tables::FieldChange> &changes)
 
 } // namespace
 
+Q_DECLARE_METATYPE(zelmor::test::TargetForm)
+
 class TestTeamImport : public QObject
 {
     Q_OBJECT
@@ -69,6 +72,9 @@ private slots:
     void exportWritesTheLoadedTeams();
     void exportNeverWritesTheEditorsFiles_data();
     void exportNeverWritesTheEditorsFiles();
+    void exportFollowsTheReplacementPolicy_data();
+    void exportFollowsTheReplacementPolicy();
+    void exportToAFullDisk();
     void refusedTablesWriteNothing_data();
     void refusedTablesWriteNothing();
     void comparesWithTheWorkingCopyAsItIs();
@@ -207,6 +213,7 @@ void TestTeamImport::exportNeverWritesTheEditorsFiles_data()
     QTest::newRow("working copy") << "unnamed_1165.bin.unzlib" << false;
     QTest::newRow("packed result") << "unnamed_1165.bin.unzlib.zlib" << false;
     QTest::newRow("lock") << "unnamed_1165.bin.lock" << false;
+    QTest::newRow("zelmor-teams' lock") << "unnamed_1165.bin.zelmor-teams.lock" << false;
     QTest::newRow("game file through a link") << "link.csv" << true;
     QTest::newRow("game file named with ..") << "../game folder/unnamed_1165.bin" << false;
     QTest::newRow("packed result in capitals") << "UNNAMED_1165.BIN.UNZLIB.ZLIB" << false;
@@ -239,6 +246,78 @@ void TestTeamImport::exportNeverWritesTheEditorsFiles()
              qPrintable(error));
     QCOMPARE(readFile(m_game), game);
     QCOMPARE(folderState(), before);
+}
+
+void TestTeamImport::exportFollowsTheReplacementPolicy_data()
+{
+    // The table of tst_game_file's replacedFilesFollowOnePolicy: an exported table is replaced
+    // as the game file is.
+    QTest::addColumn<zelmor::test::TargetForm>("form");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("words");
+    for (const zelmor::test::ReplaceTargetCase &row : zelmor::test::replaceTargetCases())
+        QTest::newRow(row.name) << row.form << row.replaced << QString::fromLatin1(row.words);
+}
+
+void TestTeamImport::exportFollowsTheReplacementPolicy()
+{
+    QFETCH(zelmor::test::TargetForm, form);
+    QFETCH(bool, replaced);
+    QFETCH(QString, words);
+    QString why;
+    if (!zelmor::test::canMakeTarget(form, &why))
+        QSKIP(qPrintable(why));
+    openGame();
+    const QString folder = m_dir->filePath("tables");
+    const QString elsewhere = m_dir->filePath("elsewhere");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/teams.csv";
+    const QByteArray old("index,name\n1,Old\n");
+    const QString real = zelmor::test::makeTarget(form, path, elsewhere, old);
+    QVERIFY(!real.isEmpty());
+    const QStringList here = zelmor::test::filesIn(folder);
+    const QStringList there = zelmor::test::filesIn(elsewhere);
+
+    QString error;
+    const bool ok = team_import::exportTeams(m_table, m_game, path, &error);
+    const QByteArray after = readFile(real);
+    zelmor::test::makeWritable(real);
+    if (replaced) {
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(after, tables::formatCsv(layout::readTeams(m_teams)));
+    } else {
+        QVERIFY(!ok);
+        QVERIFY2(error.contains(QDir::toNativeSeparators(path)) && error.contains(words) &&
+                     error.contains("Nothing was written; make it writable"),
+                 qPrintable(error));
+        QCOMPARE(after, old);
+    }
+    QVERIFY(zelmor::test::keepsForm(form, path, real));
+    // No temporary file, beside the link or beside its target.
+    QCOMPARE(zelmor::test::filesIn(folder), here);
+    QCOMPARE(zelmor::test::filesIn(elsewhere), there);
+}
+
+void TestTeamImport::exportToAFullDisk()
+{
+    zelmor::test::FullDisk disk(m_dir->filePath("small disk"));
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    openGame();
+    QVERIFY(disk.put("teams.csv", "index,name\n1,Old\n"));
+    // Room for a part of the table only.
+    QVERIFY(disk.fill(4096));
+    const QString path = disk.folder() + "/teams.csv";
+    QString error;
+    QVERIFY(!team_import::exportTeams(m_table, m_game, path, &error));
+    QVERIFY2(error.contains(QStringLiteral("%1 could not be written: the disk that holds the "
+                                           "folder %2 is full")
+                                .arg(QDir::toNativeSeparators(path),
+                                     QDir::toNativeSeparators(disk.folder()))) &&
+                 error.contains("free some space there"),
+             qPrintable(error));
+    QCOMPARE(readFile(path), QByteArray("index,name\n1,Old\n"));
+    QCOMPARE(zelmor::test::filesIn(disk.folder()), QStringList({".filler", "teams.csv"}));
 }
 
 void TestTeamImport::refusedTablesWriteNothing_data()

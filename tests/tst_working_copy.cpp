@@ -939,6 +939,8 @@ void TestWorkingCopy::lockHolderIsNamed_data()
     QTest::newRow("zelmor-teams") << "zelmor-teams";
     QTest::newRow("another editor") << "editor";
     QTest::newRow("this window, by another name") << "self";
+    // Not yet a few seconds old, it may be a holder writing it: the file to delete is named.
+    QTest::newRow("an empty lock file, just made") << "empty";
 }
 
 void TestWorkingCopy::lockHolderIsNamed()
@@ -986,6 +988,9 @@ void TestWorkingCopy::lockHolderIsNamed()
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(game + ".unzlib"), 30000);
         expected = QStringLiteral("is open in another editor (process %1 on this computer)")
                        .arg(other.processId());
+    } else if (holder == "empty") {
+        QVERIFY(zelmor::test::writeFile(game + ".lock", ""));
+        expected = QStringLiteral("names no program: it is empty or damaged");
     } else {
         QVERIFY(openAndLoad(copy, game));
 #ifdef Q_OS_WIN
@@ -1014,7 +1019,11 @@ void TestWorkingCopy::lockHolderIsNamed()
                  error.contains("nothing was changed"),
              qPrintable(error));
     QVERIFY(!copy.isBusy());
-    if (holder == "zelmor-teams") {
+    QVERIFY2(!error.contains("process 0"), qPrintable(error));
+    if (holder == "empty") {
+        QVERIFY2(error.contains("delete " + QDir::toNativeSeparators(game + ".lock")),
+                 qPrintable(error));
+    } else if (holder == "zelmor-teams") {
         QVERIFY(zelmor::test::writeFile(release, ""));
         QVERIFY(other.waitForFinished(30000));
         QCOMPARE(other.exitCode(), 0);

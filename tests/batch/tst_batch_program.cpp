@@ -6,12 +6,14 @@
 #include "game_file_bytes.h"
 #include "platform.h"
 #include "programs.h"
+#include "replace_targets.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -103,7 +105,11 @@ private slots:
     void failingToolLeavesTheGameFileUntouched();
     void editorHoldingTheFileNeedsForce_data();
     void editorHoldingTheFileNeedsForce();
+    void secondRunIsRefusedEvenWithForce_data();
     void secondRunIsRefusedEvenWithForce();
+    void unreadableLockFile_data();
+    void unreadableLockFile();
+    void privateCopyOnAFullDisk();
     void dryRunShowsAndWritesNothing();
     void commandLine_data();
     void commandLine();
@@ -676,15 +682,30 @@ void TestBatchProgram::editorHoldingTheFileNeedsForce()
     QCOMPARE(gameFolderFiles(), QStringList({kGame, kGame + suffix}));
 }
 
+void TestBatchProgram::secondRunIsRefusedEvenWithForce_data()
+{
+    QTest::addColumn<bool>("editorOpen");
+    QTest::newRow("no editor") << false;
+    // --force goes past the editor's lock, for both runs; each would start from the old file,
+    // and the one that ended last would undo the other while both said "Changed 1 team".
+    QTest::newRow("an editor holds the file, both runs forced") << true;
+}
+
 void TestBatchProgram::secondRunIsRefusedEvenWithForce()
 {
-    // The first run holds the lock while its tool waits for a file the test makes at the end.
+    QFETCH(bool, editorOpen);
+    // An editor's lock, held by the test's own process, which is alive.
+    QLockFile editor(m_game + ".lock");
+    if (editorOpen)
+        QVERIFY(editor.tryLock(0));
+    // The first run holds its locks while its tool waits for a file the test makes at the end.
     const QString release = m_dir->filePath("release");
     writeStandIn({"record unpack " + m_dir->path(), "hold " + release, "real"}, {});
     QVERIFY(writeFile(m_table, "index,slot\n3,99\n"));
     QProcess first;
     first.setProgram(m_program);
-    first.setArguments({"apply", m_game, m_table});
+    first.setArguments(QStringList{"apply", m_game, m_table} +
+                       (editorOpen ? QStringList{"--force"} : QStringList()));
     first.setWorkingDirectory(m_dir->path());
     QVERIFY(zelmor::test::startProgram(first));
     QTRY_VERIFY_WITH_TIMEOUT(!zelmor::test::recordedRuns(m_dir->path()).isEmpty(), 30000);
@@ -692,7 +713,10 @@ void TestBatchProgram::secondRunIsRefusedEvenWithForce()
     // Two replacements at once would each start from the old file; --force does not change that.
     const QString secondTable = m_dir->filePath("second.csv");
     QVERIFY(writeFile(secondTable, "index,slot\n4,44\n"));
-    for (const QStringList &options : {QStringList(), QStringList{"--force"}}) {
+    QList<QStringList> secondOptions{QStringList{"--force"}};
+    if (!editorOpen)
+        secondOptions.prepend(QStringList());
+    for (const QStringList &options : std::as_const(secondOptions)) {
         const Run second = run(QStringList{"apply", m_game, secondTable} + options);
         QCOMPARE(second.exitCode, 1);
         QVERIFY2(second.err.contains(QStringLiteral("%1 is being changed by another zelmor-teams "
@@ -708,7 +732,75 @@ void TestBatchProgram::secondRunIsRefusedEvenWithForce()
     QVERIFY(first.waitForFinished(30000));
     QCOMPARE(first.exitCode(), 0);
     QCOMPARE(zelmor::test::unpackGameFile(m_game), teams().slot(3, 99).bytes());
-    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    QCOMPARE(gameFolderFiles(),
+             editorOpen ? QStringList({kGame, kGame + ".lock"}) : QStringList{kGame});
+}
+
+void TestBatchProgram::unreadableLockFile_data()
+{
+    QTest::addColumn<int>("ageSeconds");
+    QTest::addColumn<bool>("applied");
+    // What a power cut right after the lock file was made leaves: an empty file.
+    QTest::newRow("empty, a minute old: taken over") << 60 << true;
+    // It may be a holder writing it right now: refused even with --force, the file named.
+    QTest::newRow("empty, just made: named for deletion") << 0 << false;
+}
+
+void TestBatchProgram::unreadableLockFile()
+{
+    QFETCH(int, ageSeconds);
+    QFETCH(bool, applied);
+    const QString lockFile = m_game + ".lock";
+    QVERIFY(writeFile(lockFile, ""));
+    {
+        QFile dated(lockFile);
+        QVERIFY(dated.open(QIODevice::ReadWrite));
+        QVERIFY(dated.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                  QFileDevice::FileModificationTime));
+    }
+    const Run result = apply("index,slot\n3,99\n", {"--force"});
+    QVERIFY2(!result.err.contains("process 0"), qPrintable(result.err));
+    if (applied) {
+        QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), teams().slot(3, 99).bytes());
+        QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    } else {
+        QCOMPARE(result.exitCode, 1);
+        QVERIFY2(result.err.contains("delete " + QDir::toNativeSeparators(lockFile)),
+                 qPrintable(result.err));
+        QCOMPARE(readFile(m_game), m_packed);
+        QCOMPARE(gameFolderFiles(), QStringList({kGame, kGame + ".lock"}));
+    }
+}
+
+void TestBatchProgram::privateCopyOnAFullDisk()
+{
+    // The private copy is the first thing written; the disk takes a part of it, then is full.
+    // Qt alone says "Unknown error" for the part it wrote.
+    zelmor::test::FullDisk disk(m_dir->filePath("small disk"));
+    if (!disk.isMounted())
+        QSKIP(qPrintable(disk.why()));
+    const QString game = disk.folder() + "/" + kGame;
+    QByteArray big = m_packed;
+    while (big.size() < 256 * 1024)
+        big += m_packed;
+    QVERIFY(disk.put(kGame, big));
+    QVERIFY(disk.fill(4096));
+    zelmor::test::RunOptions options;
+    options.folder = m_dir->path();
+    // Wherever the private copy goes, the game file's folder or the temporary one.
+    options.environment.insert("TMPDIR", disk.folder());
+    const zelmor::test::ProgramRun ran =
+        zelmor::test::runProgram(m_program, {"list", game}, options);
+    const QString err = QString::fromUtf8(ran.errors);
+    QCOMPARE(ran.exitCode, 1);
+    // A list's private copy is in a folder of its own inside the temporary folder.
+    QVERIFY2(err.contains("the disk that holds the folder " +
+                          QDir::toNativeSeparators(disk.folder())) &&
+                 err.contains(" is full"),
+             qPrintable(err));
+    QCOMPARE(readFile(game), big);
+    QCOMPARE(zelmor::test::filesIn(disk.folder()), QStringList({".filler", kGame}));
 }
 
 void TestBatchProgram::dryRunShowsAndWritesNothing()
@@ -1039,8 +1131,10 @@ void TestBatchProgram::readOnlyGameFolder()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2((exitCode == 0 ? result.out : result.err).contains(says),
              qPrintable(result.out + result.err));
+    // zelmor-teams's own lock is the first it takes.
     if (exitCode != 0)
-        QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_game) + ".lock") &&
+        QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_game) +
+                                     ".zelmor-teams.lock cannot be written") &&
                      result.err.contains("its folder"),
                  qPrintable(result.err));
     QCOMPARE(readFile(m_game), m_packed);
