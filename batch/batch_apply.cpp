@@ -10,12 +10,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
 
 namespace zelmor::batch {
 
 namespace {
 
 constexpr qint64 kCopyChunk = 1 << 20;
+constexpr int kRemoveRetries = 40;
+constexpr int kRemoveRetryMs = 50;
 
 using Direction = CompressionTool::Direction;
 
@@ -23,7 +27,8 @@ int g_signal = 0;
 // The tool's run under way, which an interruption stops.
 CompressionTool *g_runningTool = nullptr;
 
-bool interrupted(QString *error)
+// Whether a signal has asked the program to end; *error then says so.
+bool askedToEnd(QString *error)
 {
     if (interruptingSignal() == 0)
         return false;
@@ -81,7 +86,7 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
         return true;
 
     QString packed;
-    if (!copy.pack(&packed, error) || interrupted(error))
+    if (!copy.pack(&packed, error) || askedToEnd(error))
         return false;
     // From here on a signal waits: the game file is the old one or the new one, whole. The
     // writes were in place, so the working copy keeps the size it was unpacked with.
@@ -105,8 +110,9 @@ int interruptingSignal()
     return g_signal;
 }
 
-PrivateCopy::PrivateCopy(const QString &gameFile, const QString &toolPath, int toolTimeoutMs)
-    : m_gameFile(QFileInfo(gameFile).absoluteFilePath()), m_tool(toolPath),
+PrivateCopy::PrivateCopy(const QString &gameFile, const QString &toolPath, Place place,
+                         int toolTimeoutMs)
+    : m_gameFile(QFileInfo(gameFile).absoluteFilePath()), m_tool(toolPath), m_place(place),
       m_toolTimeoutMs(toolTimeoutMs)
 {
 }
@@ -117,9 +123,24 @@ PrivateCopy::~PrivateCopy()
     cleanUp(&ignored);
 }
 
-QString PrivateCopy::folder() const
+bool PrivateCopy::makeFolder(QString *folder, QString *error)
 {
-    return QFileInfo(m_gameFile).absolutePath();
+    if (m_place == Place::GameFileFolder) {
+        *folder = QFileInfo(m_gameFile).absolutePath();
+        return true;
+    }
+    QTemporaryDir made(QDir(QDir::tempPath()).filePath(QStringLiteral("zelmor-teams-XXXXXX")));
+    if (!made.isValid()) {
+        *error = QStringLiteral("A private copy of the game file %1 cannot be made: no folder "
+                                "can be made in the temporary folder %2 (%3).")
+                     .arg(shownPath(m_gameFile), shownPath(QDir::tempPath()), made.errorString());
+        return false;
+    }
+    // cleanUp() removes it, and says so when it cannot (QTemporaryDir would only warn).
+    made.setAutoRemove(false);
+    m_temporaryFolder = made.path();
+    *folder = m_temporaryFolder;
+    return true;
 }
 
 QString PrivateCopy::unpackedPath() const
@@ -137,13 +158,15 @@ bool PrivateCopy::unpack(QByteArray *bytes, QString *error)
 {
     // A name of our own, never derived from the game file's: the tool sees a bare name that
     // cannot look like an option, and GAME_FILE.unzlib stays the editor's.
+    QString folder;
+    if (!makeFolder(&folder, error))
+        return false;
     QFile copy;
     QString why;
-    if (!createUniqueFile(QDir(folder()).filePath(QStringLiteral("zelmor-teams-")),
+    if (!createUniqueFile(QDir(folder).filePath(QStringLiteral("zelmor-teams-")),
                           QStringLiteral(".tmp"), &copy, &why)) {
-        *error = QStringLiteral("A private copy of the game file %1 cannot be made in its "
-                                "folder: %2")
-                     .arg(shownPath(m_gameFile), why);
+        *error = QStringLiteral("A private copy of the game file %1 cannot be made in %2: %3")
+                     .arg(shownPath(m_gameFile), shownPath(folder), why);
         return false;
     }
     m_copy = copy.fileName();
@@ -173,45 +196,78 @@ bool PrivateCopy::pack(QString *packedResult, QString *error)
 
 bool PrivateCopy::runTool(Direction direction, const QString &input, QString *error)
 {
-    if (interrupted(error))
+    if (askedToEnd(error))
         return false;
     g_runningTool = &m_tool;
-    const bool ok = m_tool.run(direction, input, error, m_toolTimeoutMs);
+    const bool ok = m_tool.run(direction, input, error, m_toolTimeoutMs, &m_toolLeftBehind);
     g_runningTool = nullptr;
     return ok;
 }
 
 bool PrivateCopy::cleanUp(QString *error)
 {
-    if (m_copy.isEmpty())
-        return true;
-    QStringList left;
-    for (const QString &path : {packedPath(), unpackedPath(), m_copy}) {
-        if (QFileInfo::exists(path) && !QFile::remove(path))
-            left.append(shownPath(path));
+    QString left;
+    if (!m_temporaryFolder.isEmpty()) {
+        // With the folder goes whatever a stopped tool may have left in it. On Windows the folder
+        // of a process that has just ended (the tool's working folder) may stay in use for a
+        // moment: tried again for about two seconds.
+        bool removed = QDir(m_temporaryFolder).removeRecursively();
+        for (int retry = 0; !removed && retry < kRemoveRetries; ++retry) {
+            QThread::msleep(kRemoveRetryMs);
+            removed = QDir(m_temporaryFolder).removeRecursively();
+        }
+        if (!removed)
+            left = QStringLiteral("The private folder %1 (a copy of the game file) could not be "
+                                  "deleted; delete it by hand.")
+                       .arg(shownPath(m_temporaryFolder));
+    } else if (!m_copy.isEmpty()) {
+        QStringList files;
+        for (const QString &path : {packedPath(), unpackedPath(), m_copy}) {
+            if (QFileInfo::exists(path) && !QFile::remove(path))
+                files.append(shownPath(path));
+        }
+        if (!files.isEmpty())
+            left = QStringLiteral("The private file(s) %1 could not be deleted; delete them by "
+                                  "hand.")
+                       .arg(files.join(QStringLiteral(", ")));
     }
+    m_cleanUpLeftBehind = left;
     if (!left.isEmpty()) {
-        *error = QStringLiteral("The private file(s) %1 could not be deleted; delete them by "
-                                "hand.")
-                     .arg(left.join(QStringLiteral(", ")));
+        *error = left;
         return false;
     }
+    if (!m_temporaryFolder.isEmpty())
+        m_toolLeftBehind.clear(); // it was in the folder, which is gone
     m_copy.clear();
+    m_temporaryFolder.clear();
     return true;
 }
 
-bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
-               QString *error, int toolTimeoutMs)
+QString PrivateCopy::leftBehind() const
 {
+    QStringList sentences{m_toolLeftBehind, m_cleanUpLeftBehind};
+    sentences.removeAll(QString());
+    return sentences.join(QLatin1Char(' '));
+}
+
+bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
+               QString *error, QString *leftBehind, int toolTimeoutMs)
+{
+    leftBehind->clear();
     if (!checkGameFile(gameFile, error))
         return false;
-    PrivateCopy copy(gameFile, toolPath, toolTimeoutMs);
+    PrivateCopy copy(gameFile, toolPath, PrivateCopy::Place::TemporaryFolder, toolTimeoutMs);
     QByteArray unpacked;
     const bool ok = copy.unpack(&unpacked, error);
+    if (!ok)
+        *error += QStringLiteral(" Nothing was listed; the game file %1 is as it was.")
+                      .arg(shownPath(gameFile));
     if (ok)
         *teams = layout::readTeams(unpacked);
     QString left;
-    if (!copy.cleanUp(&left)) {
+    const bool clean = copy.cleanUp(&left);
+    *leftBehind = copy.leftBehind();
+    if (!clean) {
         *error = ok ? left : *error + QLatin1Char('\n') + left;
         return false;
     }
@@ -287,7 +343,10 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
         return false;
     }
 
-    PrivateCopy copy(path, toolPath, options.toolTimeoutMs);
+    PrivateCopy copy(path, toolPath,
+                     options.dryRun ? PrivateCopy::Place::TemporaryFolder
+                                    : PrivateCopy::Place::GameFileFolder,
+                     options.toolTimeoutMs);
     bool ok = applyThroughCopy(copy, path, changes, options, report, error);
     if (!ok)
         *error += QStringLiteral(" The game file %1 is unchanged.").arg(shownPath(path));
@@ -298,6 +357,7 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
         else
             *error += QLatin1Char('\n') + left;
     }
+    report->leftBehind = copy.leftBehind();
     return ok;
 }
 

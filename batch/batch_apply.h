@@ -29,13 +29,23 @@ void interrupt(int signal);
 int interruptingSignal();
 
 // An unpacked copy of a game file that only this program uses: the game file is copied to a new
-// name in its own folder and the tool unpacks that copy, so the editor's working copy
-// (GAME_FILE.unzlib) is never touched. Every file it makes is removed by cleanUp() or, at the
-// latest, by the destructor.
+// name and the tool unpacks that copy, so the editor's working copy (GAME_FILE.unzlib) is never
+// touched. Every file it makes is removed by cleanUp() or, at the latest, by the destructor.
 class PrivateCopy
 {
 public:
-    PrivateCopy(const QString &gameFile, const QString &toolPath,
+    // Where the copy is made.
+    enum class Place {
+        // A new folder in the system's temporary folder: work that only reads the game file needs
+        // no right to write beside it (a game under Program Files, a read-only medium).
+        TemporaryFolder,
+        // The game file's own folder, for an apply: it writes there anyway (the lock, the new
+        // game file), so it needs no other right, and a disk too full for the new game file
+        // shows before the game file is touched.
+        GameFileFolder,
+    };
+
+    PrivateCopy(const QString &gameFile, const QString &toolPath, Place place,
                 int toolTimeoutMs = kToolTimeoutMs);
     ~PrivateCopy();
     PrivateCopy(const PrivateCopy &) = delete;
@@ -47,25 +57,34 @@ public:
     QString unpackedPath() const;
     // Packs the unpacked copy; *packedPath receives the tool's result.
     bool pack(QString *packedPath, QString *error);
-    // Removes every file made so far; false, naming them, when some cannot be removed.
+    // Removes every file (and the temporary folder) made so far; false, naming them, when some
+    // cannot be removed.
     bool cleanUp(QString *error);
+    // After cleanUp(): what stays (a private file that could not be deleted, a stopped tool's
+    // unfinished file or process), in sentences that say what to do; empty when nothing.
+    QString leftBehind() const;
 
     QString toolPath() const { return m_tool.programPath(); }
 
 private:
-    QString folder() const;
     QString packedPath() const;
+    bool makeFolder(QString *folder, QString *error);
     bool runTool(CompressionTool::Direction direction, const QString &input, QString *error);
 
     QString m_gameFile;
     CompressionTool m_tool;
+    Place m_place;
     int m_toolTimeoutMs;
-    QString m_copy; // the private copy of the game file; empty before unpack() made it
+    QString m_temporaryFolder; // the folder made for the copy (Place::TemporaryFolder), or empty
+    QString m_copy;            // the private copy of the game file; empty before unpack() made it
+    QString m_toolLeftBehind;
+    QString m_cleanUpLeftBehind;
 };
 
-// Reads the teams of a game file through a private copy.
+// Reads the teams of a game file through a private copy in a temporary folder. *leftBehind
+// receives what could not be removed afterwards (also in *error), empty when nothing.
 bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
-               QString *error, int toolTimeoutMs = kToolTimeoutMs);
+               QString *error, QString *leftBehind, int toolTimeoutMs = kToolTimeoutMs);
 
 struct ApplyOptions
 {
@@ -80,13 +99,17 @@ struct ApplyReport
     // The table's new values that cannot be written (tables::checkValues); the run then fails.
     tables::TableProblems problems;
     QStringList notes;                  // worth telling, but no failure
+    // What could not be removed afterwards (a private file, a tool's unfinished file), in
+    // sentences that say what to do; empty when nothing. Also in the error or the notes.
+    QString leftBehind;
 };
 
 // Applies checked changes to the game file, all or nothing: a new value that cannot be written
 // (tables::checkValues against the unpacked game file) fails the run with report->problems; tables::writeChanges writes them into
 // the private copy (a dry run only compares, tables::compareChanges). The game file is replaced
 // (game_file::replaceChecked, as the editor's Save does) only when a value changes, and not in a
-// dry run; the game file's lock (game_file::Lock) is held meanwhile.
+// dry run; the game file's lock (game_file::Lock) is held meanwhile. A dry run works in a
+// temporary folder, an apply beside the game file (PrivateCopy::Place).
 //
 // Refused, with nothing written, when the game file is missing or read-only, when its lock
 // cannot be written, when a live editor holds the lock (its next Save would undo these changes)

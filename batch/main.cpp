@@ -27,20 +27,33 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 // A console on Windows shows every character; a file or a pipe gets the UTF-8 bytes as they are.
+// False when it could not all be written.
 bool print(Stream stream, const QByteArray &bytes)
 {
     return zelmor::writeText(stream, bytes);
 }
 
-void printLine(Stream stream, const QString &line)
+bool printLine(Stream stream, const QString &line)
 {
-    zelmor::writeLine(stream, line);
+    return zelmor::writeLine(stream, line);
 }
 
-int fail(const QString &message)
+// Ends the run as failed (refused, or its work failed), saying why on standard error.
+int exitFailed(const QString &message)
 {
     printLine(Stream::Error, QStringLiteral("zelmor-teams: ") + message);
     return kFailed;
+}
+
+// Ends the run as failed because what it had to say on standard output (what) was cut short: a
+// full disk or a closed pipe must not pass for the whole answer. then: a sentence on what was
+// done before, or empty.
+int exitOutputLost(const QString &what, const QString &then = QString())
+{
+    return exitFailed(what +
+                      QStringLiteral(" could not be written in full to the standard output "
+                                     "(a full disk or a closed pipe?).") +
+                      (then.isEmpty() ? QString() : QLatin1Char(' ') + then));
 }
 
 QString signalName(int signal)
@@ -62,17 +75,20 @@ QString signalName(int signal)
     return QStringLiteral("signal %1").arg(signal);
 }
 
-// The end of a run that a signal asked to end: one line, and the shell's status for it.
-int interrupted(int signal, const QString &gameFile, bool replaced)
+// Ends a run that a signal asked to end: one line, which names what stays behind (leftBehind:
+// sentences, empty when nothing), and the shell's status for it.
+int exitInterrupted(int signal, const QString &gameFile, bool replaced, const QString &leftBehind)
 {
     const QString file = zelmor::shownPath(gameFile);
-    printLine(Stream::Error,
-              replaced ? QStringLiteral("zelmor-teams: interrupted (%1) after %2 had been "
-                                        "replaced; the changes are in it.")
-                             .arg(signalName(signal), file)
-                       : QStringLiteral("zelmor-teams: interrupted (%1); nothing was changed, %2 "
-                                        "is as it was.")
-                             .arg(signalName(signal), file));
+    QString line = replaced ? QStringLiteral("zelmor-teams: interrupted (%1) after %2 had been "
+                                             "replaced; the changes are in it.")
+                                  .arg(signalName(signal), file)
+                            : QStringLiteral("zelmor-teams: interrupted (%1); nothing was changed, "
+                                             "%2 is as it was.")
+                                  .arg(signalName(signal), file);
+    if (!leftBehind.isEmpty())
+        line += QLatin1Char(' ') + leftBehind;
+    printLine(Stream::Error, line);
     return 128 + signal;
 }
 
@@ -87,19 +103,18 @@ int list(const QString &gameFile, const QString &format)
 {
     QList<zelmor::layout::Team> teams;
     QString error;
-    const bool ok =
-        listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &teams, &error);
+    QString leftBehind;
+    const bool ok = listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &teams,
+                              &error, &leftBehind);
     if (const int signal = interruptingSignal())
-        return interrupted(signal, gameFile, false);
+        return exitInterrupted(signal, gameFile, false, leftBehind);
     if (!ok)
-        return fail(error);
+        return exitFailed(error);
     const QByteArray listed = format == QLatin1String("csv")    ? formatCsv(teams)
                               : format == QLatin1String("json") ? formatJson(teams)
                                                                 : formatTable(teams);
-    // A list cut short by a full disk must not pass for the whole list.
     if (!print(Stream::Output, listed))
-        return fail(QStringLiteral("The list could not be written in full to the standard output "
-                                   "(a full disk or a closed pipe?)."));
+        return exitOutputLost(QStringLiteral("The list"));
     return kDone;
 }
 
@@ -108,7 +123,7 @@ int refuse(const QString &tableFile, const TableProblems &problems, const QStrin
 {
     const QStringList lines =
         refusalLines(zelmor::shownPath(tableFile), problems, zelmor::shownPath(gameFile));
-    fail(lines.first());
+    exitFailed(lines.first());
     for (qsizetype i = 1; i < lines.size(); ++i)
         printLine(Stream::Error, lines.at(i));
     return kFailed;
@@ -119,8 +134,8 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
     QByteArray table;
     QString error;
     if (!readTableFile(tableFile, &table, &error))
-        return fail(error + QStringLiteral(" Nothing was written to %1.")
-                                .arg(zelmor::shownPath(gameFile)));
+        return exitFailed(error + QStringLiteral(" Nothing was written to %1.")
+                                      .arg(zelmor::shownPath(gameFile)));
     QList<TeamChange> changes;
     TableProblems problems;
     if (!readChanges(table, &changes, &problems))
@@ -129,20 +144,31 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
     ApplyReport report;
     const bool ok = applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes,
                                  options, &report, &error);
+    const bool replaced = ok && !options.dryRun && !report.changes.isEmpty();
     if (const int signal = interruptingSignal())
-        return interrupted(signal, gameFile, ok && !options.dryRun && !report.changes.isEmpty());
+        return exitInterrupted(signal, gameFile, replaced, report.leftBehind);
+    // A note is a warning (an editor whose next Save would undo the changes): lost, it fails the
+    // run as lost output does, though there is nowhere left to say so.
+    bool notesTold = true;
     for (const QString &note : report.notes)
-        printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note);
+        notesTold =
+            printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note) && notesTold;
     if (!ok && !report.problems.isEmpty())
         return refuse(tableFile, report.problems, gameFile);
     if (!ok)
-        return fail(error);
+        return exitFailed(error);
+    const QString done = (replaced ? QStringLiteral("The changes were made in %1.")
+                                   : QStringLiteral("%1 was left untouched."))
+                             .arg(zelmor::shownPath(gameFile));
     if (options.dryRun) {
-        for (const FieldChange &change : report.changes)
-            printLine(Stream::Output, describeChange(change));
+        for (const FieldChange &change : report.changes) {
+            if (!printLine(Stream::Output, describeChange(change)))
+                return exitOutputLost(QStringLiteral("The dry run's list of changes"), done);
+        }
     }
-    printLine(Stream::Output, summarize(report, gameFile, options.dryRun));
-    return kDone;
+    if (!printLine(Stream::Output, summarize(report, gameFile, options.dryRun)))
+        return exitOutputLost(QStringLiteral("The closing line"), done);
+    return notesTold ? kDone : kFailed;
 }
 
 } // namespace
@@ -194,10 +220,17 @@ int main(int argc, char **argv)
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
     // parse(), unlike process(), leaves --help-all to the caller; there are no Qt options to add.
+    // Written here rather than by showHelp() and showVersion(), which end the program with
+    // status 0 whether or not the text could be written.
     if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))
-        parser.showHelp(kDone);
+        return print(Stream::Output, parser.helpText().toUtf8())
+                   ? kDone
+                   : exitOutputLost(QStringLiteral("The help"));
     if (parser.isSet(versionOption))
-        parser.showVersion();
+        return printLine(Stream::Output, QCoreApplication::applicationName() + QLatin1Char(' ') +
+                                             QCoreApplication::applicationVersion())
+                   ? kDone
+                   : exitOutputLost(QStringLiteral("The version"));
 
     const QStringList arguments = parser.positionalArguments();
     const QString command = arguments.value(0);

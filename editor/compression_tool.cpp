@@ -108,23 +108,12 @@ bool CompressionTool::start(Direction direction, const QString &input, QString *
                  outputPath(direction, info.absoluteFilePath()), error);
 }
 
-bool CompressionTool::startDetached(Direction direction, const QString &input, ToolWindow window,
-                                    QString *error)
+QString CompressionTool::findByBareName(QString *error)
 {
     const QStringList candidates = bareNamePaths();
     for (const QString &tool : candidates) {
-        if (tool.isEmpty() || !QFileInfo(tool).isFile())
-            continue;
-        QProcess process;
-        process.setProgram(tool);
-        prepare(process, argumentsFor(direction, input), QFileInfo(input).absolutePath());
-        setToolWindow(process, window);
-        if (process.startDetached())
-            return true;
-        *error = QStringLiteral("cannot start '%1' (%2); make sure it is the compression tool "
-                                "and may be executed")
-                     .arg(shownPath(tool), process.errorString());
-        return false;
+        if (!tool.isEmpty() && QFileInfo(tool).isFile())
+            return tool;
     }
     const QString ownTool = candidates.at(0);
     // Double-clicked, a program's current folder is its own: one place was looked in, not two.
@@ -141,12 +130,13 @@ bool CompressionTool::startDetached(Direction direction, const QString &input, T
         looked =
             QStringLiteral("'%1' and '%2'").arg(shownPath(ownTool), shownPath(candidates.at(1)));
     *error = QStringLiteral("%1 not found; looked for %2. Put %1 next to %3 or in the current "
-                            "folder")
+                            "folder.")
                  .arg(kProgramName, looked, QCoreApplication::applicationName());
-    return false;
+    return QString();
 }
 
-bool CompressionTool::run(Direction direction, const QString &input, QString *error, int timeoutMs)
+bool CompressionTool::run(Direction direction, const QString &input, QString *error, int timeoutMs,
+                          QString *leftBehind)
 {
     if (m_waiting) {
         *error = QStringLiteral("The compression tool is still running. Wait until it has "
@@ -192,8 +182,11 @@ bool CompressionTool::run(Direction direction, const QString &input, QString *er
                           : QStringLiteral("The compression tool was stopped while running %1: "
                                            "the program was asked to end.")
                                 .arg(command);
-        if (!clean)
+        if (!clean) {
             *error += QLatin1Char(' ') + left;
+            if (leftBehind)
+                *leftBehind = left;
+        }
         return false;
     }
     if (!ok)
@@ -330,8 +323,13 @@ void CompressionTool::onFinished(int exitCode, QProcess::ExitStatus status)
     // Only the tail is kept, so a tool that floods its error output cannot take the program's
     // memory with it.
     const QString details = QString::fromLocal8Bit(m_errors->tail()).trimmed();
-    const QString said =
-        details.isEmpty() ? QString() : QStringLiteral("\n\nThe tool said: ") + details;
+    // The tool's own words may end without a full stop ("... then try again"), and callers append
+    // sentences of their own to this message.
+    const bool ended = details.isEmpty() || details.endsWith(QLatin1Char('.')) ||
+                       details.endsWith(QLatin1Char('!')) || details.endsWith(QLatin1Char('?'));
+    const QString said = details.isEmpty() ? QString()
+                                           : QStringLiteral("\n\nThe tool said: ") + details +
+                                                 (ended ? QString() : QStringLiteral("."));
     if (status != QProcess::NormalExit) {
         // Killed or crashed, the tool had no chance to remove its half-written file.
         const QStringList left = removeLeftovers();

@@ -15,10 +15,10 @@ namespace zelmor {
 
 // Runs the outside compression tool "zlib2.dll" as its own process, one run at a time, and tells
 // when the run has ended and whether it succeeded: without blocking the event loop (start(), the
-// editor) or waiting for the end within a time bound (run(), zelmor-teams), or starting it and
-// leaving it to run on (startDetached(), ScoreUnpack). The one runner of all three programs: it
-// owns the tool's name, its naming rules and where it is looked for, keeps only the tail of its
-// error output, words the failure messages and stops a tool.
+// editor) or waiting for the end within a time bound (run(), zelmor-teams and ScoreUnpack). The
+// one runner of all three programs: it owns the tool's name, its naming rules and where it is
+// looked for, keeps only the tail of its error output, words the failure messages and stops a
+// tool.
 //
 // A run succeeds only when the process started, exited normally with code 0 and left the output
 // file that the caller expects. That file is deleted before the tool starts, so an output left
@@ -76,9 +76,11 @@ public:
     // events (a termination signal's among them) are handled meanwhile. True when the run
     // succeeded, as finished(true) would say; otherwise *error says what went wrong in the words
     // of finished(). A tool over its time is stopped (asked, then killed) and reported. No
-    // finished() is emitted for a run of run().
+    // finished() is emitted for a run of run(). When a stop leaves something behind (the tool's
+    // unfinished file, a process that would not end), *error says so, and so does *leftBehind
+    // when it is not null.
     bool run(Direction direction, const QString &input, QString *error,
-             int timeoutMs = kRunTimeoutMs);
+             int timeoutMs = kRunTimeoutMs, QString *leftBehind = nullptr);
     // Ends the run() under way, from inside it (a handler of the signal that asks the program to
     // end): the tool is stopped and run() returns false, *error saying the run was interrupted.
     // Nothing happens when no run() is under way.
@@ -91,14 +93,10 @@ public:
     // removed.
     bool abandon(int msecs, QString *error = nullptr);
 
-    // Starts the tool on input as a program does that names it by its bare name (ScoreUnpack):
-    // the first of bareNamePaths() that is a file, with the naming rules' arguments, in input's
-    // folder, its window as `window` says, and without waiting: it runs on after the caller has
-    // ended, holding none of its input or output (its error output, which a terminal shows,
-    // excepted). False, with *error naming every path looked at when neither holds the tool, or
-    // the tool when it cannot be started.
-    static bool startDetached(Direction direction, const QString &input, ToolWindow window,
-                              QString *error);
+    // The tool as a program finds it that names it by its bare name (ScoreUnpack): the first of
+    // bareNamePaths() that is a file. Empty, with *error naming every path looked at, when
+    // neither holds the tool.
+    static QString findByBareName(QString *error);
 
 signals:
     void finished(bool ok, const QString &error);

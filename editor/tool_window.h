@@ -18,8 +18,7 @@ namespace zelmor {
 // changes nothing.
 enum class ToolWindow { Normal, Minimized };
 
-// Makes the next start of `process` (start() or startDetached()) show the tool's window as
-// `window` says.
+// Makes the next start of `process` show the tool's window as `window` says.
 void setToolWindow(QProcess &process, ToolWindow window);
 
 // Whether the file at path can be started as the tool: a file at all, and on Linux one with the

@@ -12,6 +12,21 @@ namespace zelmor {
 
 using Direction = CompressionTool::Direction;
 
+namespace {
+
+std::function<void(const QString &)> &cleanUpDeleteHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+} // namespace
+
+void setCleanUpDeleteHookForTests(std::function<void(const QString &file)> hook)
+{
+    cleanUpDeleteHook() = std::move(hook);
+}
+
 WorkingCopy::WorkingCopy(TeamTable &table, const QString &toolPath, QObject *parent)
     : QObject(parent), m_table(table), m_tool(toolPath)
 {
@@ -221,7 +236,11 @@ bool WorkingCopy::cleanUp(QString *error)
         paths << openingWorkingCopyPath();
     QStringList undeleted;
     for (const QString &path : std::as_const(paths)) {
-        if (QFile::exists(path) && !QFile::remove(path))
+        if (!QFile::exists(path))
+            continue;
+        if (cleanUpDeleteHook())
+            cleanUpDeleteHook()(path);
+        if (!QFile::remove(path))
             undeleted.append(shownPath(path));
     }
     // Released only now: until the working copy is gone, another editor must not start on it.

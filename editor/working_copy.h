@@ -166,4 +166,9 @@ private:
     QString m_failureCause;
 };
 
+// For tests only: called by WorkingCopy::cleanUp() with each file's name just before it deletes
+// it (the working copy, the packed result), so that a test can see what holds at that moment (the
+// game file's lock). Null, the default, does nothing; the program never sets it.
+void setCleanUpDeleteHookForTests(std::function<void(const QString &file)> hook);
+
 } // namespace zelmor

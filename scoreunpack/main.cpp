@@ -1,35 +1,42 @@
-// ScoreUnpack: starts the compression tool to unpack scoreboard.bin in the current folder and
-// ends at once, leaving the tool to finish on its own. On Windows the tool's console window
-// shows minimized.
+// ScoreUnpack: has the compression tool unpack scoreboard.bin in the current folder into
+// scoreboard.bin.unzlib, waits for it (within the runner's time bound) and says so when it fails.
+// On Windows the tool's console window shows minimized meanwhile.
 
 #include "compression_tool.h"
 #include "console.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QString>
 
 namespace {
 
 // Double-clicked, ScoreUnpack has no console: its user sees a failure in a message box, for
 // ending without a word would read as success.
-void reportError(const QString &message)
+int exitFailed(const QString &message)
 {
     zelmor::reportFailure(QStringLiteral("ScoreUnpack"), message);
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Only for the program's own folder, where the tool is looked for first: no event loop runs.
+    // The event loop reads the tool's error output while run() waits for its end.
     QCoreApplication application(argc, argv);
 
+    using zelmor::CompressionTool;
     QString error;
-    if (!zelmor::CompressionTool::startDetached(zelmor::CompressionTool::Direction::Unpack,
-                                                QStringLiteral("scoreboard.bin"),
-                                                zelmor::ToolWindow::Minimized, &error)) {
-        reportError(error);
-        return 1;
-    }
+    const QString tool = CompressionTool::findByBareName(&error);
+    if (tool.isEmpty())
+        return exitFailed(error);
+    CompressionTool runner(tool);
+    runner.setWindow(zelmor::ToolWindow::Minimized);
+    // The tool's error output (a missing scoreboard.bin, a damaged one) went only to its own
+    // minimized console, which closes as it ends: the runner keeps its tail for the message.
+    if (!runner.run(CompressionTool::Direction::Unpack,
+                    QDir::current().absoluteFilePath(QStringLiteral("scoreboard.bin")), &error))
+        return exitFailed(QStringLiteral("scoreboard.bin was not unpacked. ") + error);
     return 0;
 }

@@ -368,9 +368,10 @@ void TestFaultMatrix::refusedSecondOpenKeepsTheFirst()
     QVERIFY(QDir().mkpath(m_folder) && QDir().mkpath(secondFolder));
     m_game = m_folder + "/unnamed_1165.bin";
     m_teams = zelmor::test::WorkingCopyBuilder().bytes();
-    QVERIFY(writeFile(m_game, wesys_fixture::container(m_teams)));
+    // Both packed at a level the tool never uses: a repack of the same teams would show.
+    QVERIFY(writeFile(m_game, wesys_fixture::fastContainer(m_teams)));
     QString second = secondFolder + "/unnamed_1165.bin";
-    QVERIFY(writeFile(second, wesys_fixture::container(
+    QVERIFY(writeFile(second, wesys_fixture::fastContainer(
                                   zelmor::test::WorkingCopyBuilder().name(0, "Second").bytes())));
     m_tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
 
@@ -420,6 +421,10 @@ void TestFaultMatrix::refusedSecondOpenKeepsTheFirst()
     }
     const QStringList secondBefore =
         QDir(secondFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QByteArray secondBytes = readFile(second);
+    const zelmor::test::FileIdentity secondIdentity = zelmor::test::identityOf(second);
+    const QByteArray firstBytes = readFile(m_game);
+    const zelmor::test::FileIdentity firstIdentity = zelmor::test::identityOf(m_game);
     picked = second;
     open->trigger();
     waitUntilIdle();
@@ -435,6 +440,11 @@ void TestFaultMatrix::refusedSecondOpenKeepsTheFirst()
     QCOMPARE(probe.take(m_game, &error), zelmor::game_file::Lock::Outcome::Held);
     QCOMPARE(QDir(secondFolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
              secondBefore);
+    // Neither game file was written: not even packed again with the same teams.
+    QCOMPARE(readFile(second), secondBytes);
+    QCOMPARE(zelmor::test::identityOf(second), secondIdentity);
+    QCOMPARE(readFile(m_game), firstBytes);
+    QCOMPARE(zelmor::test::identityOf(m_game), firstIdentity);
 
     // With the fault gone, Save carries the name and the earlier slot edit into the first file.
     if (fault == SecondOpen::ToolCannotStart)

@@ -404,11 +404,14 @@ void TestWindowTables::gameFileStaysAsItWas()
     QFETCH(QString, how);
     QFETCH(QByteArray, csv);
     QFETCH(QString, expected);
+    // Packed at a level the tool never uses: a repack of the same teams would show.
+    QVERIFY(writeFile(m_game, wesys_fixture::fastContainer(m_teams)));
     makeWindow(writeStandIn({"sleep 1500", "real"}));
     openAndWait();
     const QString workingCopy = m_window->workingCopy().workingCopyPath();
     QByteArray held = readFile(workingCopy);
     const QByteArray game = readFile(m_game);
+    const zelmor::test::FileIdentity identity = zelmor::test::identityOf(m_game);
     m_table = how == "no pick" ? QString() : writeTable(csv);
     m_apply = how != "cancel";
     if (how == "busy") {
@@ -434,6 +437,7 @@ void TestWindowTables::gameFileStaysAsItWas()
         QCOMPARE(zelmor::test::unpackGameFile(m_game), held);
     } else {
         QCOMPARE(readFile(m_game), game);
+        QCOMPARE(zelmor::test::identityOf(m_game), identity);
     }
     QCOMPARE(readFile(workingCopy), held);
     QCOMPARE(m_previews.size(), how == "cancel" ? 1 : 0);

@@ -1,4 +1,5 @@
 #include "file_replace.h"
+#include "game_file.h"
 #include "game_file_bytes.h"
 #include "platform.h"
 #include "programs.h"
@@ -298,7 +299,7 @@ void TestWorkingCopy::floodedErrorOutputKeepsOnlyItsTail()
     QVERIFY(failed.wait(60000));
     const qint64 grownKiB = zelmor::test::peakMemoryKiB() - before;
     const QString message = failed.at(0).at(0).toString();
-    QVERIFY2(message.endsWith("the last words") && message.size() < 1500, qPrintable(message));
+    QVERIFY2(message.endsWith("the last words.") && message.size() < 1500, qPrintable(message));
     QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
     QCOMPARE(readFile(game), m_game);
 }
@@ -329,8 +330,25 @@ void TestWorkingCopy::twoEditorsOnOneFile()
     QCOMPARE(readFile(first.workingCopyPath()), edited);
     QCOMPARE(readFile(game), m_game);
 
+    // The first closes: its lock goes last, so that the second cannot start on the file while
+    // the first is still deleting its working copy (a fresh one of the second's would go too).
+    const QString workingCopy = first.workingCopyPath();
+    QStringList deletedWhileLocked;
+    QStringList deletedUnlocked;
+    zelmor::setCleanUpDeleteHookForTests([&](const QString &file) {
+        zelmor::game_file::Lock probe;
+        QString why;
+        (probe.take(game, &why) == zelmor::game_file::Lock::Outcome::Held ? deletedWhileLocked
+                                                                          : deletedUnlocked)
+            .append(file);
+    });
+    const bool closed = first.cleanUp(&error);
+    zelmor::setCleanUpDeleteHookForTests(nullptr);
+    QVERIFY2(closed, qPrintable(error));
+    QCOMPARE(deletedWhileLocked, QStringList{workingCopy});
+    QCOMPARE(deletedUnlocked, QStringList());
+
     // Once the first has closed, the file is free.
-    QVERIFY2(first.cleanUp(&error), qPrintable(error));
     QSignalSpy secondLoaded(&second, &WorkingCopy::loaded);
     QVERIFY2(second.open(picker(game), &error), qPrintable(error));
     QVERIFY(secondLoaded.wait(20000));

@@ -15,6 +15,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +31,7 @@
 #include <csignal>
 
 #ifndef Q_OS_WIN
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -110,12 +113,16 @@ private slots:
     void dryRunShowsAndWritesNothing();
     void commandLine_data();
     void commandLine();
+    void unwritableOutputFails_data();
+    void unwritableOutputFails();
     void sameBytesAsTheWindow();
     void toolOverItsTimeIsStopped();
     void signalEndsTheRunCleanly_data();
     void signalEndsTheRunCleanly();
     void floodedErrorOutputKeepsOnlyItsTail();
-    void lockThatCannotBeWritten();
+    void readOnlyGameFolder_data();
+    void readOnlyGameFolder();
+    void cleanUpThatCannotDeleteItsFile_data();
     void cleanUpThatCannotDeleteItsFile();
     void symbolicLinkToTheGameFile();
     void dryRunWhileTheEditorHoldsTheFile();
@@ -127,6 +134,8 @@ private:
     Run run(const QStringList &arguments);
     Run apply(const QByteArray &csv, const QStringList &options = {});
     QStringList gameFolderFiles() const;
+    QStringList temporaryFiles() const;
+    QProcessEnvironment programEnvironment() const;
     void writeStandIn(const QStringList &unpack, const QStringList &pack);
     bool toolIsGone() const;
 
@@ -136,8 +145,10 @@ private:
     QString m_gameFolder;
     QString m_game;
     QString m_table;
+    QString m_temp; // the programs' temporary folder (TMPDIR, TMP)
     QByteArray m_teams;
     QByteArray m_packed;
+    zelmor::test::FileIdentity m_identity; // the game file's, as init() wrote it
 };
 
 void TestBatchProgram::init()
@@ -154,15 +165,21 @@ void TestBatchProgram::init()
     QVERIFY(QFile::copy(QStringLiteral(ZLIB2_TOOL), m_bin + "/zlib2.dll"));
     m_game = m_gameFolder + "/" + kGame;
     m_table = m_dir->filePath("my changes.csv");
+    m_temp = m_dir->filePath("temp");
+    QVERIFY(QDir().mkpath(m_temp));
     m_teams = teams().bytes();
-    m_packed = wesys_fixture::container(m_teams);
+    // At the fastest level, which the tool never packs at: a game file packed again, even with
+    // the same teams, has other bytes.
+    m_packed = wesys_fixture::fastContainer(m_teams);
     QVERIFY(writeFile(m_game, m_packed));
+    m_identity = zelmor::test::identityOf(m_game);
 }
 
 Run TestBatchProgram::run(const QStringList &arguments)
 {
     zelmor::test::RunOptions options;
     options.folder = m_dir->path();
+    options.environment = programEnvironment();
     const zelmor::test::ProgramRun ran = zelmor::test::runProgram(m_program, arguments, options);
     return {ran.exitCode, QString::fromUtf8(ran.out), QString::fromUtf8(ran.errors), ran.out};
 }
@@ -179,6 +196,26 @@ QStringList TestBatchProgram::gameFolderFiles() const
 {
     return QDir(m_gameFolder)
         .entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The test's environment, with m_temp as the temporary folder (TMPDIR; TMP and TEMP on Windows).
+QProcessEnvironment TestBatchProgram::programEnvironment() const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"TMPDIR", "TMP", "TEMP"})
+        environment.insert(name, m_temp);
+    return environment;
+}
+
+// Everything in the programs' temporary folder: a private folder left behind shows here.
+QStringList TestBatchProgram::temporaryFiles() const
+{
+    QStringList found;
+    QDirIterator it(m_temp, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found.append(QDir(m_temp).relativeFilePath(it.next()));
+    return found;
 }
 
 void TestBatchProgram::applyWritesExactlyTheTable_data()
@@ -336,6 +373,7 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched()
     QVERIFY2(result.err.size() < 6000, qPrintable(result.err.left(4000)));
     QCOMPARE(result.out, QString());
     QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
@@ -408,17 +446,17 @@ void TestBatchProgram::listedTableChangesNothing()
     // Names the game file holds that a new name may not be: longer than 64 characters, with
     // control characters. Listed, they are applied back unchanged.
     m_teams = teams().name(3, QByteArray(66, 'L')).name(4, "Bell\x07 \x1B[1m").bytes();
-    m_packed = wesys_fixture::container(m_teams);
+    m_packed = wesys_fixture::fastContainer(m_teams);
     QVERIFY(writeFile(m_game, m_packed));
+    m_identity = zelmor::test::identityOf(m_game);
     const Run listed = run({"list", m_game, "--format", "csv"});
     QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
-    const quint64 before = zelmor::test::inodeOf(m_game);
     const Run applied = apply(listed.outBytes);
     QVERIFY2(applied.exitCode == 0, qPrintable(applied.err));
     QVERIFY2(applied.out.startsWith("Nothing to change"), qPrintable(applied.out));
     // Not even rewritten with the same content: the packed bytes and the file are the old ones.
     QCOMPARE(readFile(m_game), m_packed);
-    QCOMPARE(zelmor::test::inodeOf(m_game), before);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
@@ -545,9 +583,10 @@ void TestBatchProgram::failingToolLeavesTheGameFileUntouched_data()
 
     const QStringList real;
     QTest::newRow("cannot start") << "apply" << false << real << real << "could not be started";
+    // The tool's last words, without a full stop, end a sentence before the next one begins.
     QTest::newRow("unpack fails after writing")
-        << "apply" << true << QStringList{"real", "say the header is bad", "exit 3"} << real
-        << "failed with exit code 3";
+        << "apply" << true << QStringList{"real", "say the header is bad, then try again", "exit 3"}
+        << real << "The tool said: the header is bad, then try again. The game file ";
     QTest::newRow("unpack crashes")
         << "apply" << true << QStringList{"crash"} << real << "stopped abnormally";
     QTest::newRow("unpack leaves nothing")
@@ -755,8 +794,10 @@ void TestBatchProgram::privateCopyOnAFullDisk()
         zelmor::test::runProgram(m_program, {"list", game}, options);
     const QString err = QString::fromUtf8(ran.errors);
     QCOMPARE(ran.exitCode, 1);
+    // A list's private copy is in a folder of its own inside the temporary folder.
     QVERIFY2(err.contains("the disk that holds the folder " +
-                          QDir::toNativeSeparators(disk.folder()) + " is full"),
+                          QDir::toNativeSeparators(disk.folder())) &&
+                 err.contains(" is full"),
              qPrintable(err));
     QCOMPARE(readFile(game), big);
     QCOMPARE(zelmor::test::filesIn(disk.folder()), QStringList({".filler", kGame}));
@@ -776,8 +817,12 @@ void TestBatchProgram::dryRunShowsAndWritesNothing()
                           ""}));
     // The short name reads as the table has it: nothing to warn about.
     QCOMPARE(result.err, QString());
+    // The same file, not a repack of the same teams; its private copy was made and removed in the
+    // temporary folder.
     QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    QCOMPARE(temporaryFiles(), QStringList());
 }
 
 void TestBatchProgram::commandLine_data()
@@ -830,6 +875,68 @@ void TestBatchProgram::commandLine()
     if (exitCode == 1)
         QVERIFY2(output.contains(QDir::toNativeSeparators(missing)), qPrintable(output));
     QCOMPARE(readFile(m_game), m_packed);
+}
+
+void TestBatchProgram::unwritableOutputFails_data()
+{
+    // Arguments, as in commandLine(); which stream (1 standard output, 2 standard error) is a
+    // full disk (/dev/full); what standard error must say when it is not the full one; whether
+    // the game file holds the table's change.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("fullStream");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("changed");
+    const QString lost = " could not be written in full to the standard output";
+    QTest::newRow("list") << QStringList{"list", "GAME"} << 1 << "The list" + lost << false;
+    QTest::newRow("dry run") << QStringList{"apply", "GAME", "TABLE", "--dry-run"} << 1
+                             << "The dry run's list of changes" + lost << false;
+    QTest::newRow("apply") << QStringList{"apply", "GAME", "TABLE"} << 1
+                           << "The closing line" + lost << true;
+    QTest::newRow("help") << QStringList{"--help"} << 1 << "The help" + lost << false;
+    QTest::newRow("version") << QStringList{"--version"} << 1 << "The version" + lost << false;
+    // An editor holds the file: the note says its next Save would undo the change.
+    QTest::newRow("a note, standard error full")
+        << QStringList{"apply", "GAME", "TABLE", "--force"} << 2 << QString() << true;
+}
+
+void TestBatchProgram::unwritableOutputFails()
+{
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoPosixPipes);
+#ifndef Q_OS_WIN
+    QFETCH(QStringList, arguments);
+    QFETCH(int, fullStream);
+    QFETCH(QString, says);
+    QFETCH(bool, changed);
+    QVERIFY(writeFile(m_table, "index,slot\n3,99\n"));
+    arguments.replaceInStrings(QRegularExpression("^GAME$"), m_game)
+        .replaceInStrings(QRegularExpression("^TABLE$"), m_table);
+    QLockFile editor(m_game + ".lock");
+    if (arguments.contains("--force"))
+        QVERIFY(editor.tryLock(0));
+    zelmor::test::RunOptions options;
+    options.folder = m_dir->path();
+    options.environment = programEnvironment();
+    options.inChild = [fullStream] {
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        if (full >= 0)
+            ::dup2(full, fullStream);
+    };
+    const zelmor::test::ProgramRun result = zelmor::test::runProgram(m_program, arguments, options);
+    QCOMPARE(result.exitCode, 1);
+    const QString err = QString::fromUtf8(result.errors);
+    if (!says.isEmpty()) {
+        QVERIFY2(err.contains(says) && err.count('\n') == 1, qPrintable(err));
+        if (arguments.contains("--dry-run"))
+            QVERIFY2(err.contains(QDir::toNativeSeparators(m_game) + " was left untouched."),
+                     qPrintable(err));
+        if (changed)
+            QVERIFY2(err.contains("The changes were made in " + QDir::toNativeSeparators(m_game)),
+                     qPrintable(err));
+    }
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), changed ? teams().slot(3, 99).bytes() : m_teams);
+    if (!changed)
+        QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
+#endif
 }
 
 // The same edits made in the window (Relink and Save on a WorkingCopy, with the real tool) and
@@ -917,20 +1024,28 @@ void TestBatchProgram::signalEndsTheRunCleanly_data()
     QTest::addColumn<int>("signal");
     QTest::addColumn<QStringList>("unpack");
     QTest::addColumn<QStringList>("pack");
+    QTest::addColumn<QStringList>("options"); // of the apply
     // RECORDS stands for the folder where the stand-in records its run; it waits with its output
     // half-written.
     const QStringList wait{"partial", "record tool RECORDS", "sleep 60000"};
     const QStringList real;
 #ifdef Q_OS_WIN
     // Ctrl+C in the console, waiting for either step.
-    QTest::newRow("Ctrl+C while packing") << int(SIGINT) << real << wait;
-    QTest::newRow("Ctrl+C while unpacking") << int(SIGINT) << QStringList{"real"} + wait << real;
+    QTest::newRow("Ctrl+C while packing") << int(SIGINT) << real << wait << QStringList();
+    QTest::newRow("Ctrl+C while unpacking")
+        << int(SIGINT) << QStringList{"real"} + wait << real << QStringList();
+    QTest::newRow("Ctrl+C during a dry run")
+        << int(SIGINT) << QStringList{"real"} + wait << real << QStringList{"--dry-run"};
 #else
     // Ctrl+C in a terminal, a script's timeout, a closed terminal; waiting for either step.
-    QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait;
-    QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait;
-    QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait;
-    QTest::newRow("SIGTERM while unpacking") << int(SIGTERM) << QStringList{"real"} + wait << real;
+    QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait << QStringList();
+    QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait << QStringList();
+    QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait << QStringList();
+    QTest::newRow("SIGTERM while unpacking")
+        << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList();
+    // Its private copy is in the temporary folder.
+    QTest::newRow("SIGTERM during a dry run")
+        << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList{"--dry-run"};
 #endif
 }
 
@@ -939,12 +1054,14 @@ void TestBatchProgram::signalEndsTheRunCleanly()
     QFETCH(int, signal);
     QFETCH(QStringList, unpack);
     QFETCH(QStringList, pack);
+    QFETCH(QStringList, options);
     writeStandIn(unpack.replaceInStrings("RECORDS", m_dir->path()),
                  pack.replaceInStrings("RECORDS", m_dir->path()));
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
     QProcess process;
     process.setProgram(m_program);
-    process.setArguments({"apply", m_game, m_table});
+    process.setArguments(QStringList{"apply", m_game, m_table} + options);
+    process.setProcessEnvironment(programEnvironment());
     QVERIFY(zelmor::test::startProgram(process));
     QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::recordedRuns(m_dir->path()).size(), 1, 20000);
 #ifdef Q_OS_WIN
@@ -962,7 +1079,9 @@ void TestBatchProgram::signalEndsTheRunCleanly()
     QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(), 5000);
     // Byte for byte the old file, no private file, no half-written output and no lock left.
     QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    QCOMPARE(temporaryFiles(), QStringList());
 }
 
 void TestBatchProgram::floodedErrorOutputKeepsOnlyItsTail()
@@ -981,41 +1100,111 @@ void TestBatchProgram::floodedErrorOutputKeepsOnlyItsTail()
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
 }
 
-void TestBatchProgram::lockThatCannotBeWritten()
+void TestBatchProgram::readOnlyGameFolder_data()
+{
+    // A game under Program Files, or on a read-only medium: reading needs no right to write
+    // beside the game file, replacing it does. What the run must say, on standard output when it
+    // succeeds, on standard error when it is refused.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("list") << QStringList{"list", "GAME"} << 0 << "  324  Team 324  ";
+    QTest::newRow("dry run") << QStringList{"apply", "GAME", "TABLE", "--dry-run"} << 0
+                             << "team 1 name: ";
+    QTest::newRow("apply: the lock cannot be written")
+        << QStringList{"apply", "GAME", "TABLE"} << 1 << ".lock cannot be written";
+}
+
+void TestBatchProgram::readOnlyGameFolder()
 {
     ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    arguments.replaceInStrings(QRegularExpression("^GAME$"), m_game)
+        .replaceInStrings(QRegularExpression("^TABLE$"), m_table);
     if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
         QSKIP("this machine cannot make a folder read-only");
-    const Run result = run({"apply", m_game, m_table});
+    const Run result = run(arguments);
     QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
-    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? result.out : result.err).contains(says),
+             qPrintable(result.out + result.err));
     // zelmor-teams's own lock is the first it takes.
-    QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_game) +
-                                 ".zelmor-teams.lock cannot be written") &&
-                 result.err.contains("its folder"),
-             qPrintable(result.err));
+    if (exitCode != 0)
+        QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_game) +
+                                     ".zelmor-teams.lock cannot be written") &&
+                     result.err.contains("its folder"),
+                 qPrintable(result.err));
     QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    // The private copy was made in the temporary folder, and removed with it.
+    QCOMPARE(temporaryFiles(), QStringList());
+}
+
+void TestBatchProgram::cleanUpThatCannotDeleteItsFile_data()
+{
+    // The unpack works, then the folder of the private copy turns read-only: the private files
+    // cannot be deleted, and the user is told which, instead of a list that looks complete or a
+    // silence after a signal. signal: 0 when the run ends by itself, else the signal sent while
+    // the tool works.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal");
+    QTest::newRow("list") << QStringList{"list", "GAME"} << 0;
+#ifndef Q_OS_WIN
+    QTest::newRow("list, SIGTERM") << QStringList{"list", "GAME"} << int(SIGTERM);
+    QTest::newRow("dry run, SIGINT")
+        << QStringList{"apply", "GAME", "TABLE", "--dry-run"} << int(SIGINT);
+#endif
 }
 
 void TestBatchProgram::cleanUpThatCannotDeleteItsFile()
 {
-    // The unpack works, then the folder turns read-only: the private files cannot be deleted,
-    // and the user is told which, instead of a list that looks complete.
     ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
 #ifndef Q_OS_WIN
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    arguments.replaceInStrings(QRegularExpression("^GAME$"), m_game)
+        .replaceInStrings(QRegularExpression("^TABLE$"), m_table);
     if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
         QSKIP("this machine cannot make a folder read-only");
     QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
     const QString makeReadOnly = ::geteuid() == 0 ? "run chattr +i ." : "run chmod a-w .";
-    writeStandIn({"real", makeReadOnly}, {});
-    const Run result = run({"list", m_game});
-    QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));
-    QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains("could not be deleted") && result.err.contains(".tmp.unzlib"),
-             qPrintable(result.err));
+    QStringList unpack{"real", makeReadOnly};
+    if (signal != 0)
+        unpack << "record tool " + m_dir->path() << "sleep 60000";
+    writeStandIn(unpack, {});
+
+    QProcess process;
+    process.setProgram(m_program);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(programEnvironment());
+    QVERIFY(zelmor::test::startProgram(process));
+    if (signal != 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::recordedRuns(m_dir->path()).size(), 1, 20000);
+        QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
+    }
+    const bool ended = process.waitForFinished(20000);
+    const QStringList privateFolders = QDir(m_temp).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &folder : privateFolders)
+        QVERIFY(zelmor::test::setFolderReadOnly(QDir(m_temp).filePath(folder), false));
+    QVERIFY(ended);
+    QCOMPARE(process.exitCode(), signal == 0 ? 1 : 128 + signal);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    // The temporary folder that holds the private copy, by name.
+    QCOMPARE(privateFolders.size(), 1);
+    QVERIFY2(err.contains("The private folder " +
+                          QDir::toNativeSeparators(m_temp + "/" + privateFolders.first()) +
+                          " (a copy of the game file) could not be deleted"),
+             qPrintable(err));
+    // After a signal, the one line names what stays.
+    if (signal != 0)
+        QVERIFY2(err.contains("interrupted") && err.count('\n') == 1, qPrintable(err));
     QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
 #endif
 }
 
@@ -1067,6 +1256,7 @@ void TestBatchProgram::dryRunWhileTheEditorHoldsTheFile()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     QVERIFY2(result.out.contains("team 3 slot: 9 → 99"), qPrintable(result.out));
     QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
 }
 
 void TestBatchProgram::readOnlyGameFileIsRefused()

@@ -210,7 +210,7 @@ void TestConsole::failureIsShown_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QByteArray>("tool"); // ScoreUnpack's zlib2.dll; empty: none
+    QTest::addColumn<QByteArray>("tool"); // ScoreUnpack's zlib2.dll; empty: none; "real": ours
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QStringList>("expected"); // in the message; {tool}: the tool's path
 
@@ -222,9 +222,15 @@ void TestConsole::failureIsShown_data()
         << 2 << QStringList{"Give at most one FILE", "given 2", "Usage: "};
     QTest::newRow("ScoreUnpack, no tool") << "ScoreUnpack" << QStringList() << QByteArray() << 1
                                           << QStringList{"zlib2.dll not found", "{tool}"};
+    // Linux tells a file that may not run at once; Windows only when the start fails.
     QTest::newRow("ScoreUnpack, tool cannot start")
         << "ScoreUnpack" << QStringList() << QByteArray("not a program") << 1
-        << QStringList{"cannot start", "{tool}"};
+        << QStringList{zelmor::test::kOnWindows ? "could not be started" : "cannot be run",
+                       "{tool}"};
+    // The tool's own words, which its minimized console showed only while it ran.
+    QTest::newRow("ScoreUnpack, no scoreboard.bin")
+        << "ScoreUnpack" << QStringList() << QByteArray("real") << 1
+        << QStringList{"scoreboard.bin was not unpacked", "cannot open 'scoreboard.bin'", "{tool}"};
 }
 
 void TestConsole::failureIsShown()
@@ -235,7 +241,9 @@ void TestConsole::failureIsShown()
     QFETCH(int, exitCode);
     QFETCH(QStringList, expected);
     const QString toolPath = m_programFolder + "/zlib2.dll";
-    if (!tool.isEmpty()) {
+    if (tool == "real") {
+        QVERIFY(QFile::copy(zelmor::test::realToolPath(), toolPath));
+    } else if (!tool.isEmpty()) {
         // Not executable, and no program Windows knows either.
         QVERIFY(writeFile(toolPath, tool));
         QVERIFY(QFile::setPermissions(toolPath, QFile::ReadOwner | QFile::WriteOwner));

@@ -40,10 +40,6 @@ head -c 20000 /dev/urandom > "$work/raw"
 tool="$(dirname "$(readlink -f "$prefix/bin/ScoreUnpack")")/zlib2.dll"
 (cd "$work" && "$tool" raw && mv raw.zlib scoreboard.bin)
 (cd "$work" && "$prefix/bin/ScoreUnpack") || fail "ScoreUnpack failed"
-# ScoreUnpack ends without waiting for the tool.
-for _ in $(seq 100); do
-  [ -f "$work/scoreboard.bin.unzlib" ] && break
-  sleep 0.1
-done
+# ScoreUnpack ends once the tool has.
 cmp -s "$work/raw" "$work/scoreboard.bin.unzlib" || fail "scoreboard.bin.unzlib is missing or wrong"
 echo "install test: ok"

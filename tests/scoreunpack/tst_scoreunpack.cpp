@@ -13,12 +13,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#ifndef Q_OS_WIN
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-#endif
-
 using zelmor::test::makeScratchDir;
 using zelmor::test::readFile;
 using zelmor::test::writeFile;
@@ -38,21 +32,23 @@ class TestScoreUnpack : public QObject
 
 private slots:
     void init();
-    void startsToolAndEndsWithoutWaiting();
-    void callerReadingOutputIsNotHeldUp();
+    void startsToolAndWaitsForIt();
     void startsToolOncePerRun();
     void findsTool_data();
     void findsTool();
     void reportsMissingTool();
     void reportsToolThatCannotStart();
+    void reportsFailingTool_data();
+    void reportsFailingTool();
     void unpacksWithRealTool();
 
 private:
     // Puts a stand-in tool labelled `label` into `folder`: it records who it is, its working
     // folder and its arguments, then holds until the test creates the release file (at most
-    // 20 s), so the test can see ScoreUnpack end while it runs.
+    // 20 s), so the test can see whether ScoreUnpack waits for it.
     void addFakeTool(const QString &folder, const QString &label);
     // Runs the copy of ScoreUnpack in the current folder; false when it did not end by itself.
+    // A stand-in that holds must have been released.
     bool runScoreUnpack(int *exitCode, QByteArray *errors);
     QString canonical(const QString &path) const { return QFileInfo(path).canonicalFilePath(); }
 
@@ -88,72 +84,39 @@ void TestScoreUnpack::addFakeTool(const QString &folder, const QString &label)
 
 bool TestScoreUnpack::runScoreUnpack(int *exitCode, QByteArray *errors)
 {
-    // The stand-in holds for up to 20 s, so ending within 10 s means ScoreUnpack did not wait.
     zelmor::test::RunOptions options;
     options.folder = m_currentFolder;
-    options.timeoutMs = 10000;
     const zelmor::test::ProgramRun ran = zelmor::test::runProgram(m_program, {}, options);
     *exitCode = ran.exitCode;
     *errors = ran.errors;
     return ran.exitCode != -1;
 }
 
-void TestScoreUnpack::startsToolAndEndsWithoutWaiting()
+// ScoreUnpack ends only once the tool has: its exit status tells whether scoreboard.bin was
+// unpacked.
+void TestScoreUnpack::startsToolAndWaitsForIt()
 {
     addFakeTool(m_programFolder, "program");
-    int exitCode = -1;
-    QByteArray errors;
-    QVERIFY(runScoreUnpack(&exitCode, &errors));
-    QCOMPARE(errors, QByteArray());
-    QCOMPARE(exitCode, 0);
-    QCOMPARE(recordsEndingWith(m_records, ".ended"), QStringList());
-
+    QProcess process;
+    process.setProgram(m_program);
+    process.setWorkingDirectory(m_currentFolder);
+    QVERIFY(zelmor::test::startProgram(process));
     QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".started").size(), 1, 10000);
     const QString record = m_records + "/" + recordsEndingWith(m_records, ".started").first();
     const QByteArray expected = "copy=program\ncwd=" + canonical(m_currentFolder).toUtf8() +
                                 "\nargc=2\narg=scoreboard.bin\narg=-d\n";
     QCOMPARE(readFile(record), expected);
+    // The tool holds until it is released: ScoreUnpack is still waiting for it.
+    QCOMPARE(process.state(), QProcess::Running);
 
+    // The stand-in writes no output: a tool that ends well but leaves nothing is a failure too.
     QVERIFY(writeFile(m_records + "/release", QByteArray()));
-    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), 1, 10000);
-}
-
-// A caller that reads ScoreUnpack's output to its end (a pipeline, a command substitution) sees
-// that end when ScoreUnpack ends, even though the tool still runs: the tool must not inherit it.
-void TestScoreUnpack::callerReadingOutputIsNotHeldUp()
-{
-    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoPosixPipes);
-#ifndef Q_OS_WIN
-    addFakeTool(m_programFolder, "program");
-    int output[2];
-    QCOMPARE(::pipe2(output, O_CLOEXEC), 0);
-    const int writeEnd = output[1];
-    QProcess process;
-    process.setProgram(m_program);
-    process.setWorkingDirectory(m_currentFolder);
-    process.setChildProcessModifier([writeEnd] { ::dup2(writeEnd, STDOUT_FILENO); });
-    process.start();
-    ::close(writeEnd);
-    const bool ended = process.waitForFinished(10000);
-    // Only once the tool runs could it hold the pipe.
-    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".started").size(), 1, 10000);
-
-    pollfd readEnd = {output[0], POLLIN, 0};
-    const int ready = ::poll(&readEnd, 1, 10000);
-    char byte = 0;
-    const ssize_t got = ready == 1 ? ::read(output[0], &byte, 1) : -1;
-    const QStringList endedBeforeRelease = recordsEndingWith(m_records, ".ended");
-    ::close(output[0]);
-    QVERIFY(writeFile(m_records + "/release", QByteArray()));
-    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), 1, 10000);
-
-    QVERIFY(ended);
-    QCOMPARE(process.exitCode(), 0);
-    // The end of the output came while the tool was still holding for its release.
-    QCOMPARE(ready, 1);
-    QCOMPARE(got, ssize_t(0));
-    QCOMPARE(endedBeforeRelease, QStringList());
-#endif
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(recordsEndingWith(m_records, ".ended").size(), 1);
+    QCOMPARE(process.exitCode(), 1);
+    const QByteArray errors = process.readAllStandardError();
+    QVERIFY2(errors.contains("ended without writing") && errors.contains("scoreboard.bin.unzlib"),
+             errors.constData());
 }
 
 void TestScoreUnpack::startsToolOncePerRun()
@@ -164,8 +127,7 @@ void TestScoreUnpack::startsToolOncePerRun()
         int exitCode = -1;
         QByteArray errors;
         QVERIFY(runScoreUnpack(&exitCode, &errors));
-        QCOMPARE(exitCode, 0);
-        QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), run, 10000);
+        QCOMPARE(recordsEndingWith(m_records, ".ended").size(), run);
     }
     QCOMPARE(recordsEndingWith(m_records, ".started").size(), 2);
 }
@@ -194,8 +156,7 @@ void TestScoreUnpack::findsTool()
     int exitCode = -1;
     QByteArray errors;
     QVERIFY(runScoreUnpack(&exitCode, &errors));
-    QCOMPARE(exitCode, 0);
-    QTRY_COMPARE_WITH_TIMEOUT(recordsEndingWith(m_records, ".ended").size(), 1, 10000);
+    QCOMPARE(recordsEndingWith(m_records, ".ended").size(), 1);
     const QString record = m_records + "/" + recordsEndingWith(m_records, ".started").first();
     QVERIFY(readFile(record).startsWith("copy=" + expected.toUtf8() + "\n"));
 }
@@ -238,6 +199,40 @@ void TestScoreUnpack::reportsToolThatCannotStart()
              errors.constData());
 }
 
+void TestScoreUnpack::reportsFailingTool_data()
+{
+    // The stand-in's steps (none: the real tool), and what the one line on standard error says.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("says");
+    QTest::newRow("scoreboard.bin missing")
+        << QStringList()
+        << QStringList{"scoreboard.bin was not unpacked", "exit code 1",
+                       "The tool said: zlib2.dll: cannot open 'scoreboard.bin'"};
+    QTest::newRow("tool fails") << QStringList{"say the header is damaged", "exit 3"}
+                                << QStringList{"exit code 3", "the header is damaged."};
+    QTest::newRow("tool crashes") << QStringList{"crash"} << QStringList{"stopped abnormally"};
+}
+
+// The tool's error output went only to its own (minimized) console: ScoreUnpack says what failed.
+void TestScoreUnpack::reportsFailingTool()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, says);
+    const QString tool = zelmor::test::writeStandInTool(m_programFolder + "/zlib2.dll");
+    QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack, steps));
+    if (!steps.isEmpty())
+        QVERIFY(writeFile(m_currentFolder + "/scoreboard.bin",
+                          wesys_fixture::container(wesys_fixture::mixedData(1000))));
+
+    int exitCode = -1;
+    QByteArray errors;
+    QVERIFY(runScoreUnpack(&exitCode, &errors));
+    QCOMPARE(exitCode, 1);
+    for (const QString &words : says)
+        QVERIFY2(errors.contains(words.toUtf8()), errors.constData());
+    QVERIFY(!QFileInfo::exists(m_currentFolder + "/scoreboard.bin.unzlib"));
+}
+
 void TestScoreUnpack::unpacksWithRealTool()
 {
     QVERIFY(QFile::copy(QStringLiteral(ZLIB2_TOOL), m_programFolder + "/zlib2.dll"));
@@ -249,10 +244,8 @@ void TestScoreUnpack::unpacksWithRealTool()
     QVERIFY(runScoreUnpack(&exitCode, &errors));
     QCOMPARE(errors, QByteArray());
     QCOMPARE(exitCode, 0);
-    // The tool renames its output into place only once complete, so existing means finished.
-    const QString output = m_currentFolder + "/scoreboard.bin.unzlib";
-    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(output), 30000);
-    QVERIFY(readFile(output) == data);
+    // Done when ScoreUnpack ends.
+    QVERIFY(readFile(m_currentFolder + "/scoreboard.bin.unzlib") == data);
 }
 
 QTEST_GUILESS_MAIN(TestScoreUnpack)

@@ -4,6 +4,7 @@
 #include "wesys_fixture.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #ifdef Q_OS_WIN
@@ -40,6 +41,24 @@ quint64 inodeOf(const QString &path)
     struct stat info = {};
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 #endif
+}
+
+FileIdentity identityOf(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists())
+        return {};
+    return {inodeOf(path), info.size(), info.lastModified()};
+}
+
+char *toString(const FileIdentity &identity)
+{
+    return qstrdup(QStringLiteral("inode %1, %2 bytes, modified %3")
+                       .arg(identity.inode)
+                       .arg(identity.size)
+                       .arg(identity.modified.toString(Qt::ISODateWithMs))
+                       .toUtf8()
+                       .constData());
 }
 
 #ifndef Q_OS_WIN

@@ -50,14 +50,16 @@ inline QByteArray mixedData(qsizetype size, unsigned seed = 1)
     return data;
 }
 
-// A plain zlib stream (RFC 1950) of raw.
-inline QByteArray zlibStream(const QByteArray &raw)
+// A plain zlib stream (RFC 1950) of raw, compressed at level (1 to 9). The tool packs at 9: a
+// file packed at 1 comes out of a repack of the same bytes with other bytes, so a test can tell
+// a game file that was rewritten from one that was left alone.
+inline QByteArray zlibStream(const QByteArray &raw, int level = Z_BEST_COMPRESSION)
 {
     uLongf length = compressBound(uLong(raw.size()));
     QByteArray stream(qsizetype(length), '\0');
     if (compress2(reinterpret_cast<Bytef *>(stream.data()), &length,
                   reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
+                  level) != Z_OK)
         throw std::runtime_error("compress2 failed");
     stream.truncate(qsizetype(length));
     return stream;
@@ -99,11 +101,18 @@ inline QByteArray header(quint32 streamLength, quint32 rawLength, Order order = 
     return out;
 }
 
-// A correct container of raw.
-inline QByteArray container(const QByteArray &raw, Order order = Order::Little)
+// A correct container of raw, its stream compressed at level.
+inline QByteArray container(const QByteArray &raw, Order order = Order::Little,
+                            int level = Z_BEST_COMPRESSION)
 {
-    const QByteArray stream = zlibStream(raw);
+    const QByteArray stream = zlibStream(raw, level);
     return header(quint32(stream.size()), quint32(raw.size()), order) + stream;
+}
+
+// A correct container of raw at zlib's fastest level, which the tool never packs at.
+inline QByteArray fastContainer(const QByteArray &raw)
+{
+    return container(raw, Order::Little, Z_BEST_SPEED);
 }
 
 } // namespace wesys_fixture
