@@ -396,11 +396,7 @@ void TestGameFile::lockLeftBehind()
 
 void TestGameFile::replacedFilesFollowOnePolicy_data()
 {
-    QTest::addColumn<zelmor::test::TargetForm>("form");
-    QTest::addColumn<bool>("replaced");
-    QTest::addColumn<QString>("words");
-    for (const zelmor::test::ReplaceTargetCase &row : zelmor::test::replaceTargetCases())
-        QTest::newRow(row.name) << row.form << row.replaced << QString::fromLatin1(row.words);
+    zelmor::test::addReplaceTargetRows();
 }
 
 void TestGameFile::replacedFilesFollowOnePolicy()

@@ -252,11 +252,7 @@ void TestTeamImport::exportFollowsTheReplacementPolicy_data()
 {
     // The table of tst_game_file's replacedFilesFollowOnePolicy: an exported table is replaced
     // as the game file is.
-    QTest::addColumn<zelmor::test::TargetForm>("form");
-    QTest::addColumn<bool>("replaced");
-    QTest::addColumn<QString>("words");
-    for (const zelmor::test::ReplaceTargetCase &row : zelmor::test::replaceTargetCases())
-        QTest::newRow(row.name) << row.form << row.replaced << QString::fromLatin1(row.words);
+    zelmor::test::addReplaceTargetRows();
 }
 
 void TestTeamImport::exportFollowsTheReplacementPolicy()

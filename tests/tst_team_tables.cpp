@@ -311,7 +311,7 @@ void TestTeamTables::tableIsReadOnlyFromARegularFile_data()
     // Opened for reading, a FIFO waits for a writer that never comes.
     QTest::newRow("a named pipe") << "fifo" << " is a named pipe (FIFO), not a file";
     // Read whole, /dev/zero never ends: the program ran out of memory and aborted.
-    QTest::newRow("a link to /dev/zero") << "link to /dev/zero" << " is a device, not a file";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero" << " is a device, not a file";
     QTest::newRow("a file over the limit") << "16 MB and a byte" << " holds more than 16 MB, far more than";
 }
 
@@ -319,26 +319,18 @@ void TestTeamTables::tableIsReadOnlyFromARegularFile()
 {
     QFETCH(QString, entry);
     QFETCH(QString, refusal);
-    if (entry == "fifo")
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
-    if (entry == "link to /dev/zero")
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
+    if (const char *why = zelmor::test::cannotMakeNonFile(entry))
+        QSKIP(why);
     const auto dir = zelmor::test::makeScratchDir("tables XXXXXX");
     const QString path = dir->filePath("teams.csv");
     const QByteArray table("index,slot\n1,2\n");
-    if (entry == "file")
+    if (entry == "file") {
         QVERIFY(zelmor::test::writeFile(path, table));
-    else if (entry == "folder")
-        QVERIFY(QDir().mkpath(path));
-    else if (entry == "link to /dev/zero")
-        QVERIFY(QFile::link("/dev/zero", path));
-#ifndef Q_OS_WIN
-    else if (entry == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-#endif
-    else if (entry == "16 MB and a byte") {
+    } else if (entry == "16 MB and a byte") {
         QFile big(path);
         QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(zelmor::tables::kMaxTableSize + 1));
+    } else if (entry != "missing") {
+        QVERIFY(zelmor::test::makeNonFile(entry, path));
     }
 
     QByteArray bytes;

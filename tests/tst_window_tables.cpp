@@ -620,22 +620,22 @@ void TestWindowTables::droppedFiles()
     QFETCH(bool, accepted);
     QFETCH(QString, report);
     QFETCH(int, previews);
-    if (files.first() == "fifo.csv")
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
-    if (files.first() == "zero.csv")
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
+    // The file names that stand for what is no file, dropped as tables.
+    const auto nonFile = [](const QString &file) {
+        return file == "fifo.csv" ? QStringLiteral("fifo")
+               : file == "zero.csv" ? QStringLiteral("/dev/zero")
+                                    : QString();
+    };
+    if (const char *why = zelmor::test::cannotMakeNonFile(nonFile(files.first())))
+        QSKIP(why);
     makeWindow();
     if (loaded)
         openAndWait();
     QStringList paths;
     for (const QString &file : files) {
         const QString path = m_dir->filePath(file);
-        if (file == "zero.csv")
-            QVERIFY(QFile::link("/dev/zero", path));
-#ifndef Q_OS_WIN
-        else if (file == "fifo.csv")
-            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-#endif
+        if (!nonFile(file).isEmpty())
+            QVERIFY(zelmor::test::makeNonFile(nonFile(file), path));
         else
             writeTable("index,slot\n4,99\n", file);
         paths.append(path);

@@ -397,20 +397,12 @@ void TestWorkingCopy::cancelledOrMissingPickChangesNothing()
 {
     QFETCH(QString, entry);
     QFETCH(QString, refusal);
-    if (entry == "fifo")
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
-    if (entry == "/dev/zero")
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
+    if (const char *why = zelmor::test::cannotMakeNonFile(entry))
+        QSKIP(why);
     const QString picked = m_dir->filePath("game/unnamed_1165.bin");
     QVERIFY(QDir().mkpath(m_dir->filePath("game")));
-    if (entry == "folder")
-        QVERIFY(QDir().mkpath(picked));
-    else if (entry == "/dev/zero")
-        QVERIFY(QFile::link("/dev/zero", picked));
-#ifndef Q_OS_WIN
-    else if (entry == "fifo")
-        QCOMPARE(::mkfifo(QFile::encodeName(picked).constData(), 0600), 0);
-#endif
+    if (entry != "missing")
+        QVERIFY(zelmor::test::makeNonFile(entry, picked));
     TeamTable table;
     WorkingCopy copy(table, writeStandIn({}));
     QSignalSpy busy(&copy, &WorkingCopy::busyChanged);

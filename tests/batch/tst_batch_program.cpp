@@ -138,6 +138,8 @@ private:
     QProcessEnvironment programEnvironment() const;
     void writeStandIn(const QStringList &unpack, const QStringList &pack);
     bool toolIsGone() const;
+    // The arguments of a table's row, its placeholders GAME and TABLE replaced by the files.
+    QStringList withPaths(QStringList arguments) const;
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_bin;
@@ -407,21 +409,12 @@ void TestBatchProgram::inputThatIsNoFileIsRefused()
     QFETCH(QString, entry);
     QFETCH(QString, command);
     QFETCH(QString, message);
-    if (entry == "fifo")
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoFifos);
-    if (entry == "/dev/zero")
-        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoDeviceFiles);
+    if (const char *why = zelmor::test::cannotMakeNonFile(entry))
+        QSKIP(why);
     const QString path = which == "table" ? m_table : m_game;
     QVERIFY(writeFile(m_table, "index,slot\n1,2\n"));
     QFile::remove(path);
-    if (entry == "folder")
-        QVERIFY(QDir().mkpath(path));
-    else if (entry == "/dev/zero")
-        QVERIFY(QFile::link("/dev/zero", path));
-#ifndef Q_OS_WIN
-    else
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-#endif
+    QVERIFY(zelmor::test::makeNonFile(entry, path));
     zelmor::test::RunOptions options;
     options.folder = m_dir->path();
     // A hang is the fault: well before the default minute.
@@ -908,8 +901,7 @@ void TestBatchProgram::unwritableOutputFails()
     QFETCH(QString, says);
     QFETCH(bool, changed);
     QVERIFY(writeFile(m_table, "index,slot\n3,99\n"));
-    arguments.replaceInStrings(QRegularExpression("^GAME$"), m_game)
-        .replaceInStrings(QRegularExpression("^TABLE$"), m_table);
+    arguments = withPaths(arguments);
     QLockFile editor(m_game + ".lock");
     if (arguments.contains("--force"))
         QVERIFY(editor.tryLock(0));
@@ -983,6 +975,12 @@ void TestBatchProgram::sameBytesAsTheWindow()
 }
 
 // The stand-in tool's one run, recorded in m_dir, has ended (and was collected).
+QStringList TestBatchProgram::withPaths(QStringList arguments) const
+{
+    return arguments.replaceInStrings(QRegularExpression("^GAME$"), m_game)
+        .replaceInStrings(QRegularExpression("^TABLE$"), m_table);
+}
+
 bool TestBatchProgram::toolIsGone() const
 {
     const QList<qint64> runs = zelmor::test::recordedRuns(m_dir->path());
@@ -1122,8 +1120,7 @@ void TestBatchProgram::readOnlyGameFolder()
     QFETCH(int, exitCode);
     QFETCH(QString, says);
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
-    arguments.replaceInStrings(QRegularExpression("^GAME$"), m_game)
-        .replaceInStrings(QRegularExpression("^TABLE$"), m_table);
+    arguments = withPaths(arguments);
     if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
         QSKIP("this machine cannot make a folder read-only");
     const Run result = run(arguments);
@@ -1167,8 +1164,7 @@ void TestBatchProgram::cleanUpThatCannotDeleteItsFile()
     QFETCH(QStringList, arguments);
     QFETCH(int, signal);
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
-    arguments.replaceInStrings(QRegularExpression("^GAME$"), m_game)
-        .replaceInStrings(QRegularExpression("^TABLE$"), m_table);
+    arguments = withPaths(arguments);
     if (!zelmor::test::setFolderReadOnly(m_gameFolder, true))
         QSKIP("this machine cannot make a folder read-only");
     QVERIFY(zelmor::test::setFolderReadOnly(m_gameFolder, false));

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #ifndef Q_OS_WIN
 #include <cerrno>
@@ -32,6 +33,15 @@ constexpr QFileDevice::Permissions kReadOnly =
     QFileDevice::ReadOwner | QFileDevice::ReadUser | QFileDevice::ReadGroup;
 
 } // namespace
+
+void addReplaceTargetRows()
+{
+    QTest::addColumn<TargetForm>("form");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("words");
+    for (const ReplaceTargetCase &row : replaceTargetCases())
+        QTest::newRow(row.name) << row.form << row.replaced << QString::fromLatin1(row.words);
+}
 
 bool canMakeTarget(TargetForm form, QString *why)
 {

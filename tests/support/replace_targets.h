@@ -36,6 +36,10 @@ inline QList<ReplaceTargetCase> replaceTargetCases()
     };
 }
 
+// Adds the columns form, replaced and words, and a row for each of replaceTargetCases(), to the
+// _data function that calls it.
+void addReplaceTargetRows();
+
 // Whether this machine can make the form (Windows: a symbolic link needs rights a user rarely
 // has); *why says why not.
 bool canMakeTarget(TargetForm form, QString *why);

@@ -20,4 +20,12 @@ QByteArray readFile(const QString &path);
 // for QTemporaryDir (it must end in XXXXXX); the folder is removed with the object.
 std::unique_ptr<QTemporaryDir> makeScratchDir(const QString &pattern = QStringLiteral("XXXXXX"));
 
+// Something a user may name where a file is expected, and that no program should read as one:
+// "folder", "fifo" (a named pipe, which blocks whoever opens it for reading) or "/dev/zero" (a
+// symbolic link to it, which never ends). Why this platform cannot make the entry (the reason a
+// test skips with), or null when it can.
+const char *cannotMakeNonFile(const QString &entry);
+// Makes the entry at path; false when that fails.
+bool makeNonFile(const QString &entry, const QString &path);
+
 } // namespace zelmor::test
