@@ -3,8 +3,8 @@
 #include "game_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
+#include "user_file.h"
 
-#include <QFile>
 #include <QSet>
 
 namespace zelmor::tables {
@@ -155,21 +155,31 @@ bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes
 
 bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error)
 {
+    using Outcome = user_file::FileRead::Outcome;
     const QString what = QStringLiteral("The working copy %1").arg(shownPath(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("%1 cannot be read: %2").arg(what, file.errorString());
-        return false;
+    user_file::FileRead read = user_file::readRegularFile(path, kMaxWorkingCopySize);
+    switch (read.outcome) {
+    case Outcome::Read:
+        if (!checkSize(read.bytes, what, error))
+            return false;
+        *unpacked = std::move(read.bytes);
+        return true;
+    case Outcome::Failed:
+        *error = QStringLiteral("%1 cannot be read: %2").arg(what, read.why);
+        break;
+    case Outcome::NotAFile:
+        *error = QStringLiteral("%1 is %2, not a file: it was not unpacked from the game's %3.")
+                     .arg(what, read.why, game_file::kGameFileName);
+        break;
+    case Outcome::TooLarge:
+        *error = QStringLiteral("%1 holds more than %2 MB, more than a packed game file unpacks "
+                                "to: it was not unpacked from the game's %3.")
+                     .arg(what)
+                     .arg(kMaxWorkingCopySize / (1024 * 1024))
+                     .arg(game_file::kGameFileName);
+        break;
     }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = QStringLiteral("%1 cannot be read: %2").arg(what, file.errorString());
-        return false;
-    }
-    if (!checkSize(bytes, what, error))
-        return false;
-    *unpacked = std::move(bytes);
-    return true;
+    return false;
 }
 
 bool writeChanges(const QString &workingCopy, const QList<TeamChange> &changes,

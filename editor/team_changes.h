@@ -21,9 +21,14 @@ struct FieldChange
     QString after;
 };
 
+// The most a working copy is read: a packed game file unpacks to at most 1 GiB (its header's
+// length field is bounded so), so a larger file is no working copy of one.
+constexpr qint64 kMaxWorkingCopySize = qint64(1) << 30;
+
 // Reads the working copy at path whole (the editor's GAME_FILE.unzlib or zelmor-teams' private
-// copy). False, with *error naming it, when it cannot be read or is shorter than
-// layout::kMinWorkingCopySize.
+// copy), through user_file::readRegularFile: never more than kMaxWorkingCopySize + 1 bytes, and
+// only from a regular file. False, with *error naming it, when it cannot be read, is no regular
+// file, is larger than that or is shorter than layout::kMinWorkingCopySize.
 bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error);
 
 // The problems of the rows' new values, each at its row's line and column: a name or short name

@@ -70,6 +70,8 @@ private slots:
     void comparesAndWrites();
     void refusedWriteLeavesTheFileAsItWas_data();
     void refusedWriteLeavesTheFileAsItWas();
+    void workingCopyThatIsNoFileIsRefused_data();
+    void workingCopyThatIsNoFileIsRefused();
     void onlyNewValuesFollowTheWritingRules_data();
     void onlyNewValuesFollowTheWritingRules();
     void summaryUsesTheFieldsNames();
@@ -197,6 +199,33 @@ void TestTeamChanges::refusedWriteLeavesTheFileAsItWas()
     } else {
         QVERIFY(!QFile::exists(path));
     }
+}
+
+void TestTeamChanges::workingCopyThatIsNoFileIsRefused_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("refusal");
+    // A FIFO in the working copy's place would hold the reader for good; /dev/zero never ends.
+    QTest::newRow("a named pipe") << "fifo" << "is a named pipe (FIFO), not a file";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero" << "is a device, not a file";
+    QTest::newRow("a folder") << "folder" << "is a folder, not a file";
+}
+
+void TestTeamChanges::workingCopyThatIsNoFileIsRefused()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, refusal);
+    if (const char *why = zelmor::test::cannotMakeNonFile(entry))
+        QSKIP(why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("copy.unzlib");
+    QVERIFY(zelmor::test::makeNonFile(entry, path));
+
+    QList<FieldChange> written;
+    QString error;
+    QVERIFY(!zelmor::tables::writeChanges(path, {renameOf(1, "Good")}, &written, &error));
+    QVERIFY2(error.contains("copy.unzlib " + refusal), qPrintable(error));
+    QVERIFY(written.isEmpty());
 }
 
 void TestTeamChanges::onlyNewValuesFollowTheWritingRules_data()
