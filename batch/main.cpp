@@ -5,10 +5,13 @@
 #include "compression_tool.h"
 #include "console.h"
 #include "shown_path.h"
+#include "shown_text.h"
 #include "team_changes.h"
 #include "team_lists.h"
 #include "team_tables.h"
+#include "team_source.h"
 #include "termination_signals.h"
+#include "user_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -118,28 +121,99 @@ int list(const QString &gameFile, const QString &format)
     return kDone;
 }
 
-// A table refused for its problems: the summary, then the first problems a line each.
-int refuse(const QString &tableFile, const TableProblems &problems, const QString &gameFile)
+// A source refused for its problems: the summary, then the first problems a line each.
+int refuse(const QString &sourceFile, const TableProblems &problems, const QString &gameFile,
+           ProblemPlaces places)
 {
-    const QStringList lines =
-        refusalLines(zelmor::shownPath(tableFile), problems, zelmor::shownPath(gameFile));
+    const QStringList lines = refusalLines(zelmor::shownPath(sourceFile), problems,
+                                           zelmor::shownPath(gameFile), places);
     exitFailed(lines.first());
     for (qsizetype i = 1; i < lines.size(); ++i)
         printLine(Stream::Error, lines.at(i));
     return kFailed;
 }
 
-int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions &options)
+// The kinds of field that --only names (a comma-separated subset of name,short,slot). False,
+// with *error, when it names another or none.
+bool readFieldChoice(const QString &list, FieldChoice *choice, QString *error)
 {
-    QByteArray table;
+    *choice = FieldChoice{false, false, false};
+    for (const QString &item : list.split(QLatin1Char(','))) {
+        const QString field = item.trimmed();
+        if (field == kNameColumn)
+            choice->names = true;
+        else if (field == kShortColumn)
+            choice->shortNames = true;
+        else if (field == kSlotColumn)
+            choice->slotNumbers = true;
+        else {
+            *error = QStringLiteral("Unknown field %1 in --only: name any of name, short and "
+                                    "slot, separated by commas.")
+                         .arg(zelmor::quotedText(field));
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows a source gives: a table's as it reads them, or, for another game file, every team's
+// values (read through a private copy), which change every field in which its teams differ.
+// False after the run has been ended (the status in *status).
+bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &source,
+                    const ApplyOptions &options, QList<TeamChange> *rows, int *status)
+{
+    using zelmor::team_source::Kind;
     QString error;
-    if (!readTableFile(tableFile, &table, &error))
+    if (source.kind == Kind::Table) {
+        TableProblems problems;
+        if (readChanges(source.bytes, rows, &problems))
+            return true;
+        *status = refuse(source.path, problems, gameFile, ProblemPlaces::TableLines);
+        return false;
+    }
+    QList<zelmor::layout::Team> teams;
+    QString leftBehind;
+    const bool ok = zelmor::private_copy::readSourceTeams(
+        source.path, source.bytes, zelmor::CompressionTool::defaultProgramPath(), &teams, &error,
+        &leftBehind, options.toolTimeoutMs);
+    if (const int signal = interruptingSignal()) {
+        *status = exitInterrupted(signal, gameFile, false, leftBehind);
+        return false;
+    }
+    if (!ok) {
+        *status = exitFailed(error + QStringLiteral(" Nothing was written to %1.")
+                                         .arg(zelmor::shownPath(gameFile)));
+        return false;
+    }
+    *rows = rowsFromTeams(teams);
+    return true;
+}
+
+int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice &only,
+          const ApplyOptions &options)
+{
+    using zelmor::team_source::Kind;
+    // Taken from itself, a game file changes in nothing: said at once, nothing unpacked.
+    if (zelmor::user_file::isSameFile(sourceFile, gameFile)) {
+        const QString done =
+            QStringLiteral("Nothing to change: %1 names the game file %2 itself; it was left "
+                           "untouched.")
+                .arg(zelmor::shownPath(sourceFile), zelmor::shownPath(gameFile));
+        return printLine(Stream::Output, done) ? kDone
+                                               : exitOutputLost(QStringLiteral("The closing line"));
+    }
+    zelmor::team_source::Source source;
+    QString error;
+    if (!zelmor::team_source::readSource(sourceFile, &source, &error))
         return exitFailed(error + QStringLiteral(" Nothing was written to %1.")
                                       .arg(zelmor::shownPath(gameFile)));
-    QList<TeamChange> changes;
-    TableProblems problems;
-    if (!readChanges(table, &changes, &problems))
-        return refuse(tableFile, problems, gameFile);
+    const ProblemPlaces places =
+        source.kind == Kind::GameFile ? ProblemPlaces::GameFileTeams : ProblemPlaces::TableLines;
+    QList<TeamChange> rows;
+    int status = kDone;
+    if (!readSourceRows(gameFile, source, options, &rows, &status))
+        return status;
+    const QList<TeamChange> changes = onlyFields(rows, only);
 
     ApplyReport report;
     const bool ok = applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes,
@@ -154,7 +228,7 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
         notesTold =
             printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note) && notesTold;
     if (!ok && !report.problems.isEmpty())
-        return refuse(tableFile, report.problems, gameFile);
+        return refuse(sourceFile, report.problems, gameFile, places);
     if (!ok)
         return exitFailed(error);
     const QString done = (replaced ? QStringLiteral("The changes were made in %1.")
@@ -166,7 +240,8 @@ int apply(const QString &gameFile, const QString &tableFile, const ApplyOptions 
                 return exitOutputLost(QStringLiteral("The dry run's list of changes"), done);
         }
     }
-    if (!printLine(Stream::Output, summarize(report, gameFile, options.dryRun)))
+    const QString takenFrom = source.kind == Kind::GameFile ? sourceFile : QString();
+    if (!printLine(Stream::Output, summarize(report, gameFile, options.dryRun, takenFrom)))
         return exitOutputLost(QStringLiteral("The closing line"), done);
     return notesTold ? kDone : kFailed;
 }
@@ -185,17 +260,21 @@ int main(int argc, char **argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Lists the teams of a game file (unnamed_1165.bin), or applies a table of "
-                       "changes to it in one step.\n\n"
+                       "changes, or the teams of another game file, to it in one step.\n\n"
                        "  list GAME_FILE [--format table|csv|json]\n"
                        "      Prints the 325 teams: index, name, short name and slot.\n"
-                       "  apply GAME_FILE CHANGES.csv [--dry-run] [--force]\n"
-                       "      Writes the table's changes, all of them or none. CHANGES.csv has "
-                       "the\n"
-                       "      header index,name,short,slot (columns in any order, all but index\n"
-                       "      optional) and a row per team to change; an empty cell keeps the "
-                       "value.\n"
-                       "      It may be UTF-8 or Windows-1252, with , or ; between the cells.\n"
-                       "      The output of 'list --format csv' is such a table.\n\n"
+                       "  apply GAME_FILE SOURCE [--only FIELDS] [--dry-run] [--force]\n"
+                       "      Writes the changes SOURCE makes, all of them or none. SOURCE is a\n"
+                       "      table of changes or another game file, told apart by its content.\n"
+                       "      A table (CHANGES.csv) has the header index,name,short,slot "
+                       "(columns\n"
+                       "      in any order, all but index optional) and a row per team to "
+                       "change;\n"
+                       "      an empty cell keeps the value. It may be UTF-8 or Windows-1252, "
+                       "with\n"
+                       "      , or ; between the cells; 'list --format csv' writes one.\n"
+                       "      A game file gives every field in which its teams differ: with\n"
+                       "      --dry-run this compares two game files. It is only read.\n\n"
                        "Exit status: 0 done, 1 refused or failed, 2 usage error."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -210,12 +289,18 @@ int main(int argc, char **argv)
         QStringLiteral("force"),
         QStringLiteral("apply: write even though an editor has the game file open (its "
                        "next Save would undo the changes)."));
-    parser.addOptions({formatOption, dryRunOption, forceOption});
+    const QCommandLineOption onlyOption(
+        QStringLiteral("only"),
+        QStringLiteral("apply: take only these kinds of field, a comma-separated subset of "
+                       "name,short,slot (default: all)."),
+        QStringLiteral("fields"));
+    parser.addOptions({formatOption, dryRunOption, forceOption, onlyOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or apply."));
     parser.addPositionalArgument(QStringLiteral("GAME_FILE"), QStringLiteral("The game file."));
-    parser.addPositionalArgument(QStringLiteral("CHANGES.csv"),
-                                 QStringLiteral("apply: the table of changes."),
-                                 QStringLiteral("[CHANGES.csv]"));
+    parser.addPositionalArgument(
+        QStringLiteral("SOURCE"),
+        QStringLiteral("apply: the table of changes (CHANGES.csv) or another game file."),
+        QStringLiteral("[SOURCE]"));
 
     if (!parser.parse(QCoreApplication::arguments()))
         return usageError(parser.errorText());
@@ -241,16 +326,22 @@ int main(int argc, char **argv)
         if (!QStringList{"table", "csv", "json"}.contains(format))
             return usageError(
                 QStringLiteral("Unknown format \"%1\": use table, csv or json.").arg(format));
-        if (parser.isSet(dryRunOption) || parser.isSet(forceOption))
-            return usageError(QStringLiteral("--dry-run and --force belong to apply."));
+        if (parser.isSet(dryRunOption) || parser.isSet(forceOption) || parser.isSet(onlyOption))
+            return usageError(QStringLiteral("--dry-run, --force and --only belong to apply."));
         return list(arguments.at(1), format);
     }
     if (command == QLatin1String("apply")) {
         if (arguments.size() != 3)
-            return usageError(QStringLiteral("apply takes a game file and a table of changes."));
+            return usageError(QStringLiteral("apply takes a game file and a source: a table of "
+                                             "changes or another game file."));
         if (parser.isSet(formatOption))
             return usageError(QStringLiteral("--format belongs to list."));
-        return apply(arguments.at(1), arguments.at(2),
+        FieldChoice only;
+        QString error;
+        if (parser.isSet(onlyOption) &&
+            !readFieldChoice(parser.value(onlyOption), &only, &error))
+            return usageError(error);
+        return apply(arguments.at(1), arguments.at(2), only,
                      {parser.isSet(dryRunOption), parser.isSet(forceOption)});
     }
     return usageError(

@@ -9,7 +9,7 @@ namespace zelmor {
 
 namespace {
 
-constexpr qsizetype kHeaderSize = 16;
+constexpr qsizetype kHeaderSize = kPackedHeaderSize;
 constexpr qint64 kChunkSize = 64 * 1024;
 constexpr char kMagicLittle[8] = {0x00, 0x10, 0x01, 'W', 'E', 'S', 'Y', 'S'};
 constexpr char kMagicBig[8] = {0x00, 0x01, 0x01, 'W', 'E', 'S', 'Y', 'S'};
@@ -43,19 +43,24 @@ private:
 
 } // namespace
 
+QString packedHeaderProblem(const QByteArray &bytes)
+{
+    if (bytes.size() < kHeaderSize)
+        return QStringLiteral("is %1 bytes long, too short for a packed game file")
+            .arg(bytes.size());
+    if (std::memcmp(bytes.constData(), kMagicLittle, 8) != 0 &&
+        std::memcmp(bytes.constData(), kMagicBig, 8) != 0)
+        return QStringLiteral("does not start like a packed game file");
+    return QString();
+}
+
 bool checkPackedResult(const QByteArray &packed, const QByteArray &expected, QString *error)
 {
-    if (packed.size() < kHeaderSize) {
-        *error =
-            QStringLiteral("is %1 bytes long, too short for a packed game file").arg(packed.size());
+    *error = packedHeaderProblem(packed);
+    if (!error->isEmpty())
         return false;
-    }
     const char *header = packed.constData();
     const bool little = std::memcmp(header, kMagicLittle, 8) == 0;
-    if (!little && std::memcmp(header, kMagicBig, 8) != 0) {
-        *error = QStringLiteral("does not start like a packed game file");
-        return false;
-    }
     const quint32 streamLength = readU32(header + 8, little);
     const quint32 rawLength = readU32(header + 12, little);
     if (rawLength != quint64(expected.size())) {

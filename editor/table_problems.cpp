@@ -17,9 +17,13 @@ void TableProblems::clear()
     m_count = 0;
 }
 
-QString describeProblem(const QString &tableName, const TableProblem &problem)
+QString describeProblem(const QString &tableName, const TableProblem &problem,
+                        ProblemPlaces places)
 {
-    const QString where = QStringLiteral("%1:%2: ").arg(tableName).arg(problem.line);
+    const QString where =
+        places == ProblemPlaces::GameFileTeams
+            ? QStringLiteral("%1: team %2: ").arg(tableName).arg(problem.line - kFirstTeamLine)
+            : QStringLiteral("%1:%2: ").arg(tableName).arg(problem.line);
     if (problem.column.isEmpty())
         return where + problem.message;
     return where + QStringLiteral("column \"%1\": ").arg(problem.column) + problem.message;
@@ -32,11 +36,11 @@ QString refusalSummary(const QString &tableName, qsizetype problemCount, const Q
 }
 
 QStringList refusalLines(const QString &tableName, const TableProblems &problems,
-                         const QString &gameFile)
+                         const QString &gameFile, ProblemPlaces places)
 {
     QStringList lines{refusalSummary(tableName, problems.count(), gameFile)};
     for (const TableProblem &problem : problems.kept())
-        lines.append(describeProblem(tableName, problem));
+        lines.append(describeProblem(tableName, problem, places));
     const qsizetype left = problems.count() - problems.kept().size();
     if (left > 0)
         lines.append(QStringLiteral("... and %1 more %2")

@@ -197,6 +197,61 @@ bool writeChanges(const QString &workingCopy, const QList<TeamChange> &changes,
     return true;
 }
 
+bool FieldChoice::takes(const QString &column) const
+{
+    if (column == kNameColumn)
+        return names;
+    if (column == kShortColumn)
+        return shortNames;
+    return column == kSlotColumn && slotNumbers;
+}
+
+QList<TeamChange> onlyFields(const QList<TeamChange> &rows, const FieldChoice &choice)
+{
+    QList<TeamChange> kept = rows;
+    for (TeamChange &row : kept) {
+        if (!choice.names)
+            row.name.reset();
+        if (!choice.shortNames)
+            row.shortName.reset();
+        if (!choice.slotNumbers)
+            row.slot.reset();
+    }
+    return kept;
+}
+
+QList<FieldChange> onlyFields(const QList<FieldChange> &changes, const FieldChoice &choice)
+{
+    QList<FieldChange> kept;
+    for (const FieldChange &change : changes) {
+        if (choice.takes(change.field))
+            kept.append(change);
+    }
+    return kept;
+}
+
+FieldChoice fieldsChanged(const QList<FieldChange> &changes)
+{
+    FieldChoice changed{false, false, false};
+    for (const FieldChange &change : changes) {
+        changed.names = changed.names || change.field == kNameColumn;
+        changed.shortNames = changed.shortNames || change.field == kShortColumn;
+        changed.slotNumbers = changed.slotNumbers || change.field == kSlotColumn;
+    }
+    return changed;
+}
+
+QList<TeamChange> rowsFromTeams(const QList<layout::Team> &teams)
+{
+    QList<TeamChange> rows;
+    rows.reserve(teams.size());
+    for (int team = 0; team < teams.size(); ++team) {
+        const layout::Team &values = teams.at(team);
+        rows.append({team + kFirstTeamLine, team, values.name, values.shortName, values.slot});
+    }
+    return rows;
+}
+
 ChangeCount countChanges(const QList<FieldChange> &changes)
 {
     ChangeCount count;

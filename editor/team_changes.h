@@ -1,5 +1,6 @@
 #pragma once
 
+#include "team_data_layout.h"
 #include "team_tables.h"
 
 #include <QByteArray>
@@ -58,6 +59,38 @@ bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes
 // written, is too short, or a value is refused; the file is then unchanged.
 bool writeChanges(const QString &workingCopy, const QList<TeamChange> &changes,
                   QList<FieldChange> *written, QString *error);
+
+// The kinds of field that changes may be limited to (zelmor-teams' --only, the preview's check
+// boxes). By default every kind.
+struct FieldChoice
+{
+    bool names = true;
+    bool shortNames = true;
+    bool slotNumbers = true;
+
+    // Whether the kind of field that column (kNameColumn, kShortColumn or kSlotColumn) names is
+    // taken.
+    bool takes(const QString &column) const;
+    bool takesNone() const { return !names && !shortNames && !slotNumbers; }
+    bool operator==(const FieldChoice &other) const
+    {
+        return names == other.names && shortNames == other.shortNames && slotNumbers == other.slotNumbers;
+    }
+};
+
+// The rows with the values of the kinds of field that choice does not take removed (as if their
+// cells were empty): those fields keep what the game file holds. Rows left with no value stay,
+// changing nothing.
+QList<TeamChange> onlyFields(const QList<TeamChange> &rows, const FieldChoice &choice);
+// The changes of the kinds of field that choice takes, in their order.
+QList<FieldChange> onlyFields(const QList<FieldChange> &changes, const FieldChoice &choice);
+// The kinds of field that changes alter.
+FieldChoice fieldsChanged(const QList<FieldChange> &changes);
+
+// The rows that give every team of `teams` all its values (name, short name and slot), as its
+// list in CSV (formatCsv) reads back: the team at index i is on line i + kFirstTeamLine. Applied to another
+// game file's working copy, they change every field in which its teams differ from `teams`.
+QList<TeamChange> rowsFromTeams(const QList<layout::Team> &teams);
 
 // How many teams, and how many of each field, a list of field changes alters.
 struct ChangeCount

@@ -202,6 +202,15 @@ bool readChanges(const QByteArray &table, QList<TeamChange> *changes, TableProbl
     return problems->isEmpty();
 }
 
+QString tableTooLarge(const QString &path)
+{
+    return QStringLiteral("The table of changes %1 holds more than %2 MB, far more than a table "
+                          "of %3 teams does: it is not a table of teams.")
+        .arg(shownPath(path))
+        .arg(kMaxTableSize / kMegabyte)
+        .arg(layout::kTeamCount);
+}
+
 bool readTableFile(const QString &path, QByteArray *bytes, QString *error)
 {
     using Outcome = user_file::FileRead::Outcome;
@@ -220,11 +229,7 @@ bool readTableFile(const QString &path, QByteArray *bytes, QString *error)
                      .arg(shown, read.why);
         break;
     case Outcome::TooLarge:
-        *error = QStringLiteral("The table of changes %1 holds more than %2 MB, far more than a "
-                                "table of %3 teams does: it is not a table of teams.")
-                     .arg(shown)
-                     .arg(kMaxTableSize / kMegabyte)
-                     .arg(layout::kTeamCount);
+        *error = tableTooLarge(path);
         break;
     }
     return false;

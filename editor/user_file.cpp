@@ -119,6 +119,32 @@ bool checkIsFile(const QString &path, const QString &what, QString *error)
     return false;
 }
 
+bool isSameFile(const QString &a, const QString &b)
+{
+#ifdef Q_OS_WIN
+    const auto identity = [](const QString &path, BY_HANDLE_FILE_INFORMATION *information) {
+        const HANDLE handle = openForReading(path, FILE_READ_ATTRIBUTES);
+        if (handle == INVALID_HANDLE_VALUE)
+            return false;
+        const bool ok = ::GetFileInformationByHandle(handle, information) != 0;
+        ::CloseHandle(handle);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION first{};
+    BY_HANDLE_FILE_INFORMATION second{};
+    return identity(a, &first) && identity(b, &second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh &&
+           first.nFileIndexLow == second.nFileIndexLow;
+#else
+    struct stat first{};
+    struct stat second{};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+#endif
+}
+
 FileRead readRegularFile(const QString &path, qint64 maxSize)
 {
     FileRead result;

@@ -20,6 +20,12 @@ QString whatElse(const QString &path);
 // exist." or "WHAT PATH is a named pipe (FIFO), not a file.", when it does not.
 bool checkIsFile(const QString &path, const QString &what, QString *error);
 
+// Whether a and b name one and the same existing file: through a link, a hard link, another
+// spelling of the path, or (on Windows) other capitals or a short name. Decided by the system's
+// own identity of the file (device and inode; volume and file index), so that no spelling
+// escapes it. False when either cannot be looked at.
+bool isSameFile(const QString &a, const QString &b);
+
 // The end of reading a file.
 struct FileRead
 {

@@ -826,7 +826,7 @@ void TestBatchProgram::commandLine_data()
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("says");
 
-    QTest::newRow("help") << QStringList{"--help"} << 0 << "apply GAME_FILE CHANGES.csv";
+    QTest::newRow("help") << QStringList{"--help"} << 0 << "apply GAME_FILE SOURCE";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "zelmor-teams " ZELMOR_VERSION;
     QTest::newRow("no command") << QStringList() << 2 << "--help";
     QTest::newRow("unknown command") << QStringList{"frobnicate", "GAME"} << 2 << "frobnicate";

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "compression_tool.h"
+#include "team_data_layout.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QString>
+
+// Unpacked copies of game files that only this program uses, made through the one tool runner:
+// zelmor-teams reads and edits the game file through one, and both programs read another game
+// file (a source of changes) through one, so that the editor's working copy (GAME_FILE.unzlib)
+// is never touched and a file that is only read is never written beside.
+namespace zelmor::private_copy {
+
+// How long one run of the compression tool may take before it is stopped.
+constexpr int kToolTimeoutMs = CompressionTool::kRunTimeoutMs;
+
+// A request to end the program (SIGINT, SIGTERM or SIGHUP, through TerminationSignals): the
+// tool's run under way is stopped, and the work ends before the game file's replacement starts,
+// so the game file stays as it was; the private files and the lock are removed as on any
+// failure. A request that comes once the replacement has started lets it finish.
+void interrupt(int signal);
+// The signal that asked the program to end; 0 when none. Events that are waiting are handled
+// first, so that a signal that arrived during blocking work is seen.
+int interruptingSignal();
+// Whether a signal has asked the program to end; *error then says so.
+bool askedToEnd(QString *error);
+
+// An unpacked copy of a game file that only this program uses: the game file is copied to a new
+// name and the tool unpacks that copy, so the editor's working copy (GAME_FILE.unzlib) is never
+// touched. Every file it makes is removed by cleanUp() or, at the latest, by the destructor.
+class PrivateCopy
+{
+public:
+    // Where the copy is made.
+    enum class Place {
+        // A new folder in the system's temporary folder: work that only reads the game file needs
+        // no right to write beside it (a game under Program Files, a read-only medium).
+        TemporaryFolder,
+        // The game file's own folder, for an apply: it writes there anyway (the lock, the new
+        // game file), so it needs no other right, and a disk too full for the new game file
+        // shows before the game file is touched.
+        GameFileFolder,
+    };
+
+    PrivateCopy(const QString &gameFile, const QString &toolPath, Place place,
+                int toolTimeoutMs = kToolTimeoutMs);
+    ~PrivateCopy();
+    PrivateCopy(const PrivateCopy &) = delete;
+    PrivateCopy &operator=(const PrivateCopy &) = delete;
+
+    // Makes the private copy: of the game file as it is now, or of packed, the game file's bytes
+    // as the caller read them (so that what was checked is what is unpacked).
+    bool makeCopy(QString *error);
+    bool makeCopy(const QByteArray &packed, QString *error);
+    // The private copy, which the tool unpacks; empty before makeCopy().
+    QString copyPath() const { return m_copy; }
+    // Unpacks the private copy with the tool and waits for it (the tool's run is stopped by
+    // interrupt()); *bytes receives the unpacked content.
+    bool unpackCopy(QByteArray *bytes, QString *error);
+    // makeCopy() of the game file, then unpackCopy().
+    bool unpack(QByteArray *bytes, QString *error);
+    // Reads what the tool unpacked (tables::readWorkingCopy), after a run that succeeded.
+    bool readUnpacked(QByteArray *bytes, QString *error) const;
+    // The tool that unpacks and packs the copy, for a caller that runs it without waiting.
+    CompressionTool &tool() { return m_tool; }
+    // The unpacked copy, which the editor's writers may edit; empty before unpack().
+    QString unpackedPath() const;
+    // Packs the unpacked copy; *packedPath receives the tool's result.
+    bool pack(QString *packedPath, QString *error);
+    // Removes every file (and the temporary folder) made so far; false, naming them, when some
+    // cannot be removed.
+    bool cleanUp(QString *error);
+    // After cleanUp(): what stays (a private file that could not be deleted, a stopped tool's
+    // unfinished file or process), in sentences that say what to do; empty when nothing.
+    QString leftBehind() const;
+
+    QString toolPath() const { return m_tool.programPath(); }
+
+private:
+    QString packedPath() const;
+    bool makeFile(QFile *copy, QString *error);
+    bool makeFolder(QString *folder, QString *error);
+    bool runTool(CompressionTool::Direction direction, const QString &input, QString *error);
+
+    QString m_gameFile;
+    CompressionTool m_tool;
+    Place m_place;
+    int m_toolTimeoutMs;
+    QString m_temporaryFolder; // the folder made for the copy (Place::TemporaryFolder), or empty
+    QString m_copy;            // the private copy of the game file; empty before unpack() made it
+    QString m_toolLeftBehind;
+    QString m_cleanUpLeftBehind;
+};
+
+// Reads the teams of a game file through a private copy in a temporary folder. *leftBehind
+// receives what could not be removed afterwards (also in *error), empty when nothing.
+bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
+               QString *error, QString *leftBehind, int toolTimeoutMs = kToolTimeoutMs);
+
+// Reads the teams of another game file, a source of changes, through a private copy in a
+// temporary folder made from packed (its bytes, read by the caller and checked to be a packed game
+// file). sourceFile is only named in messages: it is never written, locked or unpacked beside
+// itself. *leftBehind as for listTeams().
+bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
+                     QList<layout::Team> *teams, QString *error, QString *leftBehind,
+                     int toolTimeoutMs = kToolTimeoutMs);
+
+} // namespace zelmor::private_copy

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "private_copy.h"
+#include "team_data_layout.h"
+#include "team_source.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+namespace zelmor {
+
+// Reads the teams of another game file, a source of changes, without blocking the event loop:
+// its bytes (read and checked by team_source::readSource) go into a private copy in a new
+// temporary folder, the tool unpacks that copy, the teams are read, and the folder is removed
+// whatever happened. The source itself is only named: never written, locked or unpacked beside
+// itself. One read at a time; finished() follows every start() that returned true, exactly once,
+// and never from inside start().
+class SourceTeamsReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    // toolPath: the compression tool (empty: beside the program).
+    explicit SourceTeamsReader(const QString &toolPath = QString(), QObject *parent = nullptr);
+    // Abandons a read under way (abandon()).
+    ~SourceTeamsReader() override;
+
+    // Starts reading source, which must be a game file. False, with *error, when a read is under
+    // way, the private copy cannot be made or the tool cannot be started; nothing then stays.
+    bool start(const team_source::Source &source, QString *error);
+    bool isRunning() const { return m_copy != nullptr; }
+    // The source being read, or read last.
+    QString sourceFile() const { return m_sourceFile; }
+
+    // Ends a read under way (the window closes): the tool gets up to msecs to end, then is
+    // stopped, and the private folder is removed; no finished() follows. False, with *error
+    // saying what stays, when something could not be removed or ended.
+    bool abandon(int msecs, QString *error);
+
+signals:
+    // ok: teams holds the source's teams. Else error says what went wrong and that the source is
+    // as it was. The private files are gone, or error says which stay.
+    void finished(bool ok, const QList<zelmor::layout::Team> &teams, const QString &error);
+
+private:
+    void onToolFinished(bool ok, const QString &toolError);
+
+    QString m_toolPath;
+    QString m_sourceFile;
+    std::unique_ptr<private_copy::PrivateCopy> m_copy;
+};
+
+} // namespace zelmor
