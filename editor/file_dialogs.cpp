@@ -7,9 +7,12 @@ namespace zelmor {
 
 namespace {
 
-QString runFileDialog(QFileDialog &dialog, const QString &filter, const QString &initialPath)
+QString runFileDialog(QFileDialog &dialog, const QStringList &filters,
+                      const QString &initialPath, const QString &selectedFilter = QString())
 {
-    dialog.setNameFilter(filter);
+    dialog.setNameFilters(filters);
+    if (!selectedFilter.isEmpty())
+        dialog.selectNameFilter(selectedFilter);
     const QFileInfo initial(initialPath);
     dialog.setDirectory(initial.absolutePath());
     dialog.selectFile(initial.fileName());
@@ -26,7 +29,7 @@ QString pickGameFileWithDialog(QWidget *parent, const OpenDialogRequest &request
     dialog.setObjectName(QStringLiteral("cmdOpen"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    return runFileDialog(dialog, request.filter, request.initialPath);
+    return runFileDialog(dialog, {request.filter}, request.initialPath);
 }
 
 QString pickTableFileWithDialog(QWidget *parent, const team_import::TableFileRequest &request)
@@ -38,7 +41,7 @@ QString pickTableFileWithDialog(QWidget *parent, const team_import::TableFileReq
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (saving)
         dialog.setDefaultSuffix(QStringLiteral("csv"));
-    return runFileDialog(dialog, request.filter, request.initialPath);
+    return runFileDialog(dialog, request.filters, request.initialPath, request.selectedFilter);
 }
 
 } // namespace zelmor

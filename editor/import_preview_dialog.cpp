@@ -1,6 +1,8 @@
 #include "import_preview_dialog.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -16,20 +18,36 @@ QStringList ImportPreviewDialog::columnTitles()
 }
 
 ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent), m_plan(plan)
 {
     setObjectName(QStringLiteral("importPreview"));
     setWindowTitle(team_import::kImportTitle);
     setModal(true);
 
-    m_summary = new QLabel(team_import::previewSummary(plan), this);
+    auto *choices = new QHBoxLayout;
+    const auto addChoice = [&](const QString &text, const char *name, bool offered) {
+        auto *box = new QCheckBox(text, this);
+        box->setObjectName(QLatin1String(name));
+        // A kind of field that the source does not change has nothing to take.
+        box->setChecked(offered);
+        box->setEnabled(offered);
+        connect(box, &QCheckBox::toggled, this, &ImportPreviewDialog::onChoiceChanged);
+        choices->addWidget(box);
+        return box;
+    };
+    m_names = addChoice(QStringLiteral("Names"), "chkImportNames", plan.offered.names);
+    m_shortNames =
+        addChoice(QStringLiteral("Short names"), "chkImportShortNames", plan.offered.shortNames);
+    m_slots = addChoice(QStringLiteral("Slots"), "chkImportSlots", plan.offered.slotNumbers);
+    choices->addStretch(1);
+
+    m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("importSummary"));
-    // Names come from a table someone else may have made: never rich text.
+    // Names come from a file someone else may have made: never rich text.
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
 
-    const QList<team_import::PreviewRow> rows = team_import::previewRows(plan.changes);
-    m_changes = new QTableWidget(int(rows.size()), int(columnTitles().size()), this);
+    m_changes = new QTableWidget(0, int(columnTitles().size()), this);
     m_changes->setObjectName(QStringLiteral("importChanges"));
     m_changes->setAccessibleName(QStringLiteral("Changes"));
     m_changes->setHorizontalHeaderLabels(columnTitles());
@@ -38,6 +56,59 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_changes->setWordWrap(false);
     m_changes->setTextElideMode(Qt::ElideMiddle);
+
+    m_unsaved = new QLabel(this);
+    m_unsaved->setObjectName(QStringLiteral("importUnsaved"));
+    m_unsaved->setTextFormat(Qt::PlainText);
+    m_unsaved->setWordWrap(true);
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+    m_apply->setObjectName(QStringLiteral("applyButton"));
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("cancelButton"));
+    m_apply->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(choices);
+    layout->addWidget(m_summary);
+    layout->addWidget(m_changes, 1);
+    layout->addWidget(m_unsaved);
+    layout->addWidget(buttons);
+    showPlan();
+    // The columns are sized for every change the source makes, so that unchecking a kind of
+    // field does not make them jump.
+    m_changes->resizeColumnsToContents();
+    QHeaderView *header = m_changes->horizontalHeader();
+    // Names may be 64 characters long: the name and value columns share the room that is left.
+    for (int column : {1, 3, 4})
+        header->setSectionResizeMode(column, QHeaderView::Stretch);
+    resize(760, 460);
+    // The keys scroll the changes; Enter still applies (a table view passes it on).
+    m_changes->setFocus();
+}
+
+void ImportPreviewDialog::onChoiceChanged()
+{
+    const tables::FieldChoice choice{m_names->isChecked(), m_shortNames->isChecked(),
+                                     m_slots->isChecked()};
+    QString error;
+    if (!team_import::chooseFields(&m_plan, choice, &error)) {
+        m_summary->setText(error);
+        m_changes->setRowCount(0);
+        m_apply->setEnabled(false);
+        return;
+    }
+    showPlan();
+}
+
+void ImportPreviewDialog::showPlan()
+{
+    m_summary->setText(team_import::previewSummary(m_plan));
+    const QList<team_import::PreviewRow> rows = team_import::previewRows(m_plan.changes);
+    m_changes->setRowCount(int(rows.size()));
     for (int row = 0; row < rows.size(); ++row) {
         const team_import::PreviewRow &shown = rows.at(row);
         const QString cells[] = {shown.team, shown.teamName, shown.field, shown.before,
@@ -50,35 +121,9 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
             m_changes->setItem(row, column, item);
         }
     }
-    m_changes->resizeColumnsToContents();
-    QHeaderView *header = m_changes->horizontalHeader();
-    // Names may be 64 characters long: the name and value columns share the room that is left.
-    for (int column : {1, 3, 4})
-        header->setSectionResizeMode(column, QHeaderView::Stretch);
-
-    m_unsaved = new QLabel(team_import::unsavedNote(plan), this);
-    m_unsaved->setObjectName(QStringLiteral("importUnsaved"));
-    m_unsaved->setTextFormat(Qt::PlainText);
-    m_unsaved->setWordWrap(true);
-    m_unsaved->setVisible(!plan.unsaved.isEmpty());
-
-    auto *buttons = new QDialogButtonBox(this);
-    m_apply = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
-    m_apply->setObjectName(QStringLiteral("applyButton"));
-    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    m_apply->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(m_summary);
-    layout->addWidget(m_changes, 1);
-    layout->addWidget(m_unsaved);
-    layout->addWidget(buttons);
-    resize(760, 460);
-    // The keys scroll the changes; Enter still applies (a table view passes it on).
-    m_changes->setFocus();
+    m_unsaved->setText(team_import::unsavedNote(m_plan));
+    m_unsaved->setVisible(!m_plan.unsaved.isEmpty());
+    m_apply->setEnabled(!m_plan.changes.isEmpty());
 }
 
 } // namespace zelmor

@@ -5,9 +5,11 @@
 #include "file_dialogs.h"
 #include "font_fit.h"
 #include "import_preview_dialog.h"
+#include "shown_path.h"
 #include "shown_text.h"
 #include "table_drops.h"
 #include "ui_main_window.h"
+#include "user_file.h"
 #include "warning_box.h"
 #include "window_status_bar.h"
 
@@ -53,7 +55,8 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGame
                        QWidget *parent)
     : QMainWindow(parent), m_copy(m_table, toolPath), m_pickGameFile(std::move(pickGameFile)),
       m_report(std::move(report)), m_pickTable(std::move(pickTable)),
-      m_confirmImport(std::move(confirmImport)), m_ui(std::make_unique<Ui::MainWindow>())
+      m_confirmImport(std::move(confirmImport)), m_sourceReader(toolPath),
+      m_ui(std::make_unique<Ui::MainWindow>())
 {
     // The form holds every control's name, place and text. Some of its settings have reasons it
     // cannot say: the name box takes 64 characters (a longer name would run into the short name
@@ -79,9 +82,12 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGame
         };
     }
     if (!m_confirmImport) {
-        m_confirmImport = [this](const team_import::ImportPlan &plan) {
+        m_confirmImport =
+            [this](const team_import::ImportPlan &plan) -> std::optional<tables::FieldChoice> {
             ImportPreviewDialog preview(plan, this);
-            return preview.exec() == QDialog::Accepted;
+            if (preview.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return preview.choice();
         };
     }
 
@@ -102,7 +108,8 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGame
     buildChooserEdit();
     buildStatusBar();
     buildTableMenu();
-    // A table dropped anywhere on the window is imported: made once every control exists.
+    // A table dropped anywhere on the window is imported, a game file opened: made once every
+    // control exists.
     m_tableDrops = new TableDrops(this);
     connectControls();
     updateEnabled();
@@ -180,7 +187,10 @@ void MainWindow::connectControls()
     connect(m_exportTeams, &QAction::triggered, this, &MainWindow::exportTeams);
     connect(m_tableDrops, &TableDrops::tableDropped, this,
             qOverload<const QString &>(&MainWindow::importTeams));
+    connect(m_tableDrops, &TableDrops::gameFileDropped, this,
+            qOverload<const QString &>(&MainWindow::openGameFile));
     connect(m_tableDrops, &TableDrops::refused, this, &MainWindow::report);
+    connect(&m_sourceReader, &SourceTeamsReader::finished, this, &MainWindow::onSourceRead);
 
     connect(&m_copy, &WorkingCopy::loaded, this, &MainWindow::showLoadedTable);
     connect(&m_copy, &WorkingCopy::copiedBack, this, &MainWindow::onCopiedBack);
@@ -213,6 +223,10 @@ void MainWindow::openGameFile(const QString &path)
 void MainWindow::openPickedFile(const WorkingCopy::FilePicker &pick)
 {
     QString error;
+    if (!checkNotReading(QStringLiteral("open a game file"), &error)) {
+        report(error);
+        return;
+    }
     // A refused open leaves the file open before, and the lists showing its teams, as they were.
     if (!m_copy.open(pick, &error))
         report(error);
@@ -221,8 +235,12 @@ void MainWindow::openPickedFile(const WorkingCopy::FilePicker &pick)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    // Unsaved edits are dropped without asking; the working copy goes with the window.
+    // Unsaved edits are dropped without asking; the working copy goes with the window, and so
+    // does the private copy of a game file whose teams are being read (nothing is waited for:
+    // it is only read).
     QString error;
+    if (!m_sourceReader.abandon(0, &error))
+        report(error);
     if (!m_copy.cleanUp(&error))
         report(error);
     event->accept();
@@ -292,12 +310,13 @@ void MainWindow::showSlotLabels()
 
 void MainWindow::updateEnabled()
 {
-    const bool editable = m_copy.hasLoadedFile();
+    const bool reading = m_sourceReader.isRunning();
+    const bool editable = m_copy.hasLoadedFile() && !reading;
     m_save->setEnabled(editable);
     m_relink->setEnabled(editable);
     m_importTeams->setEnabled(editable);
     m_exportTeams->setEnabled(editable);
-    m_open->setEnabled(!m_copy.isBusy());
+    m_open->setEnabled(!m_copy.isBusy() && !reading);
 }
 
 void MainWindow::onTeamRowChanged(int row)
@@ -332,6 +351,10 @@ void MainWindow::onChooserTextEdited()
 void MainWindow::onSave()
 {
     QString error;
+    if (!checkNotReading(QStringLiteral("save"), &error)) {
+        report(error);
+        return;
+    }
     if (!edits::save(m_copy, m_table, m_name->text(), m_shortName->text(), &error))
         report(error);
     updateEnabled();
@@ -340,6 +363,10 @@ void MainWindow::onSave()
 void MainWindow::onRelink()
 {
     QString error;
+    if (!checkNotReading(QStringLiteral("relink"), &error)) {
+        report(error);
+        return;
+    }
     quint8 slot = 0;
     if (!edits::relink(m_copy, m_table, m_chooser->currentText(), &slot, &error)) {
         report(error);
@@ -354,35 +381,98 @@ void MainWindow::onRelink()
 void MainWindow::importTeams()
 {
     QString error;
-    if (!m_copy.checkEditable(QStringLiteral("import"), &error)) {
+    if (!checkNotReading(QStringLiteral("import"), &error) ||
+        !m_copy.checkEditable(QStringLiteral("import"), &error)) {
         report(error);
         return;
     }
-    const QString table = m_pickTable(team_import::importRequest(m_copy.fileName(), m_lastTable));
+    const QString source = m_pickTable(team_import::importRequest(m_copy.fileName(), m_lastTable));
     activateWindow();
-    if (!table.isEmpty())
-        importTeams(table);
+    if (!source.isEmpty())
+        importTeams(source);
 }
 
-void MainWindow::importTeams(const QString &tableFile)
+void MainWindow::importTeams(const QString &sourceFile)
 {
-    team_import::ImportPlan plan;
     QString error;
-    if (!team_import::readImport(tableFile, m_copy, m_table, &plan, &error)) {
+    if (!checkNotReading(QStringLiteral("import"), &error) ||
+        !m_copy.checkEditable(QStringLiteral("import"), &error)) {
         report(error);
         return;
     }
-    m_lastTable = tableFile;
+    // Taken from itself, the game file changes in nothing: said at once, nothing read.
+    if (user_file::isSameFile(sourceFile, m_copy.fileName())) {
+        showStatus(QStringLiteral("Nothing to import: %1 is the game file open here; it was left "
+                                  "untouched."),
+                   QFileInfo(sourceFile).fileName());
+        return;
+    }
+    team_source::Source source;
+    if (!team_import::readSource(sourceFile, m_copy, &source, &error)) {
+        report(error);
+        return;
+    }
+    m_lastTable = sourceFile;
+    if (source.kind == team_source::Kind::GameFile) {
+        if (!m_sourceReader.start(source, &error)) {
+            report(error + QStringLiteral(" Nothing was written to %1.")
+                               .arg(shownPath(m_copy.fileName())));
+            return;
+        }
+        showStatus(kWorking);
+        updateEnabled();
+        return;
+    }
+    team_import::ImportPlan plan;
+    if (!team_import::planTable(source, m_copy, m_table, &plan, &error)) {
+        report(error);
+        return;
+    }
+    previewImport(std::move(plan));
+}
+
+void MainWindow::onSourceRead(bool ok, const QList<layout::Team> &teams, const QString &error)
+{
+    if (m_message->toolTip() == kWorking)
+        showStatus(QString());
+    updateEnabled();
+    if (!ok) {
+        report(error + QStringLiteral(" Nothing was written to %1.")
+                           .arg(shownPath(m_copy.fileName())));
+        return;
+    }
+    team_import::ImportPlan plan;
+    QString why;
+    if (!team_import::planGameFile(m_sourceReader.sourceFile(), teams, m_copy, m_table, &plan,
+                                   &why)) {
+        report(why);
+        return;
+    }
+    previewImport(std::move(plan));
+}
+
+void MainWindow::previewImport(team_import::ImportPlan plan)
+{
     if (plan.changes.isEmpty()) {
         showStatus(
             QStringLiteral("Nothing to import: the game file already holds every value of %1."),
-            QFileInfo(tableFile).fileName());
+            team_import::shownSource(plan));
         return;
     }
-    const bool apply = m_confirmImport(plan);
+    const std::optional<tables::FieldChoice> choice = m_confirmImport(plan);
     activateWindow();
-    if (!apply) {
+    QString error;
+    if (!choice) {
         showStatus(QStringLiteral("Import cancelled; nothing was changed."));
+        return;
+    }
+    if (!team_import::chooseFields(&plan, *choice, &error)) {
+        report(error);
+        return;
+    }
+    if (plan.changes.isEmpty()) {
+        showStatus(QStringLiteral("Nothing imported: no kind of field was chosen; nothing was "
+                                  "changed."));
         return;
     }
     if (!team_import::startImport(m_copy, m_table, &plan, &error)) {
@@ -394,9 +484,23 @@ void MainWindow::importTeams(const QString &tableFile)
     updateEnabled();
 }
 
+bool MainWindow::checkNotReading(const QString &action, QString *error) const
+{
+    if (!m_sourceReader.isRunning())
+        return true;
+    *error = QStringLiteral("The teams of %1 are being read for an import; wait until that has "
+                            "finished, then %2 again.")
+                 .arg(shownPath(m_sourceReader.sourceFile()), action);
+    return false;
+}
+
 void MainWindow::exportTeams()
 {
     QString error;
+    if (!checkNotReading(QStringLiteral("export"), &error)) {
+        report(error);
+        return;
+    }
     if (!m_copy.hasLoadedFile()) {
         m_copy.checkEditable(QStringLiteral("export"), &error);
         report(error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "font_fit.h"
+#include "source_teams_reader.h"
 #include "team_import.h"
 #include "team_table.h"
 #include "working_copy.h"
@@ -42,10 +43,13 @@ public:
     // Shows a failure to the user; the text names the file and what to do.
     using Reporter = std::function<void(const QString &message)>;
 
-    // Asks for the team table to import from or to export to; empty when cancelled.
+    // Asks for the source to import from (a table or a game file) or the table to export to;
+    // empty when cancelled.
     using TableFilePicker = std::function<QString(const team_import::TableFileRequest &request)>;
-    // Shows the preview of an import; true when the user applies it.
-    using ImportConfirmation = std::function<bool(const team_import::ImportPlan &plan)>;
+    // Shows the preview of an import: the kinds of field to take when the user applies it,
+    // nothing when cancelled.
+    using ImportConfirmation =
+        std::function<std::optional<tables::FieldChoice>(const team_import::ImportPlan &plan)>;
 
     // toolPath: the compression tool (empty: beside the program). pickGameFile: asks for the game
     // file to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
@@ -60,14 +64,17 @@ public:
 
     // File > Open.
     void openGameFile();
-    // Opens the game file at path as if it had been picked in the open dialog.
+    // Opens the game file at path as if it had been picked in the open dialog (a dropped game
+    // file).
     void openGameFile(const QString &path);
 
-    // The team list's "Import Teams...": asks for a table, previews its changes and, applied,
-    // writes them and saves (one Save cycle). Failures are reported.
+    // The team list's "Import Teams...": asks for a source (a table or another game file),
+    // previews its changes and, applied, writes those of the kinds of field chosen and saves
+    // (one Save cycle). Failures are reported.
     void importTeams();
-    // The same for the table at tableFile, as a dropped table starts it.
-    void importTeams(const QString &tableFile);
+    // The same for the source at sourceFile (a dropped table). A game file's teams are read
+    // without blocking: until then the window refuses Open, Save, Relink, Import and Export.
+    void importTeams(const QString &sourceFile);
     // The team list's "Export Teams...": writes the teams of the last load to a table file.
     void exportTeams();
 
@@ -78,6 +85,8 @@ public:
 
     const TeamTable &table() const { return m_table; }
     const WorkingCopy &workingCopy() const { return m_copy; }
+    // Whether another game file's teams are being read for an import.
+    bool isReadingSource() const { return m_sourceReader.isRunning(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -104,6 +113,12 @@ private:
     void onRelink();
     void onFailed(const QString &message);
     void onCopiedBack();
+    void onSourceRead(bool ok, const QList<layout::Team> &teams, const QString &error);
+    // Previews a planned import and, applied, starts it.
+    void previewImport(team_import::ImportPlan plan);
+    // False, with *error saying to wait before trying to `action` again, while another game
+    // file's teams are being read.
+    bool checkNotReading(const QString &action, QString *error) const;
 
     void report(const QString &message);
     // The status bar's message (showStatusMessage): pattern may hold the place-holder %1 for
@@ -116,8 +131,10 @@ private:
     Reporter m_report;
     TableFilePicker m_pickTable;
     ImportConfirmation m_confirmImport;
-    // The table imported from or exported to last, which the next import proposes.
+    // The source imported from or the table exported to last, which the next import proposes.
     QString m_lastTable;
+    // Reads another game file's teams for an import.
+    SourceTeamsReader m_sourceReader;
     // An import whose Save cycle is under way: what a failure of it takes back out.
     std::optional<team_import::ImportPlan> m_import;
 

@@ -8,13 +8,15 @@ class QWidget;
 
 namespace zelmor {
 
-// The local files of a drag whose name ends in ".csv" (in any case); empty when it carries none.
-QStringList draggedTables(const QMimeData *data);
+// The local files of a drag; empty when it carries none.
+QStringList draggedFiles(const QMimeData *data);
 
-// Takes tables of teams dragged onto a window: onto the window itself and onto every control of
-// it that accepts drops (a text box would otherwise take the file's name as text). Other drags
-// are left to the control under them. A drag of tables is accepted even while nothing can be
-// imported, so that the drop can say why.
+// Takes files dragged onto a window: onto the window itself and onto every control of it that
+// accepts drops (a text box would otherwise take the file's name as text). A table of teams
+// (".csv") is to be imported; any other file is told by its content (team_source::readSource): a
+// game file is to be opened, and anything else is refused with its cause. Drags of anything but
+// local files are left to the control under them. A drag of files is accepted even while
+// nothing can be done with it, so that the drop can say why.
 class TableDrops : public QObject
 {
     Q_OBJECT
@@ -24,18 +26,24 @@ public:
     explicit TableDrops(QWidget *window);
 
 signals:
-    // One table was dropped. Emitted after the drop has ended: the dragging program waits for
-    // it, and what the receiver shows may be modal.
+    // Emitted after the drop has ended: the dragging program waits for it, and what the receiver
+    // shows may be modal.
+    // One table was dropped.
     void tableDropped(const QString &tableFile);
-    // A drop was refused (more than one file); message says why and what to do.
+    // One game file was dropped.
+    void gameFileDropped(const QString &gameFile);
+    // A drop was refused (more than one file, a file that is neither); message says why and
+    // what to do.
     void refused(const QString &message);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // True when event is a drag of tables, which is then accepted (and, a drop, acted on).
+    // True when event is a drag of files, which is then accepted (and, a drop, acted on).
     bool take(QDropEvent *event);
+    // After the drop of file: tells what it is and emits what follows.
+    void dropped(const QString &file);
 };
 
 } // namespace zelmor

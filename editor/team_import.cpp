@@ -6,6 +6,7 @@
 #include "shown_text.h"
 #include "team_lists.h"
 #include "team_table.h"
+#include "user_file.h"
 #include "working_copy.h"
 
 #include <QDir>
@@ -42,16 +43,91 @@ QList<layout::Patch> patchesBack(const QByteArray &current, const QByteArray &ta
 }
 
 // Puts plan.before back into the working copy at path, which holds plan.after.
+// "The table's changes" or "The changes from the other game file", to begin a sentence.
+QString theChanges(const ImportPlan &plan)
+{
+    return plan.sourceKind == team_source::Kind::GameFile
+               ? QStringLiteral("The changes from the other game file")
+               : QStringLiteral("The table's changes");
+}
+
+QString theChangesLower(const ImportPlan &plan)
+{
+    QString words = theChanges(plan);
+    words[0] = words.at(0).toLower();
+    return words;
+}
+
+// Puts plan.before back into the working copy at path, which holds plan.after.
 bool restore(const QString &path, const ImportPlan &plan, QString *error)
 {
     QString why;
     if (layout::writePatches(path, patchesBack(plan.after, plan.before), &why))
         return true;
-    *error = QStringLiteral("The table's changes could not be taken back out of the working "
-                            "copy: %1 Open the game file again before you save; the game file "
-                            "itself is unchanged.")
-                 .arg(why);
+    *error = QStringLiteral("%1 could not be taken back out of the working copy: %2 Open the "
+                            "game file again before you save; the game file itself is "
+                            "unchanged.")
+                 .arg(theChanges(plan), why);
     return false;
+}
+
+// What the working copy holds that the last load (loaded) did not read, leaving out the fields
+// that changes alter.
+QList<tables::FieldChange> unsavedEdits(const QList<layout::Team> &loaded,
+                                        const QByteArray &workingCopy,
+                                        const QList<tables::FieldChange> &changes)
+{
+    QSet<QPair<int, QString>> changed;
+    for (const tables::FieldChange &change : changes)
+        changed.insert({change.team, change.field});
+    QList<tables::FieldChange> unsaved;
+    const QList<layout::Team> held = layout::readTeams(workingCopy);
+    for (int team = 0; team < loaded.size() && team < held.size(); ++team) {
+        const layout::Team &was = loaded.at(team);
+        const QString fields[][3] = {
+            {tables::kNameColumn, was.name, held.at(team).name},
+            {tables::kShortColumn, was.shortName, held.at(team).shortName},
+            {tables::kSlotColumn, QString::number(was.slot), QString::number(held.at(team).slot)}};
+        for (const auto &field : fields) {
+            if (field[1] != field[2] && !changed.contains({team, field[0]}))
+                unsaved.append({team, was.name, field[0], field[1], field[2]});
+        }
+    }
+    return unsaved;
+}
+
+// Plans an import of rows, read from sourceFile, into the working copy of `copy`; problems of
+// their values are placed as `places` has it.
+bool planRows(const QString &sourceFile, team_source::Kind kind,
+              const QList<tables::TeamChange> &rows, tables::ProblemPlaces places,
+              const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan, QString *error)
+{
+    if (!copy.checkEditable(QStringLiteral("import"), error))
+        return false;
+    ImportPlan read;
+    read.sourceFile = sourceFile;
+    read.sourceKind = kind;
+    read.gameFile = copy.fileName();
+    read.sourceRows = rows;
+    read.loaded = loadedTeams(table);
+    if (!tables::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
+        return false;
+    tables::TableProblems problems;
+    tables::checkValues(read.before, rows, &problems);
+    if (!problems.isEmpty()) {
+        *error = tables::refusalLines(shownPath(sourceFile), problems, shownPath(read.gameFile),
+                                      places)
+                     .join(QLatin1Char('\n'));
+        return false;
+    }
+    if (!chooseFields(&read, tables::FieldChoice(), error))
+        return false;
+    read.offered = tables::fieldsChanged(read.changes);
+    // A kind of field that the source does not change is not taken: nothing to choose there.
+    if (!chooseFields(&read, read.offered, error))
+        return false;
+    *plan = read;
+    return true;
 }
 
 QString shownValue(const tables::FieldChange &change, const QString &value)
@@ -84,13 +160,21 @@ bool isEditorFile(const QString &path, const QString &gameFile)
 
 TableFileRequest importRequest(const QString &gameFile, const QString &lastTable)
 {
-    return {TableFileRequest::Kind::Import, kImportTitle, kTableFilter,
-            lastTable.isEmpty() ? folderFile(gameFile, kProposedName) : lastTable};
+    const QString proposed = lastTable.isEmpty() ? folderFile(gameFile, kProposedName) : lastTable;
+    const QString suffix = QFileInfo(proposed).suffix();
+    // The filter that shows the proposed file, so that it is seen selected.
+    const QString shown = suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
+                              ? kTableFilter
+                          : suffix.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0
+                              ? kGameFileFilter
+                              : kAllFilesFilter;
+    return {TableFileRequest::Kind::Import, kImportTitle,
+            {kTableFilter, kGameFileFilter, kAllFilesFilter}, shown, proposed};
 }
 
 TableFileRequest exportRequest(const QString &gameFile)
 {
-    return {TableFileRequest::Kind::Export, kExportTitle, kTableFilter,
+    return {TableFileRequest::Kind::Export, kExportTitle, {kTableFilter}, kTableFilter,
             folderFile(gameFile, kProposedName)};
 }
 
@@ -142,54 +226,65 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
     return true;
 }
 
-bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
-                ImportPlan *plan, QString *error)
+bool readSource(const QString &sourceFile, const WorkingCopy &copy, team_source::Source *source,
+                QString *error)
 {
     if (!copy.checkEditable(QStringLiteral("import"), error))
         return false;
-    const QString shownTable = shownPath(tableFile);
-    const QString shownGame = shownPath(copy.fileName());
-    QByteArray tableBytes;
-    if (!tables::readTableFile(tableFile, &tableBytes, error)) {
-        *error += QStringLiteral(" Nothing was written to %1.").arg(shownGame);
+    if (!team_source::readSource(sourceFile, source, error)) {
+        *error += QStringLiteral(" Nothing was written to %1.").arg(shownPath(copy.fileName()));
         return false;
     }
+    return true;
+}
 
-    ImportPlan read;
-    read.tableFile = tableFile;
-    read.gameFile = copy.fileName();
+bool planTable(const team_source::Source &source, const WorkingCopy &copy, const TeamTable &table,
+               ImportPlan *plan, QString *error)
+{
+    QList<tables::TeamChange> rows;
     tables::TableProblems problems;
-    const auto refuse = [&] {
-        *error = tables::refusalLines(shownTable, problems, shownGame).join(QLatin1Char('\n'));
+    if (!tables::readChanges(source.bytes, &rows, &problems)) {
+        *error = tables::refusalLines(shownPath(source.path), problems, shownPath(copy.fileName()))
+                     .join(QLatin1Char('\n'));
         return false;
-    };
-    if (!tables::readChanges(tableBytes, &read.rows, &problems))
-        return refuse();
-    if (!tables::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
-        return false;
-    tables::checkValues(read.before, read.rows, &problems);
-    if (!problems.isEmpty())
-        return refuse();
-    if (!tables::compareChanges(read.before, read.rows, &read.changes, error))
-        return false;
-
-    QSet<QPair<int, QString>> changed;
-    for (const tables::FieldChange &change : read.changes)
-        changed.insert({change.team, change.field});
-    const QList<layout::Team> held = layout::readTeams(read.before);
-    for (int team = 0; team < table.count() && team < held.size(); ++team) {
-        const TeamEntry &loaded = table.entry(team);
-        const QString fields[][3] = {
-            {tables::kNameColumn, loaded.name, held.at(team).name},
-            {tables::kShortColumn, loaded.shortName, held.at(team).shortName},
-            {tables::kSlotColumn, QString::number(loaded.slot),
-             QString::number(held.at(team).slot)}};
-        for (const auto &field : fields) {
-            if (field[1] != field[2] && !changed.contains({team, field[0]}))
-                read.unsaved.append({team, loaded.name, field[0], field[1], field[2]});
-        }
     }
-    *plan = read;
+    return planRows(source.path, team_source::Kind::Table, rows,
+                    tables::ProblemPlaces::TableLines, copy, table, plan, error);
+}
+
+bool planGameFile(const QString &sourceFile, const QList<layout::Team> &teams,
+                  const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan,
+                  QString *error)
+{
+    return planRows(sourceFile, team_source::Kind::GameFile, tables::rowsFromTeams(teams),
+                    tables::ProblemPlaces::GameFileTeams, copy, table, plan, error);
+}
+
+bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
+                ImportPlan *plan, QString *error)
+{
+    team_source::Source source;
+    if (!readSource(tableFile, copy, &source, error))
+        return false;
+    if (source.kind == team_source::Kind::GameFile) {
+        *error = QStringLiteral("%1 is a game file: its teams are read by the tool, not as a "
+                                "table.")
+                     .arg(shownPath(tableFile));
+        return false;
+    }
+    return planTable(source, copy, table, plan, error);
+}
+
+bool chooseFields(ImportPlan *plan, const tables::FieldChoice &choice, QString *error)
+{
+    QList<tables::TeamChange> rows = tables::onlyFields(plan->sourceRows, choice);
+    QList<tables::FieldChange> changes;
+    if (!tables::compareChanges(plan->before, rows, &changes, error))
+        return false;
+    plan->choice = choice;
+    plan->rows = std::move(rows);
+    plan->changes = std::move(changes);
+    plan->unsaved = unsavedEdits(plan->loaded, plan->before, plan->changes);
     return true;
 }
 
@@ -205,12 +300,38 @@ QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes)
     return rows;
 }
 
+QString shownSource(const ImportPlan &plan)
+{
+    return plan.sourceKind == team_source::Kind::GameFile ? shownPath(plan.sourceFile)
+                                                          : QFileInfo(plan.sourceFile).fileName();
+}
+
 QString previewSummary(const ImportPlan &plan)
 {
-    return QStringLiteral("The table %1 changes %2: %3 in all.\nApply writes them into %4 and "
-                          "saves it.")
-        .arg(QFileInfo(plan.tableFile).fileName(), tables::summarizeChanges(plan.changes),
-             counted(plan.changes.size(), QStringLiteral("change")), shownPath(plan.gameFile));
+    const QString source = plan.sourceKind == team_source::Kind::GameFile
+                               ? QStringLiteral("The game file %1").arg(shownSource(plan))
+                               : QStringLiteral("The table %1").arg(shownSource(plan));
+    QStringList leftOut;
+    const std::pair<bool, QString> kinds[] = {
+        {plan.offered.names && !plan.choice.names, QStringLiteral("names")},
+        {plan.offered.shortNames && !plan.choice.shortNames, QStringLiteral("short names")},
+        {plan.offered.slotNumbers && !plan.choice.slotNumbers, QStringLiteral("slots")}};
+    for (const auto &[left, words] : kinds) {
+        if (left)
+            leftOut.append(words);
+    }
+    const QString kept =
+        leftOut.isEmpty()
+            ? QString()
+            : QStringLiteral(" Its %1 are left as they are.").arg(leftOut.join(QStringLiteral(" and ")));
+    if (plan.changes.isEmpty())
+        return QStringLiteral("%1 changes no field of the kinds chosen.%2\nChoose a kind of "
+                              "field to apply.")
+            .arg(source, kept);
+    return QStringLiteral("%1 changes %2: %3 in all.%4\nApply writes them into %5 and saves it.")
+        .arg(source, tables::summarizeChanges(plan.changes),
+             counted(plan.changes.size(), QStringLiteral("change")), kept,
+             shownPath(plan.gameFile));
 }
 
 QString unsavedNote(const ImportPlan &plan)
@@ -234,10 +355,14 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
     if (!tables::readWorkingCopy(path, &now, error))
         return false;
     if (now != plan->before) {
-        *error = QStringLiteral("The working copy %1 has changed since the table was read: "
-                                "another program wrote to it. Nothing was imported; open the "
-                                "game file again, then import the table.")
-                     .arg(shownPath(path));
+        const bool gameFile = plan->sourceKind == team_source::Kind::GameFile;
+        *error = QStringLiteral("The working copy %1 has changed since %2 was read: another "
+                                "program wrote to it. Nothing was imported; open the game file "
+                                "again, then import %3.")
+                     .arg(shownPath(path),
+                          gameFile ? QStringLiteral("the other game file")
+                                   : QStringLiteral("the table"),
+                          gameFile ? QStringLiteral("from it again") : QStringLiteral("the table"));
         return false;
     }
     QList<tables::FieldChange> written;
@@ -252,8 +377,9 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
     if (!copy.startCopyBack(error)) {
         QString why;
         *error += restore(path, *plan, &why)
-                      ? QStringLiteral(" The table's changes were taken back out of the working "
-                                       "copy; nothing was imported.")
+                      ? QStringLiteral(" %1 were taken back out of the working copy; "
+                                       "nothing was imported.")
+                            .arg(theChanges(*plan))
                       : QLatin1Char(' ') + why;
         return false;
     }
@@ -269,9 +395,9 @@ bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error)
     QString why;
     if (!tables::readWorkingCopy(path, &now, &why) || now != plan.after) {
         *error = QStringLiteral("The working copy %1 was changed by another program meanwhile, "
-                                "so the table's changes were left in it. Open the game file "
-                                "again before you save; the game file itself is unchanged.")
-                     .arg(shownPath(path));
+                                "so %2 were left in it. Open the game file again before you "
+                                "save; the game file itself is unchanged.")
+                     .arg(shownPath(path), theChangesLower(plan));
         return false;
     }
     return restore(path, plan, error);
@@ -283,10 +409,13 @@ QString takeBackFailedImport(const WorkingCopy &copy, const ImportPlan &plan)
     QString why;
     if (!takeBack(copy, plan, &why))
         return QStringLiteral("Nothing was imported. %1\n\n%2").arg(cause, why);
-    return QStringLiteral("Nothing was imported. %1\n\nThe game file is unchanged, and the "
-                          "table's changes were taken back out of the working copy (edits made "
-                          "here before stay in it). Once this is fixed, import the table again.")
-        .arg(cause);
+    const QString again = plan.sourceKind == team_source::Kind::GameFile
+                              ? QStringLiteral("import from the other game file again")
+                              : QStringLiteral("import the table again");
+    return QStringLiteral("Nothing was imported. %1\n\nThe game file is unchanged, and %2 were "
+                          "taken back out of the working copy (edits made here before stay in "
+                          "it). Once this is fixed, %3.")
+        .arg(cause, theChangesLower(plan), again);
 }
 
 } // namespace zelmor::team_import

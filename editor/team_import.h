@@ -2,6 +2,7 @@
 
 #include "team_changes.h"
 #include "team_data_layout.h"
+#include "team_source.h"
 #include "team_tables.h"
 
 #include <QByteArray>
@@ -14,16 +15,19 @@ class TeamTable;
 class WorkingCopy;
 
 // The window's Import and Export of team tables, without the window: which files the dialogs
-// propose, the export's bytes and their writing, and the import's steps (read the table, work out
-// what it changes in the working copy, the rows of the preview, the write and the Save cycle, and
-// taking the changes back out when that cycle fails). The tables are read, compared and written
-// by the same functions as zelmor-teams uses (tables::readChanges, tables::formatCsv,
-// tables::writeChanges).
+// propose, the export's bytes and their writing, and the import's steps (read the source, work
+// out what it changes in the working copy, the kinds of field taken, the rows of the preview, the
+// write and the Save cycle, and taking the changes back out when that cycle fails). A source is a
+// table or another game file, told apart by its content (team_source::readSource) and compared
+// and written by the same functions as zelmor-teams uses (tables::readChanges,
+// tables::rowsFromTeams, tables::onlyFields, tables::formatCsv, tables::writeChanges).
 namespace team_import {
 
 inline const QString kImportTitle = QStringLiteral("Import Teams");
 inline const QString kExportTitle = QStringLiteral("Export Teams");
 inline const QString kTableFilter = QStringLiteral("Team tables (*.csv)");
+inline const QString kGameFileFilter = QStringLiteral("Game files (*.bin)");
+inline const QString kAllFilesFilter = QStringLiteral("All files (*)");
 inline const QString kProposedName = QStringLiteral("teams.csv");
 
 // What a file dialog for a team table is asked to show.
@@ -32,11 +36,13 @@ struct TableFileRequest
     enum class Kind { Import, Export };
     Kind kind = Kind::Import;
     QString title;
-    QString filter;      // one Qt name filter
-    QString initialPath; // the proposed file, in the folder to start in
+    QStringList filters;    // Qt name filters, in the order offered
+    QString selectedFilter; // the one of filters that shows the proposed file
+    QString initialPath;    // the proposed file, in the folder to start in
 };
 
-// Import: the table used last in this session, else teams.csv in the game file's folder.
+// Import: the source (a table or a game file) used last in this session, else teams.csv in the
+// game file's folder; tables, game files or any file.
 TableFileRequest importRequest(const QString &gameFile, const QString &lastTable);
 // Export: teams.csv in the game file's folder.
 TableFileRequest exportRequest(const QString &gameFile);
@@ -56,11 +62,21 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
 // An import read and compared, ready for the preview and for startImport().
 struct ImportPlan
 {
-    QString tableFile;
+    QString sourceFile;
+    team_source::Kind sourceKind = team_source::Kind::Table;
     QString gameFile;
-    // The table's rows, as tables::readChanges read them.
+    // Every row of the source: a table's as tables::readChanges read them, another game file's
+    // as tables::rowsFromTeams gives them.
+    QList<tables::TeamChange> sourceRows;
+    // The kinds of field that the source changes in the working copy (the choice offered), and
+    // those taken (chooseFields()).
+    tables::FieldChoice offered;
+    tables::FieldChoice choice;
+    // The source's rows limited to the kinds of field taken (tables::onlyFields): what
+    // startImport() writes.
     QList<tables::TeamChange> rows;
-    // What the rows change in the working copy: empty when it holds every value already.
+    // What the rows change in the working copy: empty when it holds every value already, or
+    // when no kind of field that the source changes is taken.
     QList<tables::FieldChange> changes;
     // What the working copy holds that the last load did not read (a RELINK not yet saved), and
     // that the Save cycle carries into the game file too; fields that `changes` alter are left
@@ -70,17 +86,42 @@ struct ImportPlan
     QByteArray before;
     // The working copy's bytes after startImport() wrote the changes; empty until then.
     QByteArray after;
+    // The teams of the last load, which `unsaved` is worked out against.
+    QList<layout::Team> loaded;
 };
 
-// Reads the table at tableFile and works out what it changes in the working copy of `copy` as
-// it is now (a RELINK not yet saved included). False, with *error, when the working copy cannot
-// be edited now (WorkingCopy::checkEditable), the table cannot be read (tables::readTableFile:
-// a regular file of bounded size only), or the table has a problem, in its form
+// Reads the file at sourceFile, a table or another game file, for an import into the working
+// copy of `copy`: once and bounded, told apart by its content (team_source::readSource). A source
+// naming the open game file itself is for the caller to notice first (user_file::isSameFile):
+// it changes nothing. False, with *error, when the working copy cannot be edited now
+// (WorkingCopy::checkEditable) or the source cannot be read or is neither kind; nothing is
+// written.
+bool readSource(const QString &sourceFile, const WorkingCopy &copy, team_source::Source *source,
+                QString *error);
+
+// Works out what a table source (source.kind is Table) changes in the working copy of `copy` as
+// it is now (a RELINK not yet saved included), every kind of field taken. False, with *error,
+// when the working copy cannot be edited now, or the table has a problem, in its form
 // (tables::readChanges) or in a value the working copy does not hold already
 // (tables::checkValues): then *error is tables::refusalLines(), as zelmor-teams apply gives
 // them. Nothing is written.
+bool planTable(const team_source::Source &source, const WorkingCopy &copy, const TeamTable &table,
+               ImportPlan *plan, QString *error);
+// The same for another game file at sourceFile whose teams are `teams` (SourceTeamsReader read
+// them): every field in which they differ from the working copy's; problems are worded by team
+// (ProblemPlaces::GameFileTeams).
+bool planGameFile(const QString &sourceFile, const QList<layout::Team> &teams,
+                  const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan,
+                  QString *error);
+// readSource(), then planTable() for a table. A game file is refused here, since its teams are
+// unpacked by the tool (SourceTeamsReader, then planGameFile()).
 bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
                 ImportPlan *plan, QString *error);
+
+// Takes only the kinds of field that choice names from the plan's source: its rows, changes and
+// unsaved edits follow, as if the source held no other. False, with *error, when the plan's
+// working copy bytes cannot be compared (not when planned by the functions above).
+bool chooseFields(ImportPlan *plan, const tables::FieldChoice &choice, QString *error);
 
 // One line of the preview: texts as they are shown, control characters made visible (\xHH) and
 // names in quotes, so that a change of spaces shows.
@@ -94,9 +135,12 @@ struct PreviewRow
 };
 QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes);
 
-// What the preview says above its rows: the table, the game file and the count of changes and
-// teams.
+// What the preview says above its rows: the source, the game file and the count of changes and
+// teams shown, and the kinds of field the source changes that are left out.
 QString previewSummary(const ImportPlan &plan);
+// The source as messages name it: a table by its file name; another game file by its whole path,
+// since it is mostly named as the open one is.
+QString shownSource(const ImportPlan &plan);
 // What the preview says of plan.unsaved; empty when there is nothing.
 QString unsavedNote(const ImportPlan &plan);
 

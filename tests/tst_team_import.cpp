@@ -79,6 +79,9 @@ private slots:
     void refusedTablesWriteNothing();
     void comparesWithTheWorkingCopyAsItIs();
     void previewShowsEveryChangeVisibly();
+    void choosingFieldsLimitsTheImport_data();
+    void choosingFieldsLimitsTheImport();
+    void gameFileSourceChangesWhereItsTeamsDiffer();
     void importRunsOneSaveCycle();
     void importRefusedWhenTheWorkingCopyChanged();
     void toolThatCannotStartTakesTheChangesBack();
@@ -159,17 +162,32 @@ void TestTeamImport::dialogRequests()
     const team_import::TableFileRequest exporting = team_import::exportRequest(m_game);
     QCOMPARE(exporting.kind, Kind::Export);
     QCOMPARE(exporting.title, QStringLiteral("Export Teams"));
-    QCOMPARE(exporting.filter, QStringLiteral("Team tables (*.csv)"));
+    QCOMPARE(exporting.filters, QStringList{"Team tables (*.csv)"});
     QCOMPARE(exporting.initialPath, folder + "/teams.csv");
 
     const team_import::TableFileRequest first = team_import::importRequest(m_game, QString());
     QCOMPARE(first.kind, Kind::Import);
     QCOMPARE(first.title, QStringLiteral("Import Teams"));
-    QCOMPARE(first.filter, QStringLiteral("Team tables (*.csv)"));
+    QCOMPARE(first.filters, (QStringList{"Team tables (*.csv)", "Game files (*.bin)",
+                                         "All files (*)"}));
+    QCOMPARE(first.selectedFilter, QStringLiteral("Team tables (*.csv)"));
     QCOMPARE(first.initialPath, folder + "/teams.csv");
-    // The table used last is proposed again; the export keeps proposing teams.csv.
-    const QString last = m_dir->filePath("elsewhere/clubs.csv");
-    QCOMPARE(team_import::importRequest(m_game, last).initialPath, last);
+    // The source used last is proposed again, under the filter that shows it; the export keeps
+    // proposing teams.csv.
+    const struct
+    {
+        const char *name;
+        const char *filter;
+    } lastSources[] = {{"clubs.csv", "Team tables (*.csv)"},
+                       {"CLUBS.CSV", "Team tables (*.csv)"},
+                       {"unnamed_1165.BIN", "Game files (*.bin)"},
+                       {"teams.txt", "All files (*)"}};
+    for (const auto &source : lastSources) {
+        const QString last = m_dir->filePath(QStringLiteral("elsewhere/") + source.name);
+        const team_import::TableFileRequest again = team_import::importRequest(m_game, last);
+        QCOMPARE(again.initialPath, last);
+        QCOMPARE(again.selectedFilter, QString::fromLatin1(source.filter));
+    }
 }
 
 void TestTeamImport::exportWritesTheLoadedTeams()
@@ -420,7 +438,7 @@ void TestTeamImport::comparesWithTheWorkingCopyAsItIs()
 void TestTeamImport::previewShowsEveryChangeVisibly()
 {
     team_import::ImportPlan plan;
-    plan.tableFile = m_dir->filePath("clubs.csv");
+    plan.sourceFile = m_dir->filePath("clubs.csv");
     plan.gameFile = m_game;
     plan.changes = {{3, "Bell\x07", tables::kNameColumn, "Bell\x07", "Esc\x1B[2J"},
                     {3, "Bell\x07", tables::kShortColumn, "AB", "AB "},
@@ -447,6 +465,118 @@ void TestTeamImport::previewShowsEveryChangeVisibly()
     QVERIFY2(note.startsWith("1 change made here and not yet saved") &&
                  note.contains("team 5 slot: 15 → 77"),
              qPrintable(note));
+}
+
+void TestTeamImport::choosingFieldsLimitsTheImport_data()
+{
+    QTest::addColumn<bool>("names");
+    QTest::addColumn<bool>("shortNames");
+    QTest::addColumn<bool>("slotNumbers");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("unsaved");
+    QTest::addColumn<QString>("summary"); // a part of it
+    const QStringList all{"7 name: Team 7 -> Seven", "7 short: 007 -> SVN", "5 slot: 77 -> 20"};
+    // The RELINK of team 5 (15 -> 77) goes with the import, unless the table's slot replaces it.
+    const QStringList relink{"5 slot: 15 -> 77"};
+    QTest::newRow("every kind") << true << true << true << all << QStringList() << "3 changes in all.\n";
+    QTest::newRow("names") << true << false << false << QStringList{all.at(0)} << relink
+                           << "1 change in all. Its short names and slots are left as they are.";
+    QTest::newRow("short names and slots")
+        << false << true << true << all.mid(1) << QStringList()
+        << "2 changes in all. Its names are left as they are.";
+    QTest::newRow("slots") << false << false << true << QStringList{all.at(2)} << QStringList()
+                           << "Its names and short names are left as they are.";
+    QTest::newRow("none") << false << false << false << QStringList() << relink
+                          << "changes no field of the kinds chosen";
+}
+
+void TestTeamImport::choosingFieldsLimitsTheImport()
+{
+    QFETCH(bool, names);
+    QFETCH(bool, shortNames);
+    QFETCH(bool, slotNumbers);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, unsaved);
+    QFETCH(QString, summary);
+    openGame();
+    QString error;
+    QVERIFY(layout::writeSlot(m_copy->workingCopyPath(), 5, 77, &error));
+    // Team 9's values are the working copy's already: no change, nothing to choose.
+    team_import::ImportPlan plan =
+        readPlan("index,name,short,slot\n7,Seven,SVN,\n5,,,20\n9,Team 9,009,\n");
+    QCOMPARE(plan.offered, (tables::FieldChoice{true, true, true}));
+    QCOMPARE(plan.choice, plan.offered);
+    QCOMPARE(plan.sourceRows.size(), 3);
+    const QByteArray before = plan.before;
+
+    const tables::FieldChoice choice{names, shortNames, slotNumbers};
+    QVERIFY2(team_import::chooseFields(&plan, choice, &error), qPrintable(error));
+    QCOMPARE(fieldsOf(plan.changes), changes);
+    QCOMPARE(fieldsOf(plan.unsaved), unsaved);
+    QCOMPARE(plan.choice, choice);
+    // What is offered, the source's rows and the bytes compared with stay.
+    QCOMPARE(plan.offered, (tables::FieldChoice{true, true, true}));
+    QCOMPARE(plan.sourceRows.size(), 3);
+    QCOMPARE(plan.before, before);
+    // The rows written are the source's, limited to the kinds chosen.
+    QCOMPARE(plan.rows.size(), plan.sourceRows.size());
+    for (const tables::TeamChange &row : plan.rows) {
+        QVERIFY(names || !row.name);
+        QVERIFY(shortNames || !row.shortName);
+        QVERIFY(slotNumbers || !row.slot);
+    }
+    const QString said = team_import::previewSummary(plan);
+    QVERIFY2(said.contains(summary), qPrintable(said));
+
+    // Chosen again, every kind gives all back.
+    QVERIFY2(team_import::chooseFields(&plan, {}, &error), qPrintable(error));
+    QCOMPARE(plan.changes.size(), 3);
+}
+
+void TestTeamImport::gameFileSourceChangesWhereItsTeamsDiffer()
+{
+    openGame();
+    const QString source = m_dir->filePath("other folder/unnamed_1165.bin");
+    QList<layout::Team> teams = layout::readTeams(m_teams);
+    teams[4].name = QStringLiteral("Córdoba");
+    teams[4].shortName = QStringLiteral("COR");
+    teams[200].slot = 3;
+    QString error;
+    team_import::ImportPlan plan;
+    QVERIFY2(team_import::planGameFile(source, teams, *m_copy, m_table, &plan, &error),
+             qPrintable(error));
+    QCOMPARE(plan.sourceKind, zelmor::team_source::Kind::GameFile);
+    QCOMPARE(plan.sourceRows.size(), layout::kTeamCount);
+    QCOMPARE(fieldsOf(plan.changes), (QStringList{"4 name: Team 4 -> Córdoba",
+                                                 "4 short: 004 -> COR", "200 slot: 88 -> 3"}));
+    QCOMPARE(plan.offered, (tables::FieldChoice{true, true, true}));
+    // Named by its whole path: it is mostly named as the open game file is.
+    const QString summary = team_import::previewSummary(plan);
+    QVERIFY2(summary.startsWith("The game file " + QDir::toNativeSeparators(source) + " changes 2 teams"),
+             qPrintable(summary));
+
+    // Only names differ: the other kinds are not offered, and not taken.
+    teams = layout::readTeams(m_teams);
+    teams[4].name = QStringLiteral("Córdoba");
+    QVERIFY2(team_import::planGameFile(source, teams, *m_copy, m_table, &plan, &error),
+             qPrintable(error));
+    QCOMPARE(plan.offered, (tables::FieldChoice{true, false, false}));
+    QCOMPARE(plan.choice, plan.offered);
+
+    // A value the working copy cannot take is placed by team, not by line.
+    teams[6].name = QStringLiteral("Tab\tbed");
+    const QByteArray held = readFile(m_copy->workingCopyPath());
+    QVERIFY(!team_import::planGameFile(source, teams, *m_copy, m_table, &plan, &error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(source) + ": team 6: column \"name\"") &&
+                 error.contains("nothing was written to " + QDir::toNativeSeparators(m_game)),
+             qPrintable(error));
+    QCOMPARE(readFile(m_copy->workingCopyPath()), held);
+
+    // A game file's source is not read as a table.
+    QVERIFY(QDir().mkpath(QFileInfo(source).path()));
+    QVERIFY(writeFile(source, wesys_fixture::container(m_teams)));
+    QVERIFY(!team_import::readImport(source, *m_copy, m_table, &plan, &error));
+    QVERIFY2(error.contains("is a game file"), qPrintable(error));
 }
 
 void TestTeamImport::importRunsOneSaveCycle()
