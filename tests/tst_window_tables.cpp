@@ -1,7 +1,8 @@
 // Import and Export of team tables through the real window: the team list's context menu, a
-// dropped table, the preview and the Save cycle, checked against what zelmor-teams makes of the
-// same game file and table. The file dialogs and the preview are the window's seams; the real
-// preview dialog is tried on its own at the end.
+// dropped table or game file, the preview and the Save cycle, checked against what zelmor-teams
+// makes of the same game file and source (a table or another game file). The file dialogs and
+// the preview are the window's seams; the real preview dialog is tried through the window for
+// another game file, and on its own at the end.
 
 #include "game_file_bytes.h"
 #include "import_preview_dialog.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,6 +57,58 @@ QByteArray gameTeams()
         .name(3, "Bell\x07")
         .bytes();
 }
+
+// The teams of another game file (a downloaded patch): names, short names and slots of its own.
+QByteArray otherTeams(const QByteArray &gameTeams)
+{
+    QByteArray bytes = gameTeams;
+    const auto put = [&bytes](qsizetype offset, qsizetype room, const QByteArray &value) {
+        bytes.replace(offset, room, value + QByteArray(room - value.size(), '\0'));
+    };
+    put(layout::nameOffset(7), 68, "Ajax, Amsterdam");
+    put(layout::nameOffset(12), 68, "Atl\xE9tico Madrid");
+    put(layout::shortNameOffset(7), 3, "AJX");
+    put(layout::shortNameOffset(9), 3, "NIN");
+    bytes[layout::slotOffset(20)] = char(201);
+    bytes[layout::slotOffset(300)] = char(7);
+    return bytes;
+}
+
+// The entries of folder, hidden ones included.
+QStringList entriesOf(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden |
+                                  QDir::System);
+}
+
+// Points the temporary folder of this program (and of the programs it starts) at folder while
+// it lives.
+class TemporaryFolder
+{
+public:
+    explicit TemporaryFolder(const QString &folder)
+    {
+        if (!QDir().mkpath(folder))
+            qFatal("cannot make the temporary folder");
+        for (const char *name : kNames) {
+            m_old.append(qgetenv(name));
+            qputenv(name, QFile::encodeName(folder));
+        }
+    }
+    ~TemporaryFolder()
+    {
+        for (int i = 0; i < 3; ++i) {
+            if (m_old.at(i).isNull())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], m_old.at(i));
+        }
+    }
+
+private:
+    static constexpr const char *kNames[] = {"TMPDIR", "TMP", "TEMP"};
+    QList<QByteArray> m_old;
+};
 
 // A table with a comma in a name, letters beyond ASCII in a name and a short name, and a slot.
 const QByteArray kChanges("index,name,short,slot\n"
@@ -130,11 +184,18 @@ private slots:
     void longRefusalKeepsItsBoxOnTheScreen();
     void droppedFiles_data();
     void droppedFiles();
+    void importFromAGameFileTakesTheFieldsChosen();
+    void gameFileSourceStaysAsItWas_data();
+    void gameFileSourceStaysAsItWas();
+    void previewCheckBoxes_data();
+    void previewCheckBoxes();
     void previewDialog();
 
 private:
-    // reportHere: failures come to m_reports; false: the window's own warning box.
-    void makeWindow(const QString &tool = zelmor::test::realToolPath(), bool reportHere = true);
+    // reportHere: failures come to m_reports; false: the window's own warning box. realPreview:
+    // the window's own preview dialog, not m_apply's answer.
+    void makeWindow(const QString &tool = zelmor::test::realToolPath(), bool reportHere = true,
+                    bool realPreview = false);
     void openAndWait();
     void waitUntilIdle();
     QString writeStandIn(const QStringList &packSteps);
@@ -149,8 +210,10 @@ private:
     // The table file the picker answers with (empty: cancelled), and what it was asked.
     QString m_table;
     QList<team_import::TableFileRequest> m_tableRequests;
-    // What the preview answers, and the imports it was shown.
+    // What the preview answers (the kinds of field of m_choice, or cancel), and the imports it
+    // was shown.
     bool m_apply = true;
+    zelmor::tables::FieldChoice m_choice;
     QList<team_import::ImportPlan> m_previews;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -172,6 +235,7 @@ void TestWindowTables::init()
     m_table.clear();
     m_tableRequests.clear();
     m_apply = true;
+    m_choice = {};
     m_previews.clear();
 }
 
@@ -182,21 +246,28 @@ void TestWindowTables::cleanup()
     m_window.reset();
 }
 
-void TestWindowTables::makeWindow(const QString &tool, bool reportHere)
+void TestWindowTables::makeWindow(const QString &tool, bool reportHere, bool realPreview)
 {
     MainWindow::Reporter report;
     if (reportHere)
         report = [this](const QString &message) { m_reports.append(message); };
+    MainWindow::ImportConfirmation confirm;
+    if (!realPreview) {
+        confirm = [this](const team_import::ImportPlan &plan)
+            -> std::optional<zelmor::tables::FieldChoice> {
+            m_previews.append(plan);
+            if (!m_apply)
+                return std::nullopt;
+            return m_choice;
+        };
+    }
     m_window = std::make_unique<MainWindow>(
         tool, [this](const zelmor::OpenDialogRequest &) { return m_game; }, report,
         [this](const team_import::TableFileRequest &request) {
             m_tableRequests.append(request);
             return m_table;
         },
-        [this](const team_import::ImportPlan &plan) {
-            m_previews.append(plan);
-            return m_apply;
-        });
+        confirm);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }
@@ -322,7 +393,7 @@ void TestWindowTables::exportEqualsTheCommandLineList()
     const team_import::TableFileRequest &request = m_tableRequests.at(0);
     QCOMPARE(request.kind, team_import::TableFileRequest::Kind::Export);
     QCOMPARE(request.title, QStringLiteral("Export Teams"));
-    QCOMPARE(request.filter, QStringLiteral("Team tables (*.csv)"));
+    QCOMPARE(request.filters, QStringList{"Team tables (*.csv)"});
     QCOMPARE(request.initialPath, m_table);
 
     const zelmor::test::ProgramRun listed =
@@ -418,9 +489,13 @@ void TestWindowTables::gameFileStaysAsItWas()
         QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
         QVERIFY(m_window->workingCopy().isBusy());
         QVERIFY(!child<QAction>("mnuImportTeams")->isEnabled());
-        // Dropped, or asked for all the same: refused both ways while the tool is at work.
+        // Dropped, or asked for all the same: refused both ways while the tool is at work; so
+        // is the opening of a dropped game file.
         QVERIFY(dropFiles(m_window.get(), {m_table}));
         m_window->importTeams();
+        const QString other = m_dir->filePath("other.bin");
+        QVERIFY(writeFile(other, wesys_fixture::container(otherTeams(m_teams))));
+        QVERIFY(dropFiles(m_window.get(), {other}));
         QTest::qWait(50); // the dropped table's import runs once the drop is over
         QVERIFY(m_window->workingCopy().isBusy());
         expectSave(held, 0, "Team 0", "000");
@@ -430,7 +505,8 @@ void TestWindowTables::gameFileStaysAsItWas()
     waitUntilIdle();
 
     if (how == "busy") {
-        QCOMPARE(m_reports.size(), 2);
+        QCOMPARE(m_reports.size(), 3);
+        QCOMPARE(m_window->workingCopy().fileName(), m_game);
         for (const QString &report : m_reports)
             QVERIFY2(report.contains(expected), qPrintable(report));
         // The Save went through, without the table.
@@ -586,30 +662,52 @@ void TestWindowTables::longRefusalKeepsItsBoxOnTheScreen()
 void TestWindowTables::droppedFiles_data()
 {
     QTest::addColumn<QString>("target");    // object name of the widget dropped on, or "window"
-    QTest::addColumn<QStringList>("files"); // names in the scratch folder
+    QTest::addColumn<QStringList>("files"); // names in the scratch folder; "game..." a game file
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<bool>("accepted");
     QTest::addColumn<QString>("report"); // empty: none
     QTest::addColumn<int>("previews");
+    QTest::addColumn<QString>("opens"); // the game file open afterwards; empty: m_game, if any
     QTest::newRow("table on the list")
-        << "List1" << QStringList{"drop.csv"} << true << true << "" << 1;
+        << "List1" << QStringList{"drop.csv"} << true << true << "" << 1 << "";
     QTest::newRow("table on a text box")
-        << "nazivtima" << QStringList{"drop.CSV"} << true << true << "" << 1;
+        << "nazivtima" << QStringList{"drop.CSV"} << true << true << "" << 1 << "";
     QTest::newRow("table on the chooser's text")
-        << "chooser" << QStringList{"drop.csv"} << true << true << "" << 1;
-    QTest::newRow("table before a file is loaded")
-        << "window" << QStringList{"drop.csv"} << false << true << "No game file is loaded" << 0;
+        << "chooser" << QStringList{"drop.csv"} << true << true << "" << 1 << "";
+    QTest::newRow("table before a file is loaded") << "window" << QStringList{"drop.csv"} << false
+                                                   << true << "No game file is loaded" << 0 << "";
     QTest::newRow("two tables") << "window" << QStringList{"drop.csv", "other.csv"} << true << true
-                                << "Drop one table of teams at a time" << 0;
-    QTest::newRow("not a table") << "window" << QStringList{"notes.txt"} << true << false << ""
-                                 << 0;
+                                << "Drop one file at a time" << 0 << "";
+    // A game file opens, as File > Open with it would: told by its content, not its name.
+    QTest::newRow("game file") << "window" << QStringList{"game.bin"} << true << true << "" << 0
+                               << "game.bin";
+    QTest::newRow("game file on a text box")
+        << "nazivtima" << QStringList{"game.bin"} << true << true << "" << 0 << "game.bin";
+    QTest::newRow("game file before a file is loaded")
+        << "window" << QStringList{"game.bin"} << false << true << "" << 0 << "game.bin";
+    QTest::newRow("game file under another name")
+        << "window" << QStringList{"game copy.dat"} << true << true << "" << 0 << "game copy.dat";
+    QTest::newRow("a game file and a table") << "window" << QStringList{"game.bin", "drop.csv"}
+                                             << true << true << "Drop one file at a time" << 0
+                                             << "";
+    // Anything else is refused with its cause, never ignored or taken as a text box's text.
+    QTest::newRow("a .bin that is no game file")
+        << "window" << QStringList{"notes.bin"} << true << true
+        << "is not a game file: it does not start like a packed game file" << 0 << "";
+    QTest::newRow("not a table")
+        << "window" << QStringList{"notes.txt"} << true << true
+        << "was not taken: it is not named as a table of teams (.csv), and it does not start "
+           "like a packed game file"
+        << 0 << "";
     QTest::newRow("not a table, on a text box")
-        << "nazivtima" << QStringList{"notes.txt"} << true << true << "" << 0;
+        << "nazivtima" << QStringList{"notes.txt"} << true << true << "was not taken" << 0 << "";
     // Opened for reading, the FIFO held the window's thread for good; /dev/zero exhausted memory.
     QTest::newRow("a named pipe") << "window" << QStringList{"fifo.csv"} << true << true
-                                  << "is a named pipe (FIFO), not a file" << 0;
+                                  << "is a named pipe (FIFO), not a file" << 0 << "";
     QTest::newRow("a link to /dev/zero") << "window" << QStringList{"zero.csv"} << true << true
-                                         << "is a device, not a file" << 0;
+                                         << "is a device, not a file" << 0 << "";
+    QTest::newRow("a named pipe named .bin") << "window" << QStringList{"fifo.bin"} << true << true
+                                             << "is a named pipe (FIFO), not a file" << 0 << "";
 }
 
 void TestWindowTables::droppedFiles()
@@ -620,11 +718,12 @@ void TestWindowTables::droppedFiles()
     QFETCH(bool, accepted);
     QFETCH(QString, report);
     QFETCH(int, previews);
-    // The file names that stand for what is no file, dropped as tables.
+    QFETCH(QString, opens);
+    // The file names that stand for what is no file, dropped as tables or game files.
     const auto nonFile = [](const QString &file) {
-        return file == "fifo.csv" ? QStringLiteral("fifo")
-               : file == "zero.csv" ? QStringLiteral("/dev/zero")
-                                    : QString();
+        return file.startsWith("fifo.") ? QStringLiteral("fifo")
+               : file == "zero.csv"     ? QStringLiteral("/dev/zero")
+                                        : QString();
     };
     if (const char *why = zelmor::test::cannotMakeNonFile(nonFile(files.first())))
         QSKIP(why);
@@ -636,6 +735,8 @@ void TestWindowTables::droppedFiles()
         const QString path = m_dir->filePath(file);
         if (!nonFile(file).isEmpty())
             QVERIFY(zelmor::test::makeNonFile(nonFile(file), path));
+        else if (file.startsWith("game"))
+            QVERIFY(writeFile(path, wesys_fixture::container(otherTeams(m_teams))));
         else
             writeTable("index,slot\n4,99\n", file);
         paths.append(path);
@@ -648,22 +749,315 @@ void TestWindowTables::droppedFiles()
     const QString nameBefore = name->text();
     QCOMPARE(dropFiles(widget, paths), accepted);
     QTest::qWait(50);
+    waitUntilIdle();
     QCOMPARE(m_previews.size(), previews);
     if (previews == 1)
         QCOMPARE(rowsOf(m_previews.at(0).changes), QStringList{"4|Team 4|slot|12|99"});
     QCOMPARE(m_reports.size(), report.isEmpty() ? 0 : 1);
     if (!report.isEmpty())
         QVERIFY2(m_reports.at(0).contains(report), qPrintable(m_reports.at(0)));
-    // A table's name never lands in a text box; other files are the text box's own business.
-    if (files.first().endsWith(".csv", Qt::CaseInsensitive))
+    if (!opens.isEmpty()) {
+        // Opened and loaded: the lists show its teams.
+        QCOMPARE(m_window->workingCopy().fileName(), m_dir->filePath(opens));
+        QVERIFY(m_window->workingCopy().hasLoadedFile());
+        QCOMPARE(child<QListWidget>("List1")->item(12)->text(),
+                 QStringLiteral("Atl\u00E9tico Madrid"));
+    } else {
+        QCOMPARE(m_window->workingCopy().fileName(), loaded ? m_game : QString());
+        // A file's name never lands in a text box.
         QCOMPARE(name->text(), nameBefore);
+    }
     QVERIFY(m_tableRequests.isEmpty());
+}
+
+void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
+{
+    const QString temporary = m_dir->filePath("temporary");
+    const TemporaryFolder temporaryHere(temporary);
+    const QString tool = writeStandIn({});
+    makeWindow(tool, true, true);
+    openAndWait();
+    const QString sourceFolder = m_dir->filePath("downloaded patch");
+    QVERIFY(QDir().mkpath(sourceFolder));
+    const QString source = sourceFolder + "/unnamed_1165.bin";
+    QVERIFY(writeFile(source, wesys_fixture::container(otherTeams(m_teams))));
+    const QByteArray sourceBytes = readFile(source);
+    const zelmor::test::FileIdentity sourceIdentity = zelmor::test::identityOf(source);
+    // zelmor-teams takes the names and short names of the same source into a copy of the game
+    // file as it is now.
+    const QString other = m_dir->filePath("other/unnamed_1165.bin");
+    QVERIFY(QDir().mkpath(m_dir->filePath("other")));
+    QVERIFY(QFile::copy(m_game, other));
+
+    // The real preview, once it shows: its check boxes read, "Slots" unchecked, then Apply.
+    QStringList boxes;
+    QStringList fieldsShown;
+    QString summary;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *preview = qobject_cast<zelmor::ImportPreviewDialog *>(
+            QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        watch.stop();
+        for (const char *name : {"chkImportNames", "chkImportShortNames", "chkImportSlots"}) {
+            const auto *box = zelmor::test::namedChild<QCheckBox>(preview, name);
+            boxes.append(QStringLiteral("%1 %2 %3")
+                             .arg(box->text(), box->isEnabled() ? "enabled" : "disabled",
+                                  box->isChecked() ? "checked" : "unchecked"));
+        }
+        auto *slotBox = zelmor::test::namedChild<QCheckBox>(preview, "chkImportSlots");
+        QTest::mouseClick(slotBox, Qt::LeftButton, {}, QPoint(4, slotBox->height() / 2));
+        const auto *changes = zelmor::test::namedChild<QTableWidget>(preview, "importChanges");
+        for (int row = 0; row < changes->rowCount(); ++row)
+            fieldsShown.append(changes->item(row, 0)->text() + ' ' + changes->item(row, 2)->text());
+        summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
+        QTest::mouseClick(zelmor::test::namedChild<QPushButton>(preview, "applyButton"),
+                          Qt::LeftButton);
+    });
+    watch.start(20);
+    // The tool takes its time on the source: the window goes on meanwhile.
+    QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                          {"sleep 800", "real"}));
+    m_table = source;
+    child<QAction>("mnuImportTeams")->trigger();
+    QVERIFY(m_window->isReadingSource());
+    QCOMPARE(status(), QStringLiteral("Working..."));
+    for (const char *name : {"mnuOpen", "mnuImportTeams", "mnuExportTeams"})
+        QVERIFY2(!child<QAction>(name)->isEnabled(), name);
+    for (const char *name : {"Command7", "cmdbanner"})
+        QVERIFY2(!child<QPushButton>(name)->isEnabled(), name);
+    // File > Open, a dropped game file and a dropped table are refused, saying why.
+    m_window->openGameFile();
+    QVERIFY(dropFiles(m_window.get(), {other}));
+    QVERIFY(dropFiles(m_window.get(), {writeTable("index,slot\n4,99\n")}));
+    QTRY_COMPARE(m_reports.size(), 3);
+    for (const QString &report : m_reports)
+        QVERIFY2(report.contains("The teams of " + QDir::toNativeSeparators(source) +
+                                 " are being read for an import; wait until that has finished"),
+                 qPrintable(report));
+    m_reports.clear();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isReadingSource(), 20000);
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    QCOMPARE(boxes, (QStringList{"Names enabled checked", "Short names enabled checked",
+                                 "Slots enabled checked"}));
+    QCOMPARE(fieldsShown, (QStringList{"7 name", "7 short name", "9 short name", "12 name"}));
+    QVERIFY2(summary.contains("changes 3 teams (2 names, 2 short names, 0 slots): 4 changes in all. Its "
+                              "slots are left as they are."),
+             qPrintable(summary));
+    QCOMPARE(status(), QStringLiteral("Imported: 3 teams changed; unnamed_1165.bin was replaced."));
+    const zelmor::test::ProgramRun applied = zelmor::test::runProgram(
+        kTeamsProgram, {"apply", other, source, "--only", "name,short"});
+    QVERIFY2(applied.exitCode == 0, applied.errors.constData());
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), zelmor::test::unpackGameFile(other));
+    QCOMPARE(readFile(m_game), readFile(other));
+    QVERIFY(zelmor::test::unpackGameFile(m_game) != m_teams);
+    QCOMPARE(child<QListWidget>("List1")->item(12)->text(), QStringLiteral("Atl\u00E9tico Madrid"));
+    QCOMPARE(child<QLineEdit>("banner_default")->text(), QStringLiteral("0"));
+
+    // The source is as it was, and nothing of the read stays beside it or in the temporary
+    // folder.
+    QCOMPARE(readFile(source), sourceBytes);
+    QCOMPARE(zelmor::test::identityOf(source), sourceIdentity);
+    QCOMPARE(entriesOf(sourceFolder), QStringList{"unnamed_1165.bin"});
+    QCOMPARE(entriesOf(temporary), QStringList());
+}
+
+void TestWindowTables::gameFileSourceStaysAsItWas_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("expected"); // in the one report, or else in the status line
+    QTest::newRow("the tool fails on the source")
+        << "tool fails"
+        << "disk trouble";
+    QTest::newRow("the window closed during the read") << "close" << "";
+    QTest::newRow("preview cancelled") << "cancel" << "Import cancelled; nothing was changed.";
+    QTest::newRow("no change of the kinds chosen")
+        << "none chosen" << "Nothing imported: no kind of field was chosen";
+    QTest::newRow("the open game file itself")
+        << "same" << "Nothing to import: unnamed_1165.bin is the game file open here";
+    QTest::newRow("the open game file through a link")
+        << "link" << "Nothing to import: link.bin is the game file open here";
+    QTest::newRow("a .bin that is no game file")
+        << "no game file" << "is not a game file: it does not start like a packed game file";
+}
+
+void TestWindowTables::gameFileSourceStaysAsItWas()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, expected);
+#ifdef Q_OS_WIN
+    if (how == "link")
+        QSKIP("Making a link needs a right that a Windows user may not have");
+#endif
+    const QString temporary = m_dir->filePath("temporary");
+    const TemporaryFolder temporaryHere(temporary);
+    const QString tool = writeStandIn({});
+    makeWindow(tool);
+    openAndWait();
+    const QString sourceFolder = m_dir->filePath("downloaded patch");
+    QVERIFY(QDir().mkpath(sourceFolder));
+    QString source = sourceFolder + "/unnamed_1165.bin";
+    if (how == "same")
+        source = m_dir->filePath("game folder/../game folder/unnamed_1165.bin");
+    else if (how == "link")
+        QVERIFY(QFile::link(m_game, source = sourceFolder + "/link.bin"));
+    else if (how == "no game file")
+        QVERIFY(writeFile(source, "index,name\n7,Seven\n"));
+    else
+        QVERIFY(writeFile(source, wesys_fixture::container(otherTeams(m_teams))));
+    const QByteArray sourceBytes = readFile(source);
+    const zelmor::test::FileIdentity sourceIdentity = zelmor::test::identityOf(source);
+    const QStringList besideSource = entriesOf(QFileInfo(source).path());
+    const QByteArray game = readFile(m_game);
+    const zelmor::test::FileIdentity gameIdentity = zelmor::test::identityOf(m_game);
+    const QString workingCopy = m_window->workingCopy().workingCopyPath();
+    const QByteArray held = readFile(workingCopy);
+
+    if (how == "tool fails")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"say disk trouble", "exit 1"}));
+    if (how == "close")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"sleep 20000", "real"}));
+    m_apply = how != "cancel";
+    m_choice = how == "none chosen" ? zelmor::tables::FieldChoice{false, false, false}
+                                    : zelmor::tables::FieldChoice{};
+    m_table = source;
+    child<QAction>("mnuImportTeams")->trigger();
+    if (how == "close") {
+        QVERIFY(m_window->isReadingSource());
+        // The tool has made its working files in the private folder by now.
+        QTRY_VERIFY(!entriesOf(temporary).isEmpty());
+        m_window->close();
+        QVERIFY(!m_window->isReadingSource());
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    } else {
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isReadingSource(), 20000);
+        waitUntilIdle();
+        if (how == "tool fails" || how == "no game file") {
+            QCOMPARE(m_reports.size(), 1);
+            const QString &report = m_reports.at(0);
+            QVERIFY2(report.contains(expected) &&
+                         report.contains("Nothing was written to " +
+                                         QDir::toNativeSeparators(m_game)),
+                     qPrintable(report));
+        } else {
+            QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+            QVERIFY2(status().contains(expected), qPrintable(status()));
+        }
+        QCOMPARE(m_previews.size(), how == "cancel" || how == "none chosen" ? 1 : 0);
+        QCOMPARE(readFile(workingCopy), held);
+        // The window goes on: the next import is offered.
+        QVERIFY(child<QAction>("mnuImportTeams")->isEnabled());
+    }
+    QCOMPARE(readFile(m_game), game);
+    QCOMPARE(zelmor::test::identityOf(m_game), gameIdentity);
+    QCOMPARE(readFile(source), sourceBytes);
+    QCOMPARE(zelmor::test::identityOf(source), sourceIdentity);
+    QCOMPARE(entriesOf(QFileInfo(source).path()), besideSource);
+    QCOMPARE(entriesOf(temporary), QStringList());
+}
+
+void TestWindowTables::previewCheckBoxes_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QString>("boxes");     // per kind: checked and enabled (x), or not (-)
+    QTest::addColumn<QStringList>("uncheck"); // the boxes unchecked, in order
+    QTest::addColumn<QStringList>("rows");    // "team field" per row shown afterwards
+    QTest::addColumn<bool>("unsavedShown");   // the RELINK of team 5 (15 -> 77) goes with them
+    QTest::newRow("every kind, slots unchecked")
+        << QByteArray("index,name,short,slot\n7,Seven,SVN,\n5,,,20\n") << "xxx"
+        << QStringList{"chkImportSlots"} << QStringList{"7 name", "7 short name"} << true;
+    QTest::newRow("every kind, names unchecked")
+        << QByteArray("index,name,short,slot\n7,Seven,SVN,\n5,,,20\n") << "xxx"
+        << QStringList{"chkImportNames"} << QStringList{"7 short name", "5 slot"} << false;
+    QTest::newRow("every kind unchecked")
+        << QByteArray("index,name,short,slot\n7,Seven,SVN,\n5,,,20\n") << "xxx"
+        << QStringList{"chkImportNames", "chkImportShortNames", "chkImportSlots"}
+        << QStringList() << true;
+    // A kind of field that the table names but changes nowhere is not offered.
+    QTest::newRow("names only") << QByteArray("index,name,short\n7,Seven,007\n") << "x--"
+                                << QStringList() << QStringList{"7 name"} << true;
+    QTest::newRow("names only, unchecked")
+        << QByteArray("index,name,short\n7,Seven,007\n") << "x--"
+        << QStringList{"chkImportNames"} << QStringList() << true;
+    QTest::newRow("slots only") << QByteArray("index,slot\n5,20\n9,3\n") << "--x" << QStringList()
+                                << QStringList{"5 slot", "9 slot"} << false;
+}
+
+void TestWindowTables::previewCheckBoxes()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QString, boxes);
+    QFETCH(QStringList, uncheck);
+    QFETCH(QStringList, rows);
+    QFETCH(bool, unsavedShown);
+    makeWindow();
+    openAndWait();
+    child<QListWidget>("List1")->setCurrentRow(5);
+    child<QComboBox>("banner_novo")->setEditText("77");
+    QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+    team_import::ImportPlan plan;
+    QString error;
+    QVERIFY2(team_import::readImport(writeTable(csv), m_window->workingCopy(), m_window->table(),
+                                     &plan, &error),
+             qPrintable(error));
+
+    zelmor::ImportPreviewDialog dialog(plan);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const char *names[] = {"chkImportNames", "chkImportShortNames", "chkImportSlots"};
+    const char *texts[] = {"Names", "Short names", "Slots"};
+    QString shown;
+    for (int kind = 0; kind < 3; ++kind) {
+        const auto *box = zelmor::test::namedChild<QCheckBox>(&dialog, names[kind]);
+        QCOMPARE(box->text(), QString::fromLatin1(texts[kind]));
+        QCOMPARE(box->isEnabled(), box->isChecked());
+        shown += box->isChecked() ? 'x' : '-';
+    }
+    QCOMPARE(shown, boxes);
+    // Above the changes.
+    const auto *table = zelmor::test::namedChild<QTableWidget>(&dialog, "importChanges");
+    QVERIFY(zelmor::test::namedChild<QCheckBox>(&dialog, names[0])->geometry().bottom() <
+            table->geometry().top());
+
+    for (const QString &name : uncheck) {
+        auto *box = zelmor::test::namedChild<QCheckBox>(&dialog, name.toLatin1().constData());
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QVERIFY(!box->isChecked());
+    }
+    QStringList rowsShown;
+    for (int row = 0; row < table->rowCount(); ++row)
+        rowsShown.append(table->item(row, 0)->text() + ' ' + table->item(row, 2)->text());
+    QCOMPARE(rowsShown, rows);
+    const QString summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text();
+    QVERIFY2(rows.isEmpty() ? summary.contains("changes no field of the kinds chosen")
+                            : summary.contains(QStringLiteral("%1 in all.").arg(
+                                  rows.size() == 1 ? QStringLiteral("1 change")
+                                                   : QStringLiteral("%1 changes").arg(rows.size()))),
+             qPrintable(summary));
+    const auto *unsaved = zelmor::test::namedChild<QLabel>(&dialog, "importUnsaved");
+    QCOMPARE(unsaved->isVisible(), unsavedShown);
+    if (unsavedShown)
+        QVERIFY2(unsaved->text().contains("team 5 slot: 15 → 77"), qPrintable(unsaved->text()));
+    auto *apply = zelmor::test::namedChild<QPushButton>(&dialog, "applyButton");
+    QCOMPARE(apply->isEnabled(), !rows.isEmpty());
+    QCOMPARE(dialog.choice(), (zelmor::tables::FieldChoice{
+                                  shown[0] == 'x' && !uncheck.contains(names[0]),
+                                  shown[1] == 'x' && !uncheck.contains(names[1]),
+                                  shown[2] == 'x' && !uncheck.contains(names[2])}));
+    // Enter applies only what is shown: with nothing shown it does nothing.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialog.isVisible(), rows.isEmpty());
 }
 
 void TestWindowTables::previewDialog()
 {
     team_import::ImportPlan plan;
-    plan.tableFile = m_dir->filePath("clubs.csv");
+    plan.sourceFile = m_dir->filePath("clubs.csv");
     plan.gameFile = m_game;
     plan.changes = {{3, "Bell\x07", tables::kNameColumn, "Bell\x07", "Ring"},
                     {3, "Bell\x07", tables::kSlotColumn, "9", "10"},
