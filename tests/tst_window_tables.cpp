@@ -574,16 +574,20 @@ void TestWindowTables::failedSaveCycleTakesTheImportBack_data()
     // How the cycle fails; what the one message says of it.
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("cause");
-    QTest::newRow("the tool fails") << "tool" << "disk trouble";
+    QTest::addColumn<bool>("fromGameFile"); // the source: another game file, else a table
+    QTest::newRow("the tool fails") << "tool" << "disk trouble" << false;
     // The replacement's own message told the user to save again, below the words that the
     // table's changes were taken back: a Save would have carried none of them.
-    QTest::newRow("the game file turns read-only") << "read-only" << "is read-only";
+    QTest::newRow("the game file turns read-only") << "read-only" << "is read-only" << false;
+    QTest::newRow("the tool fails, importing from a game file")
+        << "tool" << "disk trouble" << true;
 }
 
 void TestWindowTables::failedSaveCycleTakesTheImportBack()
 {
     QFETCH(QString, fault);
     QFETCH(QString, cause);
+    QFETCH(bool, fromGameFile);
     const QString tool = fault == "tool" ? writeStandIn({"say disk trouble", "exit 1"})
                                          : writeStandIn({"sleep 500", "real"});
     makeWindow(tool);
@@ -593,17 +597,25 @@ void TestWindowTables::failedSaveCycleTakesTheImportBack()
     const QByteArray game = readFile(m_game);
     const QFileDevice::Permissions permissions = QFile::permissions(m_game);
     m_table = writeTable(kChanges);
+    if (fromGameFile) {
+        m_table = m_dir->filePath("patch.bin");
+        QVERIFY(writeFile(m_table, wesys_fixture::container(otherTeams(m_teams))));
+    }
     child<QAction>("mnuImportTeams")->trigger();
     if (fault == "read-only")
         QVERIFY(QFile::setPermissions(m_game, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isReadingSource(), 20000);
     waitUntilIdle();
     QVERIFY(QFile::setPermissions(m_game, permissions));
     QCOMPARE(m_reports.size(), 1);
     const QString &report = m_reports.at(0);
     QVERIFY2(report.startsWith("Nothing was imported. ") && report.contains(cause) &&
-                 report.endsWith("Once this is fixed, import the table again.") &&
+                 report.endsWith(fromGameFile
+                                     ? "Once this is fixed, import from the other game file again."
+                                     : "Once this is fixed, import the table again.") &&
                  !report.contains("save again"),
              qPrintable(report));
+    QVERIFY(m_previews.size() == 1 && !m_previews.at(0).changes.isEmpty());
     QCOMPARE(readFile(m_game), game);
     QCOMPARE(readFile(workingCopy), held);
     QVERIFY(child<QAction>("mnuImportTeams")->isEnabled());
