@@ -56,6 +56,9 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_changes->setWordWrap(false);
     m_changes->setTextElideMode(Qt::ElideMiddle);
+    // Tab leaves the changes for the check boxes and buttons (nothing here is edited cell by
+    // cell), so that a keyboard user reaches them.
+    m_changes->setTabKeyNavigation(false);
 
     m_unsaved = new QLabel(this);
     m_unsaved->setObjectName(QStringLiteral("importUnsaved"));

@@ -1032,7 +1032,7 @@ void TestWindowTables::previewCheckBoxes()
     }
     QCOMPARE(shown, boxes);
     // Above the changes.
-    const auto *table = zelmor::test::namedChild<QTableWidget>(&dialog, "importChanges");
+    auto *table = zelmor::test::namedChild<QTableWidget>(&dialog, "importChanges");
     QVERIFY(zelmor::test::namedChild<QCheckBox>(&dialog, names[0])->geometry().bottom() <
             table->geometry().top());
 
@@ -1061,6 +1061,14 @@ void TestWindowTables::previewCheckBoxes()
                                   shown[0] == 'x' && !uncheck.contains(names[0]),
                                   shown[1] == 'x' && !uncheck.contains(names[1]),
                                   shown[2] == 'x' && !uncheck.contains(names[2])}));
+    // From the changes, Shift+Tab reaches the last check box that is enabled, as a keyboard
+    // user goes.
+    table->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->objectName(),
+             QString::fromLatin1(names[boxes.lastIndexOf('x')]));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), table);
     // Enter applies only what is shown: with nothing shown it does nothing.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(dialog.isVisible(), rows.isEmpty());
