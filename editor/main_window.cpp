@@ -222,11 +222,9 @@ void MainWindow::openGameFile(const QString &path)
 
 void MainWindow::openPickedFile(const WorkingCopy::FilePicker &pick)
 {
-    QString error;
-    if (!checkNotReading(QStringLiteral("open a game file"), &error)) {
-        report(error);
+    if (refuseWhileReading(QStringLiteral("open a game file")))
         return;
-    }
+    QString error;
     // A refused open leaves the file open before, and the lists showing its teams, as they were.
     if (!m_copy.open(pick, &error))
         report(error);
@@ -350,11 +348,9 @@ void MainWindow::onChooserTextEdited()
 
 void MainWindow::onSave()
 {
-    QString error;
-    if (!checkNotReading(QStringLiteral("save"), &error)) {
-        report(error);
+    if (refuseWhileReading(QStringLiteral("save")))
         return;
-    }
+    QString error;
     if (!edits::save(m_copy, m_table, m_name->text(), m_shortName->text(), &error))
         report(error);
     updateEnabled();
@@ -362,11 +358,9 @@ void MainWindow::onSave()
 
 void MainWindow::onRelink()
 {
-    QString error;
-    if (!checkNotReading(QStringLiteral("relink"), &error)) {
-        report(error);
+    if (refuseWhileReading(QStringLiteral("relink")))
         return;
-    }
+    QString error;
     quint8 slot = 0;
     if (!edits::relink(m_copy, m_table, m_chooser->currentText(), &slot, &error)) {
         report(error);
@@ -380,9 +374,10 @@ void MainWindow::onRelink()
 
 void MainWindow::importTeams()
 {
+    if (refuseWhileReading(QStringLiteral("import")))
+        return;
     QString error;
-    if (!checkNotReading(QStringLiteral("import"), &error) ||
-        !m_copy.checkEditable(QStringLiteral("import"), &error)) {
+    if (!m_copy.checkEditable(QStringLiteral("import"), &error)) {
         report(error);
         return;
     }
@@ -394,9 +389,10 @@ void MainWindow::importTeams()
 
 void MainWindow::importTeams(const QString &sourceFile)
 {
+    if (refuseWhileReading(QStringLiteral("import")))
+        return;
     QString error;
-    if (!checkNotReading(QStringLiteral("import"), &error) ||
-        !m_copy.checkEditable(QStringLiteral("import"), &error)) {
+    if (!m_copy.checkEditable(QStringLiteral("import"), &error)) {
         report(error);
         return;
     }
@@ -484,23 +480,21 @@ void MainWindow::previewImport(team_import::ImportPlan plan)
     updateEnabled();
 }
 
-bool MainWindow::checkNotReading(const QString &action, QString *error) const
+bool MainWindow::refuseWhileReading(const QString &action)
 {
     if (!m_sourceReader.isRunning())
-        return true;
-    *error = QStringLiteral("The teams of %1 are being read for an import; wait until that has "
-                            "finished, then %2 again.")
-                 .arg(shownPath(m_sourceReader.sourceFile()), action);
-    return false;
+        return false;
+    report(QStringLiteral("The teams of %1 are being read for an import; wait until that has "
+                          "finished, then %2 again.")
+               .arg(shownPath(m_sourceReader.sourceFile()), action));
+    return true;
 }
 
 void MainWindow::exportTeams()
 {
-    QString error;
-    if (!checkNotReading(QStringLiteral("export"), &error)) {
-        report(error);
+    if (refuseWhileReading(QStringLiteral("export")))
         return;
-    }
+    QString error;
     if (!m_copy.hasLoadedFile()) {
         m_copy.checkEditable(QStringLiteral("export"), &error);
         report(error);

@@ -116,9 +116,9 @@ private:
     void onSourceRead(bool ok, const QList<layout::Team> &teams, const QString &error);
     // Previews a planned import and, applied, starts it.
     void previewImport(team_import::ImportPlan plan);
-    // False, with *error saying to wait before trying to `action` again, while another game
-    // file's teams are being read.
-    bool checkNotReading(const QString &action, QString *error) const;
+    // While another game file's teams are being read: reports that the user should wait before
+    // trying to `action` again, and returns true.
+    bool refuseWhileReading(const QString &action);
 
     void report(const QString &message);
     // The status bar's message (showStatusMessage): pattern may hold the place-holder %1 for
