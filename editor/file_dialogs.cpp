@@ -7,8 +7,8 @@ namespace zelmor {
 
 namespace {
 
-QString runFileDialog(QFileDialog &dialog, const QStringList &filters,
-                      const QString &initialPath, const QString &selectedFilter = QString())
+QString runFileDialog(QFileDialog &dialog, const QStringList &filters, const QString &initialPath,
+                      const QString &selectedFilter = QString())
 {
     dialog.setNameFilters(filters);
     if (!selectedFilter.isEmpty())

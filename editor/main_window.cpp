@@ -411,8 +411,8 @@ void MainWindow::importTeams(const QString &sourceFile)
     m_lastTable = sourceFile;
     if (source.kind == team_source::Kind::GameFile) {
         if (!m_sourceReader.start(source, &error)) {
-            report(error + QStringLiteral(" Nothing was written to %1.")
-                               .arg(shownPath(m_copy.fileName())));
+            report(error +
+                   QStringLiteral(" Nothing was written to %1.").arg(shownPath(m_copy.fileName())));
             return;
         }
         showStatus(kWorking);
@@ -433,8 +433,8 @@ void MainWindow::onSourceRead(bool ok, const QList<layout::Team> &teams, const Q
         showStatus(QString());
     updateEnabled();
     if (!ok) {
-        report(error + QStringLiteral(" Nothing was written to %1.")
-                           .arg(shownPath(m_copy.fileName())));
+        report(error +
+               QStringLiteral(" Nothing was written to %1.").arg(shownPath(m_copy.fileName())));
         return;
     }
     team_import::ImportPlan plan;

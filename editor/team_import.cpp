@@ -115,9 +115,9 @@ bool planRows(const QString &sourceFile, team_source::Kind kind,
     tables::TableProblems problems;
     tables::checkValues(read.before, rows, &problems);
     if (!problems.isEmpty()) {
-        *error = tables::refusalLines(shownPath(sourceFile), problems, shownPath(read.gameFile),
-                                      places)
-                     .join(QLatin1Char('\n'));
+        *error =
+            tables::refusalLines(shownPath(sourceFile), problems, shownPath(read.gameFile), places)
+                .join(QLatin1Char('\n'));
         return false;
     }
     if (!chooseFields(&read, tables::FieldChoice(), error))
@@ -163,18 +163,23 @@ TableFileRequest importRequest(const QString &gameFile, const QString &lastTable
     const QString proposed = lastTable.isEmpty() ? folderFile(gameFile, kProposedName) : lastTable;
     const QString suffix = QFileInfo(proposed).suffix();
     // The filter that shows the proposed file, so that it is seen selected.
-    const QString shown = suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0
-                              ? kTableFilter
-                          : suffix.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0
-                              ? kGameFileFilter
-                              : kAllFilesFilter;
-    return {TableFileRequest::Kind::Import, kImportTitle,
-            {kTableFilter, kGameFileFilter, kAllFilesFilter}, shown, proposed};
+    const QString shown =
+        suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0   ? kTableFilter
+        : suffix.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0 ? kGameFileFilter
+                                                                         : kAllFilesFilter;
+    return {TableFileRequest::Kind::Import,
+            kImportTitle,
+            {kTableFilter, kGameFileFilter, kAllFilesFilter},
+            shown,
+            proposed};
 }
 
 TableFileRequest exportRequest(const QString &gameFile)
 {
-    return {TableFileRequest::Kind::Export, kExportTitle, {kTableFilter}, kTableFilter,
+    return {TableFileRequest::Kind::Export,
+            kExportTitle,
+            {kTableFilter},
+            kTableFilter,
             folderFile(gameFile, kProposedName)};
 }
 
@@ -248,13 +253,12 @@ bool planTable(const team_source::Source &source, const WorkingCopy &copy, const
                      .join(QLatin1Char('\n'));
         return false;
     }
-    return planRows(source.path, team_source::Kind::Table, rows,
-                    tables::ProblemPlaces::TableLines, copy, table, plan, error);
+    return planRows(source.path, team_source::Kind::Table, rows, tables::ProblemPlaces::TableLines,
+                    copy, table, plan, error);
 }
 
 bool planGameFile(const QString &sourceFile, const QList<layout::Team> &teams,
-                  const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan,
-                  QString *error)
+                  const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan, QString *error)
 {
     return planRows(sourceFile, team_source::Kind::GameFile, tables::rowsFromTeams(teams),
                     tables::ProblemPlaces::GameFileTeams, copy, table, plan, error);
@@ -320,10 +324,9 @@ QString previewSummary(const ImportPlan &plan)
         if (left)
             leftOut.append(words);
     }
-    const QString kept =
-        leftOut.isEmpty()
-            ? QString()
-            : QStringLiteral(" Its %1 are left as they are.").arg(leftOut.join(QStringLiteral(" and ")));
+    const QString kept = leftOut.isEmpty() ? QString()
+                                           : QStringLiteral(" Its %1 are left as they are.")
+                                                 .arg(leftOut.join(QStringLiteral(" and ")));
     if (plan.changes.isEmpty())
         return QStringLiteral("%1 changes no field of the kinds chosen.%2\nChoose a kind of "
                               "field to apply.")
@@ -356,13 +359,13 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
         return false;
     if (now != plan->before) {
         const bool gameFile = plan->sourceKind == team_source::Kind::GameFile;
-        *error = QStringLiteral("The working copy %1 has changed since %2 was read: another "
-                                "program wrote to it. Nothing was imported; open the game file "
-                                "again, then import %3.")
-                     .arg(shownPath(path),
-                          gameFile ? QStringLiteral("the other game file")
-                                   : QStringLiteral("the table"),
-                          gameFile ? QStringLiteral("from it again") : QStringLiteral("the table"));
+        *error =
+            QStringLiteral("The working copy %1 has changed since %2 was read: another "
+                           "program wrote to it. Nothing was imported; open the game file "
+                           "again, then import %3.")
+                .arg(shownPath(path),
+                     gameFile ? QStringLiteral("the other game file") : QStringLiteral("the table"),
+                     gameFile ? QStringLiteral("from it again") : QStringLiteral("the table"));
         return false;
     }
     QList<tables::FieldChange> written;

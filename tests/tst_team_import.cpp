@@ -168,8 +168,8 @@ void TestTeamImport::dialogRequests()
     const team_import::TableFileRequest first = team_import::importRequest(m_game, QString());
     QCOMPARE(first.kind, Kind::Import);
     QCOMPARE(first.title, QStringLiteral("Import Teams"));
-    QCOMPARE(first.filters, (QStringList{"Team tables (*.csv)", "Game files (*.bin)",
-                                         "All files (*)"}));
+    QCOMPARE(first.filters,
+             (QStringList{"Team tables (*.csv)", "Game files (*.bin)", "All files (*)"}));
     QCOMPARE(first.selectedFilter, QStringLiteral("Team tables (*.csv)"));
     QCOMPARE(first.initialPath, folder + "/teams.csv");
     // The source used last is proposed again, under the filter that shows it; the export keeps
@@ -478,12 +478,12 @@ void TestTeamImport::choosingFieldsLimitsTheImport_data()
     const QStringList all{"7 name: Team 7 -> Seven", "7 short: 007 -> SVN", "5 slot: 77 -> 20"};
     // The RELINK of team 5 (15 -> 77) goes with the import, unless the table's slot replaces it.
     const QStringList relink{"5 slot: 15 -> 77"};
-    QTest::newRow("every kind") << true << true << true << all << QStringList() << "3 changes in all.\n";
+    QTest::newRow("every kind") << true << true << true << all << QStringList()
+                                << "3 changes in all.\n";
     QTest::newRow("names") << true << false << false << QStringList{all.at(0)} << relink
                            << "1 change in all. Its short names and slots are left as they are.";
-    QTest::newRow("short names and slots")
-        << false << true << true << all.mid(1) << QStringList()
-        << "2 changes in all. Its names are left as they are.";
+    QTest::newRow("short names and slots") << false << true << true << all.mid(1) << QStringList()
+                                           << "2 changes in all. Its names are left as they are.";
     QTest::newRow("slots") << false << false << true << QStringList{all.at(2)} << QStringList()
                            << "Its names and short names are left as they are.";
     QTest::newRow("none") << false << false << false << QStringList() << relink
@@ -548,11 +548,12 @@ void TestTeamImport::gameFileSourceChangesWhereItsTeamsDiffer()
     QCOMPARE(plan.sourceKind, zelmor::team_source::Kind::GameFile);
     QCOMPARE(plan.sourceRows.size(), layout::kTeamCount);
     QCOMPARE(fieldsOf(plan.changes), (QStringList{"4 name: Team 4 -> Córdoba",
-                                                 "4 short: 004 -> COR", "200 slot: 88 -> 3"}));
+                                                  "4 short: 004 -> COR", "200 slot: 88 -> 3"}));
     QCOMPARE(plan.offered, (tables::FieldChoice{true, true, true}));
     // Named by its whole path: it is mostly named as the open game file is.
     const QString summary = team_import::previewSummary(plan);
-    QVERIFY2(summary.startsWith("The game file " + QDir::toNativeSeparators(source) + " changes 2 teams"),
+    QVERIFY2(summary.startsWith("The game file " + QDir::toNativeSeparators(source) +
+                                " changes 2 teams"),
              qPrintable(summary));
 
     // Only names differ: the other kinds are not offered, and not taken.

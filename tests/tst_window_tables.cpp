@@ -253,8 +253,9 @@ void TestWindowTables::makeWindow(const QString &tool, bool reportHere, bool rea
         report = [this](const QString &message) { m_reports.append(message); };
     MainWindow::ImportConfirmation confirm;
     if (!realPreview) {
-        confirm = [this](const team_import::ImportPlan &plan)
-            -> std::optional<zelmor::tables::FieldChoice> {
+        confirm =
+            [this](
+                const team_import::ImportPlan &plan) -> std::optional<zelmor::tables::FieldChoice> {
             m_previews.append(plan);
             if (!m_apply)
                 return std::nullopt;
@@ -575,12 +576,14 @@ void TestWindowTables::failedSaveCycleTakesTheImportBack_data()
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("cause");
     QTest::addColumn<bool>("fromGameFile"); // the source: another game file, else a table
-    QTest::newRow("the tool fails") << "tool" << "disk trouble" << false;
+    QTest::newRow("the tool fails") << "tool"
+                                    << "disk trouble" << false;
     // The replacement's own message told the user to save again, below the words that the
     // table's changes were taken back: a Save would have carried none of them.
-    QTest::newRow("the game file turns read-only") << "read-only" << "is read-only" << false;
-    QTest::newRow("the tool fails, importing from a game file")
-        << "tool" << "disk trouble" << true;
+    QTest::newRow("the game file turns read-only") << "read-only"
+                                                   << "is read-only" << false;
+    QTest::newRow("the tool fails, importing from a game file") << "tool"
+                                                                << "disk trouble" << true;
 }
 
 void TestWindowTables::failedSaveCycleTakesTheImportBack()
@@ -699,9 +702,9 @@ void TestWindowTables::droppedFiles_data()
         << "window" << QStringList{"game.bin"} << false << true << "" << 0 << "game.bin";
     QTest::newRow("game file under another name")
         << "window" << QStringList{"game copy.dat"} << true << true << "" << 0 << "game copy.dat";
-    QTest::newRow("a game file and a table") << "window" << QStringList{"game.bin", "drop.csv"}
-                                             << true << true << "Drop one file at a time" << 0
-                                             << "";
+    QTest::newRow("a game file and a table")
+        << "window" << QStringList{"game.bin", "drop.csv"} << true << true
+        << "Drop one file at a time" << 0 << "";
     // Anything else is refused with its cause, never ignored or taken as a text box's text.
     QTest::newRow("a .bin that is no game file")
         << "window" << QStringList{"notes.bin"} << true << true
@@ -807,8 +810,8 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
     QString summary;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
-        auto *preview = qobject_cast<zelmor::ImportPreviewDialog *>(
-            QApplication::activeModalWidget());
+        auto *preview =
+            qobject_cast<zelmor::ImportPreviewDialog *>(QApplication::activeModalWidget());
         if (!preview)
             return;
         watch.stop();
@@ -829,8 +832,8 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
     });
     watch.start(20);
     // The tool takes its time on the source: the window goes on meanwhile.
-    QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
-                                          {"sleep 800", "real"}));
+    QVERIFY(
+        zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack, {"sleep 800", "real"}));
     m_table = source;
     child<QAction>("mnuImportTeams")->trigger();
     QVERIFY(m_window->isReadingSource());
@@ -856,12 +859,13 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
     QCOMPARE(boxes, (QStringList{"Names enabled checked", "Short names enabled checked",
                                  "Slots enabled checked"}));
     QCOMPARE(fieldsShown, (QStringList{"7 name", "7 short name", "9 short name", "12 name"}));
-    QVERIFY2(summary.contains("changes 3 teams (2 names, 2 short names, 0 slots): 4 changes in all. Its "
-                              "slots are left as they are."),
-             qPrintable(summary));
+    QVERIFY2(
+        summary.contains("changes 3 teams (2 names, 2 short names, 0 slots): 4 changes in all. Its "
+                         "slots are left as they are."),
+        qPrintable(summary));
     QCOMPARE(status(), QStringLiteral("Imported: 3 teams changed; unnamed_1165.bin was replaced."));
-    const zelmor::test::ProgramRun applied = zelmor::test::runProgram(
-        kTeamsProgram, {"apply", other, source, "--only", "name,short"});
+    const zelmor::test::ProgramRun applied =
+        zelmor::test::runProgram(kTeamsProgram, {"apply", other, source, "--only", "name,short"});
     QVERIFY2(applied.exitCode == 0, applied.errors.constData());
     QCOMPARE(zelmor::test::unpackGameFile(m_game), zelmor::test::unpackGameFile(other));
     QCOMPARE(readFile(m_game), readFile(other));
@@ -881,19 +885,24 @@ void TestWindowTables::gameFileSourceStaysAsItWas_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("expected"); // in the one report, or else in the status line
-    QTest::newRow("the tool fails on the source")
-        << "tool fails"
-        << "disk trouble";
-    QTest::newRow("the window closed during the read") << "close" << "";
-    QTest::newRow("preview cancelled") << "cancel" << "Import cancelled; nothing was changed.";
+    QTest::newRow("the tool fails on the source") << "tool fails"
+                                                  << "disk trouble";
+    QTest::newRow("the window closed during the read") << "close"
+                                                       << "";
+    QTest::newRow("preview cancelled") << "cancel"
+                                       << "Import cancelled; nothing was changed.";
     QTest::newRow("no change of the kinds chosen")
-        << "none chosen" << "Nothing imported: no kind of field was chosen";
+        << "none chosen"
+        << "Nothing imported: no kind of field was chosen";
     QTest::newRow("the open game file itself")
-        << "same" << "Nothing to import: unnamed_1165.bin is the game file open here";
+        << "same"
+        << "Nothing to import: unnamed_1165.bin is the game file open here";
     QTest::newRow("the open game file through a link")
-        << "link" << "Nothing to import: link.bin is the game file open here";
+        << "link"
+        << "Nothing to import: link.bin is the game file open here";
     QTest::newRow("a .bin that is no game file")
-        << "no game file" << "is not a game file: it does not start like a packed game file";
+        << "no game file"
+        << "is not a game file: it does not start like a packed game file";
 }
 
 void TestWindowTables::gameFileSourceStaysAsItWas()
@@ -952,9 +961,8 @@ void TestWindowTables::gameFileSourceStaysAsItWas()
         if (how == "tool fails" || how == "no game file") {
             QCOMPARE(m_reports.size(), 1);
             const QString &report = m_reports.at(0);
-            QVERIFY2(report.contains(expected) &&
-                         report.contains("Nothing was written to " +
-                                         QDir::toNativeSeparators(m_game)),
+            QVERIFY2(report.contains(expected) && report.contains("Nothing was written to " +
+                                                                  QDir::toNativeSeparators(m_game)),
                      qPrintable(report));
         } else {
             QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
@@ -976,7 +984,7 @@ void TestWindowTables::gameFileSourceStaysAsItWas()
 void TestWindowTables::previewCheckBoxes_data()
 {
     QTest::addColumn<QByteArray>("csv");
-    QTest::addColumn<QString>("boxes");     // per kind: checked and enabled (x), or not (-)
+    QTest::addColumn<QString>("boxes");       // per kind: checked and enabled (x), or not (-)
     QTest::addColumn<QStringList>("uncheck"); // the boxes unchecked, in order
     QTest::addColumn<QStringList>("rows");    // "team field" per row shown afterwards
     QTest::addColumn<bool>("unsavedShown");   // the RELINK of team 5 (15 -> 77) goes with them
@@ -988,14 +996,14 @@ void TestWindowTables::previewCheckBoxes_data()
         << QStringList{"chkImportNames"} << QStringList{"7 short name", "5 slot"} << false;
     QTest::newRow("every kind unchecked")
         << QByteArray("index,name,short,slot\n7,Seven,SVN,\n5,,,20\n") << "xxx"
-        << QStringList{"chkImportNames", "chkImportShortNames", "chkImportSlots"}
-        << QStringList() << true;
+        << QStringList{"chkImportNames", "chkImportShortNames", "chkImportSlots"} << QStringList()
+        << true;
     // A kind of field that the table names but changes nowhere is not offered.
     QTest::newRow("names only") << QByteArray("index,name,short\n7,Seven,007\n") << "x--"
                                 << QStringList() << QStringList{"7 name"} << true;
     QTest::newRow("names only, unchecked")
-        << QByteArray("index,name,short\n7,Seven,007\n") << "x--"
-        << QStringList{"chkImportNames"} << QStringList() << true;
+        << QByteArray("index,name,short\n7,Seven,007\n") << "x--" << QStringList{"chkImportNames"}
+        << QStringList() << true;
     QTest::newRow("slots only") << QByteArray("index,slot\n5,20\n9,3\n") << "--x" << QStringList()
                                 << QStringList{"5 slot", "9 slot"} << false;
 }
@@ -1046,10 +1054,12 @@ void TestWindowTables::previewCheckBoxes()
         rowsShown.append(table->item(row, 0)->text() + ' ' + table->item(row, 2)->text());
     QCOMPARE(rowsShown, rows);
     const QString summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text();
-    QVERIFY2(rows.isEmpty() ? summary.contains("changes no field of the kinds chosen")
-                            : summary.contains(QStringLiteral("%1 in all.").arg(
-                                  rows.size() == 1 ? QStringLiteral("1 change")
-                                                   : QStringLiteral("%1 changes").arg(rows.size()))),
+    QVERIFY2(rows.isEmpty()
+                 ? summary.contains("changes no field of the kinds chosen")
+                 : summary.contains(QStringLiteral("%1 in all.")
+                                        .arg(rows.size() == 1
+                                                 ? QStringLiteral("1 change")
+                                                 : QStringLiteral("%1 changes").arg(rows.size()))),
              qPrintable(summary));
     const auto *unsaved = zelmor::test::namedChild<QLabel>(&dialog, "importUnsaved");
     QCOMPARE(unsaved->isVisible(), unsavedShown);
@@ -1057,10 +1067,10 @@ void TestWindowTables::previewCheckBoxes()
         QVERIFY2(unsaved->text().contains("team 5 slot: 15 → 77"), qPrintable(unsaved->text()));
     auto *apply = zelmor::test::namedChild<QPushButton>(&dialog, "applyButton");
     QCOMPARE(apply->isEnabled(), !rows.isEmpty());
-    QCOMPARE(dialog.choice(), (zelmor::tables::FieldChoice{
-                                  shown[0] == 'x' && !uncheck.contains(names[0]),
-                                  shown[1] == 'x' && !uncheck.contains(names[1]),
-                                  shown[2] == 'x' && !uncheck.contains(names[2])}));
+    QCOMPARE(dialog.choice(),
+             (zelmor::tables::FieldChoice{shown[0] == 'x' && !uncheck.contains(names[0]),
+                                          shown[1] == 'x' && !uncheck.contains(names[1]),
+                                          shown[2] == 'x' && !uncheck.contains(names[2])}));
     // From the changes, Shift+Tab reaches the last check box that is enabled, as a keyboard
     // user goes.
     table->setFocus();
