@@ -160,6 +160,8 @@ private slots:
     void sourceIsToldByItsContent();
     void sourceIsOnlyRead_data();
     void sourceIsOnlyRead();
+    void nothingToChangeSaysWhatAgrees_data();
+    void nothingToChangeSaysWhatAgrees();
 
 private:
     Run run(const QStringList &arguments);
@@ -1606,6 +1608,47 @@ void TestBatchProgram::sourceIsOnlyRead()
     checkSourceUntouched(setting == "source locked" ? QStringList{sourceName + ".lock"}
                                                     : QStringList());
     QCOMPARE(readFile(m_source + ".lock"), sourceLockBytes);
+}
+
+void TestBatchProgram::nothingToChangeSaysWhatAgrees_data()
+{
+    // The source: a table (its text), or "GAME FILE" (the game file's teams with team 12's slot
+    // changed); --only; the closing line, SOURCE and GAME standing for the files.
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("only");
+    QTest::addColumn<QString>("says");
+    // Their slots differ: the teams do not read alike, only their names and short names do.
+    QTest::newRow("a game file, names and short names")
+        << QByteArray("GAME FILE") << "name,short"
+        << "the teams of GAME already have the names and short names of those of SOURCE; it was "
+           "left untouched.";
+    QTest::newRow("a game file, names") << QByteArray("GAME FILE") << "name"
+                                        << "the teams of GAME already have the names of those of "
+                                           "SOURCE; it was left untouched.";
+    QTest::newRow("a table, names")
+        << QByteArray("index,name,slot\n12,Team 12,200\n") << "name"
+        << "GAME already holds the table's names; it was left untouched.";
+    QTest::newRow("a table, every field")
+        << QByteArray("index,name,slot\n12,Team 12,36\n") << QString()
+        << "GAME already holds every value of the table; it was left untouched.";
+}
+
+void TestBatchProgram::nothingToChangeSaysWhatAgrees()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, only);
+    QFETCH(QString, says);
+    const QString sourceFile = source == "GAME FILE" ? m_source : m_table;
+    QVERIFY(writeFile(sourceFile, source == "GAME FILE"
+                                      ? wesys_fixture::fastContainer(teams().slot(12, 200).bytes())
+                                      : source));
+    const Run result = run(QStringList{"apply", m_game, sourceFile, "--dry-run"} +
+                           (only.isEmpty() ? QStringList() : QStringList{"--only", only}));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.out, "Nothing to change: " +
+                             says.replace("SOURCE", QDir::toNativeSeparators(sourceFile))
+                                 .replace("GAME", QDir::toNativeSeparators(m_game)) +
+                             "\n");
 }
 
 QTEST_GUILESS_MAIN(TestBatchProgram)
