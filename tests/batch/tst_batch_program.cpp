@@ -1156,6 +1156,8 @@ void TestBatchProgram::signalEndsTheRunCleanly()
     process.setProcessEnvironment(programEnvironment());
     QVERIFY(zelmor::test::startProgram(process));
     QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::recordedRuns(m_dir->path()).size(), 1, 20000);
+    // While the source is unpacked, nothing of it is beside it: its copy is elsewhere.
+    QCOMPARE(sourceFolderFiles(), QStringList{QFileInfo(m_source).fileName()});
 #ifdef Q_OS_WIN
     QVERIFY(zelmor::test::sendCtrlC(process.processId()));
 #else
