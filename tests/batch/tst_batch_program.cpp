@@ -1523,7 +1523,8 @@ void TestBatchProgram::sourceIsOnlyRead_data()
 {
     // What surrounds the run: "read-only folder" (the source's), "source locked" (an editor has
     // the source open), "game file locked" (an editor has the game file open), "unwritable name"
-    // (the source holds a name the game's files cannot take); the stand-in's unpack steps (none:
+    // (the source holds a name the game's files cannot take), "too few bytes" (the source unpacks
+    // to less than the team tables); the stand-in's unpack steps (none:
     // the real tool; "no program": a tool that cannot start); the apply's options; the exit
     // status and what the run must say (standard output for 0, standard error otherwise).
     QTest::addColumn<QString>("setting");
@@ -1551,6 +1552,10 @@ void TestBatchProgram::sourceIsOnlyRead_data()
         << "stopped abnormally";
     QTest::newRow("the tool writes nothing for the source")
         << QString() << QStringList{"exit 0"} << QStringList() << 1 << "ended without writing";
+    // Named by the source, not by its private copy, which is gone.
+    QTest::newRow("a source of too few bytes")
+        << "too few bytes" << real << QStringList() << 1
+        << "other patch.bin, unpacked, holds 5 bytes, too few to hold the team tables";
     // All or nothing, the lock, the exit status: as for a table.
     QTest::newRow("a name that cannot be written")
         << "unwritable name" << real << QStringList() << 1
@@ -1570,9 +1575,10 @@ void TestBatchProgram::sourceIsOnlyRead()
     QFETCH(QString, says);
     if (setting == "read-only folder")
         ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
-    if (setting == "unwritable name") {
+    if (setting == "unwritable name" || setting == "too few bytes") {
         m_sourcePacked = wesys_fixture::fastContainer(
-            sourceTeams().name(3, QByteArray(66, 'L')).bytes());
+            setting == "too few bytes" ? QByteArray("five!")
+                                       : sourceTeams().name(3, QByteArray(66, 'L')).bytes());
         QVERIFY(writeFile(m_source, m_sourcePacked));
         m_sourceIdentity = zelmor::test::identityOf(m_source);
     } else {
