@@ -9,41 +9,69 @@
 
 namespace zelmor::team_source {
 
-bool readSource(const QString &path, Source *source, QString *error)
+namespace {
+
+using Outcome = user_file::FileRead::Outcome;
+
+// Why the read of a source ended without its bytes; empty when it read them.
+QString readProblem(const QString &path, const user_file::FileRead &read, qint64 maxSize)
 {
-    using Outcome = user_file::FileRead::Outcome;
-    user_file::FileRead read = user_file::readRegularFile(path, kMaxGameFileSize);
     const QString shown = shownPath(path);
     switch (read.outcome) {
     case Outcome::Read:
-        break;
+        return QString();
     case Outcome::Failed:
-        *error = QStringLiteral("%1 cannot be read: %2.").arg(shown, read.why);
-        return false;
+        return QStringLiteral("%1 cannot be read: %2.").arg(shown, read.why);
     case Outcome::NotAFile:
-        *error = QStringLiteral("%1 is %2, not a file: name a table of teams (.csv) or a game "
-                                "file (.bin).")
-                     .arg(shown, read.why);
-        return false;
+        return QStringLiteral("%1 is %2, not a file: name a table of teams (.csv) or a game file "
+                              "(.bin).")
+            .arg(shown, read.why);
     case Outcome::TooLarge:
-        *error = QStringLiteral("%1 holds more than %2 MB: it is neither a table of teams nor a "
-                                "game file.")
-                     .arg(shown)
-                     .arg(kMaxGameFileSize >> 20);
-        return false;
+        break;
     }
-    const QString headerProblem = packedHeaderProblem(read.bytes);
-    if (headerProblem.isEmpty()) {
+    return QStringLiteral("%1 holds more than %2 MB: it is neither a table of teams nor a game "
+                          "file.")
+        .arg(shown)
+        .arg(maxSize >> 20);
+}
+
+} // namespace
+
+bool readSource(const QString &path, Source *source, QString *error)
+{
+    // Read as a table first, with the table's bound: a file too large for one is read further
+    // only when its first bytes are a game file's, so a large file of anything else costs no
+    // more than its header.
+    user_file::FileRead read =
+        user_file::readRegularFile(path, tables::kMaxTableSize, kPackedHeaderSize);
+    QString headerProblem = packedHeaderProblem(read.bytes);
+    if (read.outcome == Outcome::TooLarge && headerProblem.isEmpty()) {
+        read = user_file::readRegularFile(path, kMaxGameFileSize);
+        *error = readProblem(path, read, kMaxGameFileSize);
+        if (!error->isEmpty())
+            return false;
+        headerProblem = packedHeaderProblem(read.bytes);
+    }
+    const bool tooLarge = read.outcome == Outcome::TooLarge;
+    if (!tooLarge) {
+        *error = readProblem(path, read, tables::kMaxTableSize);
+        if (!error->isEmpty())
+            return false;
+    }
+    if (headerProblem.isEmpty() && !tooLarge) {
         *source = {path, Kind::GameFile, std::move(read.bytes)};
         return true;
     }
     if (QFileInfo(path).suffix().compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0) {
+        // The cause is the file's start; a file cut short of a header is told by its size.
+        if (tooLarge)
+            headerProblem = QStringLiteral("does not start like a packed game file");
         *error = QStringLiteral("%1 is not a game file: it %2. Name a packed game file, such as "
                                 "a copy of the game's %3, or a table of teams (.csv).")
-                     .arg(shown, headerProblem, game_file::kGameFileName);
+                     .arg(shownPath(path), headerProblem, game_file::kGameFileName);
         return false;
     }
-    if (read.bytes.size() > tables::kMaxTableSize) {
+    if (tooLarge) {
         *error = tables::tableTooLarge(path);
         return false;
     }

@@ -145,7 +145,7 @@ bool isSameFile(const QString &a, const QString &b)
 #endif
 }
 
-FileRead readRegularFile(const QString &path, qint64 maxSize)
+FileRead readRegularFile(const QString &path, qint64 maxSize, qint64 headSize)
 {
     FileRead result;
 #ifdef Q_OS_WIN
@@ -198,6 +198,16 @@ FileRead readRegularFile(const QString &path, qint64 maxSize)
     }
     if (result.size > maxSize) {
         result.outcome = Outcome::TooLarge;
+        QByteArray head(qsizetype(std::min(headSize, maxSize)), Qt::Uninitialized);
+        qsizetype filled = 0;
+        while (filled < head.size()) {
+            const qint64 got = readStep(head.data() + filled, head.size() - filled);
+            if (got <= 0)
+                break;
+            filled += qsizetype(got);
+        }
+        head.truncate(filled);
+        result.bytes = head;
         return result;
     }
     QByteArray bytes;
@@ -218,6 +228,7 @@ FileRead readRegularFile(const QString &path, qint64 maxSize)
     if (bytes.size() > maxSize) {
         result.outcome = Outcome::TooLarge;
         result.size = bytes.size();
+        result.bytes = bytes.left(qsizetype(headSize));
         return result;
     }
     result.outcome = Outcome::Read;

@@ -43,7 +43,9 @@ struct FileRead
 
 // Reads the regular file at path whole, in one step with its size check: the type is decided
 // on the open file (so that it cannot change in between), and at most maxSize + 1 bytes are
-// read (so that a file that grows meanwhile is refused, never read without end).
-FileRead readRegularFile(const QString &path, qint64 maxSize);
+// read (so that a file that grows meanwhile is refused, never read without end). A file too
+// large still gives its first headSize bytes (or fewer, when it is shorter), so that a caller can
+// tell what it is without reading it.
+FileRead readRegularFile(const QString &path, qint64 maxSize, qint64 headSize = 0);
 
 } // namespace zelmor::user_file
