@@ -414,7 +414,8 @@ void TestTeamTables::sourceIsToldByItsContent_data()
 {
     // The source's file name; what is there: "game file" (packed teams), "big-endian game file",
     // "table", "other bytes", "empty", "game file over the table limit" (a packed header and more
-    // than 16 MB), "over the table limit" (zeros), "over the game file limit" (zeros), or an
+    // than 16 MB), "over the table limit" (zeros), "over the game file limit" (a packed header,
+    // then zeros), or an
     // entry of test::makeNonFile, or "missing"; what it is taken for ("table", "game file") or
     // what the refusal says after the path.
     QTest::addColumn<QString>("fileName");
@@ -442,7 +443,10 @@ void TestTeamTables::sourceIsToldByItsContent_data()
         << " is not a game file: it is 0 bytes long, too short for a packed game file.";
     QTest::newRow("a file over a table's limit")
         << "teams.csv" << "over the table limit" << " holds more than 16 MB, far more than";
-    QTest::newRow("a file over a game file's limit")
+    QTest::newRow("a .bin over a table's limit, of other bytes")
+        << "teams.bin" << "over the table limit"
+        << " is not a game file: it does not start like a packed game file.";
+    QTest::newRow("a game file over a game file's limit")
         << "teams.bin" << "over the game file limit"
         << " holds more than 1025 MB: it is neither a table of teams nor a game file.";
     QTest::newRow("missing") << "teams.bin" << "missing" << " cannot be read: ";
@@ -480,9 +484,11 @@ void TestTeamTables::sourceIsToldByItsContent()
                          : entry == "over the game file limit" ? zelmor::team_source::kMaxGameFileSize + 1
                                                                : 0;
     if (zeros > 0) {
-        // Sparse: only its size is looked at.
+        // Sparse: only its size and its start are looked at. The larger starts like a game file.
         QFile big(path);
         QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(zeros));
+        if (entry == "over the game file limit")
+            QVERIFY(big.write(wesys_fixture::fastContainer(teams).left(16)) == 16);
     } else if (entry == "folder" || entry == "fifo" || entry == "/dev/zero") {
         QVERIFY(zelmor::test::makeNonFile(entry, path));
     } else if (entry != "missing") {
