@@ -948,6 +948,11 @@ void TestBatchProgram::commandLine()
     QVERIFY2(output.contains(says), qPrintable(output));
     if (exitCode == 1)
         QVERIFY2(output.contains(QDir::toNativeSeparators(missing)), qPrintable(output));
+    // The help reads in a terminal of 80 columns; its first line names the program's own path.
+    if (arguments == QStringList{"--help"}) {
+        for (const QString &line : output.split('\n').mid(1))
+            QVERIFY2(line.size() - int(line.endsWith('\r')) <= 80, qPrintable(line));
+    }
     QCOMPARE(readFile(m_game), m_packed);
 }
 
