@@ -1528,7 +1528,8 @@ void TestBatchProgram::sourceIsOnlyRead_data()
 {
     // What surrounds the run: "read-only folder" (the source's), "source locked" (an editor has
     // the source open), "game file locked" (an editor has the game file open), "unwritable name"
-    // (the source holds a name the game's files cannot take), "too few bytes" (the source unpacks
+    // (the source holds a name the game's files cannot take), "escape" (a name with an escape
+    // sequence), "too few bytes" (the source unpacks
     // to less than the team tables); the stand-in's unpack steps (none:
     // the real tool; "no program": a tool that cannot start); the apply's options; the exit
     // status and what the run must say (standard output for 0, standard error otherwise).
@@ -1565,6 +1566,11 @@ void TestBatchProgram::sourceIsOnlyRead_data()
     QTest::newRow("a name that cannot be written")
         << "unwritable name" << real << QStringList() << 1
         << "other patch.bin: team 3: column \"name\": The name";
+    // Shown escaped, as a table's is: no terminal sees it raw.
+    QTest::newRow("a name with an escape")
+        << "escape" << real << QStringList() << 1
+        << "other patch.bin: team 5: column \"name\": The name \"\\x1B]0;title\\x07\" holds the "
+           "control character \\x1B";
     QTest::newRow("a game file open in an editor")
         << "game file locked" << real << QStringList() << 1 << "is open in the editor";
     QTest::newRow("a game file open in an editor, forced")
@@ -1580,9 +1586,10 @@ void TestBatchProgram::sourceIsOnlyRead()
     QFETCH(QString, says);
     if (setting == "read-only folder")
         ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
-    if (setting == "unwritable name" || setting == "too few bytes") {
+    if (setting == "unwritable name" || setting == "escape" || setting == "too few bytes") {
         m_sourcePacked = wesys_fixture::fastContainer(
             setting == "too few bytes" ? QByteArray("five!")
+            : setting == "escape"      ? sourceTeams().name(5, "\x1B]0;title\x07").bytes()
                                        : sourceTeams().name(3, QByteArray(66, 'L')).bytes());
         QVERIFY(writeFile(m_source, m_sourcePacked));
         m_sourceIdentity = zelmor::test::identityOf(m_source);
@@ -1608,6 +1615,7 @@ void TestBatchProgram::sourceIsOnlyRead()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2((exitCode == 0 ? result.out : result.err).contains(says),
              qPrintable(result.out + result.err));
+    QVERIFY(!result.err.contains(QChar(0x1B)));
     if (exitCode != 0 || options.contains("--dry-run")) {
         QCOMPARE(readFile(m_game), m_packed);
         QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
