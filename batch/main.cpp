@@ -198,6 +198,10 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
           const ApplyOptions &options)
 {
     using zelmor::team_source::Kind;
+    QString error;
+    // A game file that is missing, or no file, is said before a source is read and unpacked.
+    if (!zelmor::user_file::checkIsFile(gameFile, QStringLiteral("The game file"), &error))
+        return exitFailed(error);
     // Taken from itself, a game file changes in nothing: said at once, nothing unpacked.
     if (zelmor::user_file::isSameFile(sourceFile, gameFile)) {
         const QString done =
@@ -208,7 +212,6 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
                                                : exitOutputLost(QStringLiteral("The closing line"));
     }
     zelmor::team_source::Source source;
-    QString error;
     if (!zelmor::team_source::readSource(sourceFile, &source, &error))
         return exitFailed(error + QStringLiteral(" Nothing was written to %1.")
                                       .arg(zelmor::shownPath(gameFile)));

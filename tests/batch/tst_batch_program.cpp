@@ -1527,7 +1527,8 @@ void TestBatchProgram::sourceIsToldByItsContent()
 void TestBatchProgram::sourceIsOnlyRead_data()
 {
     // What surrounds the run: "read-only folder" (the source's), "source locked" (an editor has
-    // the source open), "game file locked" (an editor has the game file open), "unwritable name"
+    // the source open), "game file locked" (an editor has the game file open), "game file
+    // missing", "unwritable name"
     // (the source holds a name the game's files cannot take), "escape" (a name with an escape
     // sequence), "too few bytes" (the source unpacks
     // to less than the team tables); the stand-in's unpack steps (none:
@@ -1548,6 +1549,10 @@ void TestBatchProgram::sourceIsOnlyRead_data()
     QTest::newRow("a source open in an editor")
         << "source locked" << real << QStringList() << 0 << changed;
     // The tool's faults happen on the source, which is unpacked first.
+    // Said before the source is unpacked (which would fail first here).
+    QTest::newRow("a missing game file")
+        << "game file missing" << QStringList{"no program"} << QStringList() << 1
+        << QDir::toNativeSeparators("/" + kGame) + " does not exist.";
     QTest::newRow("the tool cannot start")
         << QString() << QStringList{"no program"} << QStringList() << 1 << "could not be started";
     QTest::newRow("the tool fails on the source")
@@ -1607,6 +1612,11 @@ void TestBatchProgram::sourceIsOnlyRead()
     if (setting == "game file locked")
         QVERIFY(gameLock.tryLock(0));
     const QByteArray sourceLockBytes = readFile(m_source + ".lock");
+    if (setting == "game file missing") {
+        QVERIFY(QFile::remove(m_game));
+        m_packed = readFile(m_game);
+        m_identity = zelmor::test::identityOf(m_game);
+    }
     if (setting == "read-only folder" && !zelmor::test::setFolderReadOnly(m_sourceFolder, true))
         QSKIP("this machine cannot make a folder read-only");
     const Run result = run(QStringList{"apply", m_game, m_source} + options);
@@ -1622,9 +1632,9 @@ void TestBatchProgram::sourceIsOnlyRead()
     }
     if (exitCode != 0)
         QCOMPARE(result.out, QString());
-    QCOMPARE(gameFolderFiles(), setting == "game file locked"
-                                    ? QStringList({kGame, kGame + ".lock"})
-                                    : QStringList{kGame});
+    QCOMPARE(gameFolderFiles(), setting == "game file locked"    ? QStringList({kGame, kGame + ".lock"})
+                                : setting == "game file missing" ? QStringList()
+                                                                 : QStringList{kGame});
     const QString sourceName = QFileInfo(m_source).fileName();
     checkSourceUntouched(setting == "source locked" ? QStringList{sourceName + ".lock"}
                                                     : QStringList());
