@@ -1528,12 +1528,11 @@ void TestBatchProgram::sourceIsOnlyRead_data()
 {
     // What surrounds the run: "read-only folder" (the source's), "source locked" (an editor has
     // the source open), "game file locked" (an editor has the game file open), "game file
-    // missing", "unwritable name"
-    // (the source holds a name the game's files cannot take), "escape" (a name with an escape
-    // sequence), "too few bytes" (the source unpacks
-    // to less than the team tables); the stand-in's unpack steps (none:
-    // the real tool; "no program": a tool that cannot start); the apply's options; the exit
-    // status and what the run must say (standard output for 0, standard error otherwise).
+    // missing", "unwritable name" (the source holds a name the game's files cannot take),
+    // "escape" (a name with an escape sequence), "too few bytes" (the source unpacks to less
+    // than the team tables); the stand-in's unpack steps (none: the real tool; "no program": a
+    // tool that cannot start); the apply's options; the exit status and what the run must say
+    // (standard output for 0, standard error otherwise).
     QTest::addColumn<QString>("setting");
     QTest::addColumn<QStringList>("unpack");
     QTest::addColumn<QStringList>("options");
