@@ -149,18 +149,47 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
     return ok;
 }
 
+namespace {
+
+// The kinds of field that only takes, in words: "names", "short names and slots".
+QString fieldWords(const tables::FieldChoice &only)
+{
+    QStringList words;
+    if (only.names)
+        words << QStringLiteral("names");
+    if (only.shortNames)
+        words << QStringLiteral("short names");
+    if (only.slotNumbers)
+        words << QStringLiteral("slots");
+    const QString last = words.takeLast();
+    return words.isEmpty() ? last
+                           : words.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+} // namespace
+
 QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRun,
-                  const QString &sourceGameFile)
+                  const QString &sourceGameFile, const tables::FieldChoice &only)
 {
     const QString file = shownPath(gameFile);
-    if (report.changes.isEmpty() && !sourceGameFile.isEmpty())
-        return QStringLiteral("Nothing to change: the teams of %1 already read as those of %2; "
-                              "it was left untouched.")
-            .arg(file, shownPath(sourceGameFile));
+    // With --only, the fields left out may well differ: only the ones taken are said to agree.
+    const bool everyField = only == tables::FieldChoice();
+    if (report.changes.isEmpty() && !sourceGameFile.isEmpty()) {
+        const QString source = shownPath(sourceGameFile);
+        const QString agree =
+            everyField ? QStringLiteral("the teams of %1 already read as those of %2")
+                             .arg(file, source)
+                       : QStringLiteral("the teams of %1 already have the %2 of those of %3")
+                             .arg(file, fieldWords(only), source);
+        return QStringLiteral("Nothing to change: %1; it was left untouched.").arg(agree);
+    }
     if (report.changes.isEmpty())
-        return QStringLiteral("Nothing to change: %1 already holds every value of the table; it "
-                              "was left untouched.")
-            .arg(file);
+        return everyField ? QStringLiteral("Nothing to change: %1 already holds every value of "
+                                           "the table; it was left untouched.")
+                                .arg(file)
+                          : QStringLiteral("Nothing to change: %1 already holds the table's %2; "
+                                           "it was left untouched.")
+                                .arg(file, fieldWords(only));
     const QString what = tables::summarizeChanges(report.changes);
     if (dryRun)
         return QStringLiteral("Dry run: %1 would change in %2; nothing was written.")

@@ -58,8 +58,9 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
                   ApplyReport *report, QString *error);
 
 // The closing line of an apply or a dry run. sourceGameFile: the game file the changes were taken
-// from, empty for a table.
+// from, empty for a table; only: the kinds of field that were taken (--only), at least one.
 QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRun,
-                  const QString &sourceGameFile = QString());
+                  const QString &sourceGameFile = QString(),
+                  const tables::FieldChoice &only = tables::FieldChoice());
 
 } // namespace zelmor::batch

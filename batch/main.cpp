@@ -138,6 +138,11 @@ int refuse(const QString &sourceFile, const TableProblems &problems, const QStri
 bool readFieldChoice(const QString &list, FieldChoice *choice, QString *error)
 {
     *choice = FieldChoice{false, false, false};
+    if (list.trimmed().isEmpty()) {
+        *error = QStringLiteral("--only names no field: name any of name, short and slot, "
+                                "separated by commas.");
+        return false;
+    }
     for (const QString &item : list.split(QLatin1Char(','))) {
         const QString field = item.trimmed();
         if (field == kNameColumn)
@@ -193,6 +198,10 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
           const ApplyOptions &options)
 {
     using zelmor::team_source::Kind;
+    QString error;
+    // A game file that is missing, or no file, is said before a source is read and unpacked.
+    if (!zelmor::user_file::checkIsFile(gameFile, QStringLiteral("The game file"), &error))
+        return exitFailed(error);
     // Taken from itself, a game file changes in nothing: said at once, nothing unpacked.
     if (zelmor::user_file::isSameFile(sourceFile, gameFile)) {
         const QString done =
@@ -203,7 +212,6 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
                                                : exitOutputLost(QStringLiteral("The closing line"));
     }
     zelmor::team_source::Source source;
-    QString error;
     if (!zelmor::team_source::readSource(sourceFile, &source, &error))
         return exitFailed(error + QStringLiteral(" Nothing was written to %1.")
                                       .arg(zelmor::shownPath(gameFile)));
@@ -241,7 +249,7 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
         }
     }
     const QString takenFrom = source.kind == Kind::GameFile ? sourceFile : QString();
-    if (!printLine(Stream::Output, summarize(report, gameFile, options.dryRun, takenFrom)))
+    if (!printLine(Stream::Output, summarize(report, gameFile, options.dryRun, takenFrom, only)))
         return exitOutputLost(QStringLiteral("The closing line"), done);
     return notesTold ? kDone : kFailed;
 }
@@ -259,7 +267,7 @@ int main(int argc, char **argv)
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Lists the teams of a game file (unnamed_1165.bin), or applies a table of "
+        QStringLiteral("Lists the teams of a game file (unnamed_1165.bin), or applies a table of\n"
                        "changes, or the teams of another game file, to it in one step.\n\n"
                        "  list GAME_FILE [--format table|csv|json]\n"
                        "      Prints the 325 teams: index, name, short name and slot.\n"

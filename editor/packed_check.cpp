@@ -1,5 +1,7 @@
 #include "packed_check.h"
 
+#include "shown_text.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -46,8 +48,8 @@ private:
 QString packedHeaderProblem(const QByteArray &bytes)
 {
     if (bytes.size() < kHeaderSize)
-        return QStringLiteral("is %1 bytes long, too short for a packed game file")
-            .arg(bytes.size());
+        return QStringLiteral("is %1 long, too short for a packed game file")
+            .arg(counted(bytes.size(), QStringLiteral("byte")));
     if (std::memcmp(bytes.constData(), kMagicLittle, 8) != 0 &&
         std::memcmp(bytes.constData(), kMagicBig, 8) != 0)
         return QStringLiteral("does not start like a packed game file");

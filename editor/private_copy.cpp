@@ -180,7 +180,10 @@ bool PrivateCopy::unpackCopy(QByteArray *bytes, QString *error)
 
 bool PrivateCopy::readUnpacked(QByteArray *bytes, QString *error) const
 {
-    return tables::readWorkingCopy(unpackedPath(), bytes, error);
+    // The unpacked file is this program's own and goes with the copy: the game file is named.
+    return tables::readWorkingCopy(
+        unpackedPath(), bytes, error,
+        QStringLiteral("The game file %1, unpacked,").arg(shownPath(m_gameFile)));
 }
 
 bool PrivateCopy::pack(QString *packedResult, QString *error)

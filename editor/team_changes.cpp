@@ -153,10 +153,12 @@ bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes
     return planAndCompare(unpacked, changes, &patches, fieldChanges, error);
 }
 
-bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error)
+bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error,
+                     const QString &named)
 {
     using Outcome = user_file::FileRead::Outcome;
-    const QString what = QStringLiteral("The working copy %1").arg(shownPath(path));
+    const QString what =
+        named.isEmpty() ? QStringLiteral("The working copy %1").arg(shownPath(path)) : named;
     user_file::FileRead read = user_file::readRegularFile(path, kMaxWorkingCopySize);
     switch (read.outcome) {
     case Outcome::Read:

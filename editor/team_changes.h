@@ -29,8 +29,11 @@ constexpr qint64 kMaxWorkingCopySize = qint64(1) << 30;
 // Reads the working copy at path whole (the editor's GAME_FILE.unzlib or zelmor-teams' private
 // copy), through user_file::readRegularFile: never more than kMaxWorkingCopySize + 1 bytes, and
 // only from a regular file. False, with *error naming it, when it cannot be read, is no regular
-// file, is larger than that or is shorter than layout::kMinWorkingCopySize.
-bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error);
+// file, is larger than that or is shorter than layout::kMinWorkingCopySize. what: how the
+// message names it, when not as "The working copy PATH" (a private copy, removed afterwards, is
+// better named by the game file it was unpacked from).
+bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error,
+                     const QString &what = QString());
 
 // The problems of the rows' new values, each at its row's line and column: a name or short name
 // that differs from what the working copy `unpacked` holds and that the writers refuse

@@ -75,6 +75,8 @@ private slots:
     void onlyNewValuesFollowTheWritingRules_data();
     void onlyNewValuesFollowTheWritingRules();
     void summaryUsesTheFieldsNames();
+    void anotherCopysTeamsChangeWhatDiffers_data();
+    void anotherCopysTeamsChangeWhatDiffers();
 };
 
 void TestTeamChanges::comparesAndWrites_data()
@@ -307,6 +309,63 @@ void TestTeamChanges::summaryUsesTheFieldsNames()
              QStringLiteral("team 1 short name: \"AAA\" → \"BBB\""));
     QCOMPARE(zelmor::tables::fieldLabel(zelmor::tables::kShortColumn),
              QStringLiteral("short name"));
+}
+
+void TestTeamChanges::anotherCopysTeamsChangeWhatDiffers_data()
+{
+    // The kinds of field taken (as --only names them; empty: none); the changes found.
+    QTest::addColumn<QString>("only");
+    QTest::addColumn<QStringList>("changes");
+    const QString emptied = "team 20 name: \"Team 20\" → \"\" (Team 20)";
+    const QString emptiedShort = "team 21 short name: \"021\" → \"\" (Team 21)";
+    const QString renamed = "team 22 name: \"Team 22\" → \"New\" (Team 22)";
+    const QString moved = "team 23 slot: 69 → 7 (Team 23)";
+    // An empty name or short name differs too: no table can say so (its empty cell keeps).
+    QTest::newRow("every field") << "name,short,slot"
+                                 << QStringList{emptied, emptiedShort, renamed, moved};
+    QTest::newRow("names") << "name" << QStringList{emptied, renamed};
+    QTest::newRow("short names") << "short" << QStringList{emptiedShort};
+    QTest::newRow("slots") << "slot" << QStringList{moved};
+    QTest::newRow("names and slots") << "name,slot" << QStringList{emptied, renamed, moved};
+    QTest::newRow("none") << "" << QStringList();
+}
+
+void TestTeamChanges::anotherCopysTeamsChangeWhatDiffers()
+{
+    using zelmor::tables::FieldChoice;
+    QFETCH(QString, only);
+    QFETCH(QStringList, changes);
+    const QStringList kinds = only.split(',');
+    const FieldChoice choice{kinds.contains("name"), kinds.contains("short"),
+                             kinds.contains("slot")};
+    const QByteArray target = teams().bytes();
+    const QByteArray source = teams()
+                                  .name(20, "")
+                                  .shortName(21, QByteArray(3, '\0'))
+                                  .name(22, "New")
+                                  .slot(23, 7)
+                                  .bytes();
+    const QList<TeamChange> rows =
+        zelmor::tables::rowsFromTeams(zelmor::layout::readTeams(source));
+    // Every team, every value: applied to the source itself, they change nothing.
+    QCOMPARE(rows.size(), zelmor::layout::kTeamCount);
+    QList<FieldChange> found;
+    QString error;
+    QVERIFY2(zelmor::tables::compareChanges(source, rows, &found, &error), qPrintable(error));
+    QCOMPARE(found.size(), 0);
+
+    TableProblems problems;
+    const QList<TeamChange> taken = zelmor::tables::onlyFields(rows, choice);
+    zelmor::tables::checkValues(target, taken, &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.kept().value(0).message));
+    QVERIFY2(zelmor::tables::compareChanges(target, taken, &found, &error), qPrintable(error));
+    QCOMPARE(described(found), changes);
+    // The changes of every field, limited afterwards (as the preview's check boxes do), are the
+    // same; and they alter exactly the kinds of field their choice takes.
+    QList<FieldChange> every;
+    QVERIFY2(zelmor::tables::compareChanges(target, rows, &every, &error), qPrintable(error));
+    QCOMPARE(described(zelmor::tables::onlyFields(every, choice)), changes);
+    QVERIFY(zelmor::tables::fieldsChanged(found) == choice);
 }
 
 QTEST_GUILESS_MAIN(TestTeamChanges)

@@ -4,10 +4,12 @@
 
 #include "team_changes.h"
 #include "team_lists.h"
+#include "team_source.h"
 #include "team_tables.h"
 #include "platform.h"
 #include "test_files.h"
 #include "user_file.h"
+#include "wesys_fixture.h"
 #include "working_copy_fixture.h"
 
 #include <QDir>
@@ -65,6 +67,10 @@ private slots:
     void tableIsReadOnlyFromARegularFile();
     void readingStopsPastTheLimitWhateverTheSizeSays();
     void listedCsvReadsBackAsItsTeams();
+    void sourceIsToldByItsContent_data();
+    void sourceIsToldByItsContent();
+    void sameFileWhateverItsName_data();
+    void sameFileWhateverItsName();
 };
 
 void TestTeamTables::readsRows_data()
@@ -402,6 +408,153 @@ void TestTeamTables::listedCsvReadsBackAsItsTeams()
     QVERIFY2(zelmor::tables::compareChanges(builder.bytes(), changes, &altered, &error),
              qPrintable(error));
     QCOMPARE(altered.size(), 0);
+}
+
+void TestTeamTables::sourceIsToldByItsContent_data()
+{
+    // The source's file name; what is there: "game file" (packed teams), "big-endian game file",
+    // "table", "other bytes", "empty", "game file over the table limit" (a packed header and more
+    // than 16 MB), "over the table limit" (zeros), "over the game file limit" (a packed header,
+    // then zeros), or an
+    // entry of test::makeNonFile, or "missing"; what it is taken for ("table", "game file") or
+    // what the refusal says after the path.
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("takenFor");
+
+    QTest::newRow("a game file") << "teams.bin" << "game file" << "game file";
+    QTest::newRow("a big-endian game file") << "teams.bin" << "big-endian game file"
+                                           << "game file";
+    QTest::newRow("a game file named .csv") << "teams.csv" << "game file" << "game file";
+    QTest::newRow("a game file with no suffix") << "teams" << "game file" << "game file";
+    // Read whole, not bound by a table's limit.
+    QTest::newRow("a game file over a table's limit")
+        << "teams.bin" << "game file over the table limit" << "game file";
+    QTest::newRow("a table") << "teams.csv" << "table" << "table";
+    QTest::newRow("a table named .txt") << "teams.txt" << "table" << "table";
+    QTest::newRow("a table named .bin")
+        << "teams.bin" << "table"
+        << " is not a game file: it does not start like a packed game file. Name a packed game "
+           "file, such as a copy of the game's unnamed_1165.bin, or a table of teams (.csv).";
+    QTest::newRow("a .bin in capitals of other bytes")
+        << "TEAMS.BIN" << "other bytes" << " is not a game file: it does not start like";
+    QTest::newRow("an empty .bin")
+        << "teams.bin" << "empty"
+        << " is not a game file: it is 0 bytes long, too short for a packed game file.";
+    QTest::newRow("a file over a table's limit")
+        << "teams.csv" << "over the table limit" << " holds more than 16 MB, far more than";
+    QTest::newRow("a .bin over a table's limit, of other bytes")
+        << "teams.bin" << "over the table limit"
+        << " is not a game file: it does not start like a packed game file.";
+    QTest::newRow("a game file over a game file's limit")
+        << "teams.bin" << "over the game file limit"
+        << " holds more than 1025 MB: it is neither a table of teams nor a game file.";
+    QTest::newRow("missing") << "teams.bin" << "missing" << " cannot be read: ";
+    QTest::newRow("a folder") << "teams.bin" << "folder"
+                              << " is a folder, not a file: name a table of teams (.csv) or a "
+                                 "game file (.bin).";
+    QTest::newRow("a named pipe") << "teams.csv" << "fifo" << " is a named pipe (FIFO), not a file";
+    QTest::newRow("a link to /dev/zero") << "teams.bin" << "/dev/zero" << " is a device, not a file";
+}
+
+void TestTeamTables::sourceIsToldByItsContent()
+{
+    using zelmor::team_source::Kind;
+    QFETCH(QString, fileName);
+    QFETCH(QString, entry);
+    QFETCH(QString, takenFor);
+    if (const char *why = zelmor::test::cannotMakeNonFile(entry))
+        QSKIP(why);
+    const auto dir = zelmor::test::makeScratchDir("sources XXXXXX");
+    const QString path = dir->filePath(fileName);
+    const QByteArray teams = WorkingCopyBuilder().bytes();
+    QByteArray bytes;
+    if (entry == "game file")
+        bytes = wesys_fixture::fastContainer(teams);
+    else if (entry == "big-endian game file")
+        bytes = wesys_fixture::container(teams, wesys_fixture::Order::Big);
+    else if (entry == "game file over the table limit")
+        bytes = wesys_fixture::fastContainer(teams) +
+                QByteArray(zelmor::tables::kMaxTableSize, 'x');
+    else if (entry == "table")
+        bytes = "index,name\n1,Changed name\n";
+    else if (entry == "other bytes")
+        bytes = "index,slot\n1,2\n and more than a header's 16 bytes";
+    const qint64 zeros = entry == "over the table limit"       ? zelmor::tables::kMaxTableSize + 1
+                         : entry == "over the game file limit" ? zelmor::team_source::kMaxGameFileSize + 1
+                                                               : 0;
+    if (zeros > 0) {
+        // Sparse: only its size and its start are looked at. The larger starts like a game file.
+        QFile big(path);
+        QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(zeros));
+        if (entry == "over the game file limit")
+            QVERIFY(big.write(wesys_fixture::fastContainer(teams).left(16)) == 16);
+    } else if (entry == "folder" || entry == "fifo" || entry == "/dev/zero") {
+        QVERIFY(zelmor::test::makeNonFile(entry, path));
+    } else if (entry != "missing") {
+        QVERIFY(zelmor::test::writeFile(path, bytes));
+    }
+
+    zelmor::team_source::Source source;
+    QString error;
+    const bool read = zelmor::team_source::readSource(path, &source, &error);
+    if (takenFor == "table" || takenFor == "game file") {
+        QVERIFY2(read, qPrintable(error));
+        QCOMPARE(source.kind, takenFor == "table" ? Kind::Table : Kind::GameFile);
+        QCOMPARE(source.path, path);
+        QCOMPARE(source.bytes, bytes);
+        return;
+    }
+    QVERIFY(!read);
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path) + takenFor), qPrintable(error));
+}
+
+void TestTeamTables::sameFileWhateverItsName_data()
+{
+    // What the second path names: another name of the first file (test::otherNameOf), "a copy"
+    // (the same bytes, another file), "another file", "missing", "both missing", "its folder".
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<bool>("same");
+    for (const char *kind :
+         {"same path", "other spelling", "symbolic link", "hard link", "capitals", "short name"})
+        QTest::newRow(kind) << QString(kind) << true;
+    QTest::newRow("a copy") << "a copy" << false;
+    QTest::newRow("another file") << "another file" << false;
+    QTest::newRow("missing") << "missing" << false;
+    // Two missing files are not one file.
+    QTest::newRow("both missing") << "both missing" << false;
+    QTest::newRow("its folder") << "its folder" << false;
+}
+
+void TestTeamTables::sameFileWhateverItsName()
+{
+    QFETCH(QString, second);
+    QFETCH(bool, same);
+    const auto dir = zelmor::test::makeScratchDir("same file XXXXXX");
+    QVERIFY(QDir().mkpath(dir->filePath("game folder")));
+    QString first = dir->filePath("game folder/unnamed_1165.bin");
+    QVERIFY(zelmor::test::writeFile(first, "the game file's bytes"));
+    QString other;
+    if (second == "a copy") {
+        other = dir->filePath("copy.bin");
+        QVERIFY(QFile::copy(first, other));
+    } else if (second == "another file") {
+        other = dir->filePath("game folder/other.bin");
+        QVERIFY(zelmor::test::writeFile(other, "other bytes"));
+    } else if (second == "missing" || second == "both missing") {
+        other = dir->filePath("game folder/missing.bin");
+        if (second == "both missing")
+            first = dir->filePath("game folder/also missing.bin");
+    } else if (second == "its folder") {
+        other = dir->filePath("game folder");
+    } else {
+        QString why;
+        other = zelmor::test::otherNameOf(second, first, &why);
+        if (other.isEmpty())
+            QSKIP(qPrintable(why));
+    }
+    QCOMPARE(zelmor::user_file::isSameFile(first, other), same);
+    QCOMPARE(zelmor::user_file::isSameFile(other, first), same);
 }
 
 QTEST_GUILESS_MAIN(TestTeamTables)

@@ -61,6 +61,29 @@ WorkingCopyBuilder teams()
     return builder;
 }
 
+// The teams of another game file, the source of the changes: the game file's, with a name, a
+// short name and a slot changed in teams of their own, and all three in one.
+WorkingCopyBuilder sourceTeams()
+{
+    return teams()
+        .name(10, "Other Ten")
+        .shortName(11, "O11")
+        .slot(12, 200)
+        .name(13, "\xC6r\xF8 Thirteen")
+        .shortName(13, "\xC6" "13")
+        .slot(13, 0);
+}
+
+// What a dry run lists for sourceTeams(), every kind of field.
+const QStringList kSourceChanges{
+    "team 10 name: \"Team 10\" → \"Other Ten\"",
+    "team 11 short name: \"011\" → \"O11\"",
+    "team 12 slot: 36 → 200",
+    "team 13 name: \"Team 13\" → \"Ærø Thirteen\"",
+    "team 13 short name: \"013\" → \"Æ13\"",
+    "team 13 slot: 39 → 0",
+};
+
 // A name field as a name write leaves it: the name, then zeros up to record byte 67.
 QByteArray nameField(const QByteArray &name)
 {
@@ -129,12 +152,27 @@ private slots:
     void readOnlyGameFileIsRefused();
     void inputThatIsNoFileIsRefused_data();
     void inputThatIsNoFileIsRefused();
+    void gameFileSourceMakesTheChangesOfItsList_data();
+    void gameFileSourceMakesTheChangesOfItsList();
+    void sourceNamingTheGameFileChangesNothing_data();
+    void sourceNamingTheGameFileChangesNothing();
+    void sourceIsToldByItsContent_data();
+    void sourceIsToldByItsContent();
+    void sourceIsOnlyRead_data();
+    void sourceIsOnlyRead();
+    void nothingToChangeSaysWhatAgrees_data();
+    void nothingToChangeSaysWhatAgrees();
 
 private:
     Run run(const QStringList &arguments);
     Run apply(const QByteArray &csv, const QStringList &options = {});
     QStringList gameFolderFiles() const;
     QStringList temporaryFiles() const;
+    QStringList sourceFolderFiles() const;
+    // Writes sourceTeams(), packed, as the source game file m_source.
+    void writeSource();
+    // The source as writeSource() left it, and nothing beside it but extra (its folder's files).
+    void checkSourceUntouched(const QStringList &extra = {});
     QProcessEnvironment programEnvironment() const;
     void writeStandIn(const QStringList &unpack, const QStringList &pack);
     bool toolIsGone() const;
@@ -147,6 +185,10 @@ private:
     QString m_gameFolder;
     QString m_game;
     QString m_table;
+    QString m_sourceFolder;
+    QString m_source; // another game file, a source of changes, in a folder of its own
+    QByteArray m_sourcePacked;
+    zelmor::test::FileIdentity m_sourceIdentity;
     QString m_temp; // the programs' temporary folder (TMPDIR, TMP)
     QByteArray m_teams;
     QByteArray m_packed;
@@ -167,6 +209,9 @@ void TestBatchProgram::init()
     QVERIFY(QFile::copy(QStringLiteral(ZLIB2_TOOL), m_bin + "/zlib2.dll"));
     m_game = m_gameFolder + "/" + kGame;
     m_table = m_dir->filePath("my changes.csv");
+    m_sourceFolder = m_dir->filePath("source folder");
+    QVERIFY(QDir().mkpath(m_sourceFolder));
+    m_source = m_sourceFolder + "/other patch.bin";
     m_temp = m_dir->filePath("temp");
     QVERIFY(QDir().mkpath(m_temp));
     m_teams = teams().bytes();
@@ -218,6 +263,32 @@ QStringList TestBatchProgram::temporaryFiles() const
     while (it.hasNext())
         found.append(QDir(m_temp).relativeFilePath(it.next()));
     return found;
+}
+
+QStringList TestBatchProgram::sourceFolderFiles() const
+{
+    return QDir(m_sourceFolder)
+        .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                   QDir::Name);
+}
+
+void TestBatchProgram::writeSource()
+{
+    m_sourcePacked = wesys_fixture::fastContainer(sourceTeams().bytes());
+    QVERIFY(writeFile(m_source, m_sourcePacked));
+    m_sourceIdentity = zelmor::test::identityOf(m_source);
+}
+
+void TestBatchProgram::checkSourceUntouched(const QStringList &extra)
+{
+    QCOMPARE(readFile(m_source), m_sourcePacked);
+    QCOMPARE(zelmor::test::identityOf(m_source), m_sourceIdentity);
+    QStringList expected = extra;
+    expected.append(QFileInfo(m_source).fileName());
+    expected.sort();
+    QCOMPARE(sourceFolderFiles(), expected);
+    // Its private copy went into a folder of its own there, and went with it.
+    QCOMPARE(temporaryFiles(), QStringList());
 }
 
 void TestBatchProgram::applyWritesExactlyTheTable_data()
@@ -842,6 +913,16 @@ void TestBatchProgram::commandLine_data()
     QTest::newRow("apply with two tables")
         << QStringList{"apply", "GAME", "TABLE", "TABLE"} << 2 << "--help";
     QTest::newRow("force of a list") << QStringList{"list", "GAME", "--force"} << 2 << "--force";
+    QTest::newRow("only an unknown field")
+        << QStringList{"apply", "GAME", "TABLE", "--only", "name,slots"} << 2
+        << "Unknown field \"slots\" in --only: name any of name, short and slot";
+    QTest::newRow("only a field in capitals")
+        << QStringList{"apply", "GAME", "TABLE", "--only=Name"} << 2 << "name, short and slot";
+    QTest::newRow("only nothing")
+        << QStringList{"apply", "GAME", "TABLE", "--only", ""} << 2
+        << "--only names no field: name any of name, short and slot";
+    QTest::newRow("only of a list") << QStringList{"list", "GAME", "--only", "name"} << 2
+                                    << "--only belong to apply";
     QTest::newRow("missing game file") << QStringList{"list", "MISSING"} << 1 << "does not exist";
     QTest::newRow("missing game file to apply")
         << QStringList{"apply", "MISSING", "TABLE"} << 1 << "does not exist";
@@ -867,6 +948,11 @@ void TestBatchProgram::commandLine()
     QVERIFY2(output.contains(says), qPrintable(output));
     if (exitCode == 1)
         QVERIFY2(output.contains(QDir::toNativeSeparators(missing)), qPrintable(output));
+    // The help reads in a terminal of 80 columns; its first line names the program's own path.
+    if (arguments == QStringList{"--help"}) {
+        for (const QString &line : output.split('\n').mid(1))
+            QVERIFY2(line.size() - int(line.endsWith('\r')) <= 80, qPrintable(line));
+    }
     QCOMPARE(readFile(m_game), m_packed);
 }
 
@@ -1023,27 +1109,37 @@ void TestBatchProgram::signalEndsTheRunCleanly_data()
     QTest::addColumn<QStringList>("unpack");
     QTest::addColumn<QStringList>("pack");
     QTest::addColumn<QStringList>("options"); // of the apply
+    // What the changes come from: "table", or "game file" (m_source), unpacked first, so that
+    // the stand-in waits while unpacking the source.
+    QTest::addColumn<QString>("source");
     // RECORDS stands for the folder where the stand-in records its run; it waits with its output
     // half-written.
     const QStringList wait{"partial", "record tool RECORDS", "sleep 60000"};
     const QStringList real;
 #ifdef Q_OS_WIN
     // Ctrl+C in the console, waiting for either step.
-    QTest::newRow("Ctrl+C while packing") << int(SIGINT) << real << wait << QStringList();
+    QTest::newRow("Ctrl+C while packing") << int(SIGINT) << real << wait << QStringList() << "table";
     QTest::newRow("Ctrl+C while unpacking")
-        << int(SIGINT) << QStringList{"real"} + wait << real << QStringList();
+        << int(SIGINT) << QStringList{"real"} + wait << real << QStringList() << "table";
     QTest::newRow("Ctrl+C during a dry run")
-        << int(SIGINT) << QStringList{"real"} + wait << real << QStringList{"--dry-run"};
+        << int(SIGINT) << QStringList{"real"} + wait << real << QStringList{"--dry-run"} << "table";
+    QTest::newRow("Ctrl+C while unpacking the source")
+        << int(SIGINT) << QStringList{"real"} + wait << real << QStringList() << "game file";
 #else
     // Ctrl+C in a terminal, a script's timeout, a closed terminal; waiting for either step.
-    QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait << QStringList();
-    QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait << QStringList();
-    QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait << QStringList();
+    QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait << QStringList() << "table";
+    QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait << QStringList() << "table";
+    QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait << QStringList() << "table";
     QTest::newRow("SIGTERM while unpacking")
-        << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList();
+        << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList() << "table";
     // Its private copy is in the temporary folder.
     QTest::newRow("SIGTERM during a dry run")
-        << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList{"--dry-run"};
+        << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList{"--dry-run"} << "table";
+    QTest::newRow("SIGINT while unpacking the source")
+        << int(SIGINT) << QStringList{"real"} + wait << real << QStringList() << "game file";
+    QTest::newRow("SIGTERM while unpacking the source, dry run")
+        << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList{"--dry-run"}
+        << "game file";
 #endif
 }
 
@@ -1053,15 +1149,20 @@ void TestBatchProgram::signalEndsTheRunCleanly()
     QFETCH(QStringList, unpack);
     QFETCH(QStringList, pack);
     QFETCH(QStringList, options);
+    QFETCH(QString, source);
     writeStandIn(unpack.replaceInStrings("RECORDS", m_dir->path()),
                  pack.replaceInStrings("RECORDS", m_dir->path()));
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    writeSource();
     QProcess process;
     process.setProgram(m_program);
-    process.setArguments(QStringList{"apply", m_game, m_table} + options);
+    process.setArguments(QStringList{"apply", m_game, source == "table" ? m_table : m_source} +
+                         options);
     process.setProcessEnvironment(programEnvironment());
     QVERIFY(zelmor::test::startProgram(process));
     QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::recordedRuns(m_dir->path()).size(), 1, 20000);
+    // While the source is unpacked, nothing of it is beside it: its copy is elsewhere.
+    QCOMPARE(sourceFolderFiles(), QStringList{QFileInfo(m_source).fileName()});
 #ifdef Q_OS_WIN
     QVERIFY(zelmor::test::sendCtrlC(process.processId()));
 #else
@@ -1079,7 +1180,7 @@ void TestBatchProgram::signalEndsTheRunCleanly()
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
-    QCOMPARE(temporaryFiles(), QStringList());
+    checkSourceUntouched();
 }
 
 void TestBatchProgram::floodedErrorOutputKeepsOnlyItsTail()
@@ -1264,6 +1365,320 @@ void TestBatchProgram::readOnlyGameFileIsRefused()
              qPrintable(result.err));
     QCOMPARE(readFile(m_game), m_packed);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::gameFileSourceMakesTheChangesOfItsList_data()
+{
+    // --only as given (empty: not given); the kinds of field the dry run must list.
+    QTest::addColumn<QString>("only");
+    QTest::addColumn<QStringList>("kinds");
+    const QString name = "name", shortName = "short name", slot = "slot";
+    QTest::newRow("every field") << QString() << QStringList{name, shortName, slot};
+    QTest::newRow("names") << "name" << QStringList{name};
+    QTest::newRow("short names") << "short" << QStringList{shortName};
+    QTest::newRow("slots") << "slot" << QStringList{slot};
+    QTest::newRow("names and short names") << "name,short" << QStringList{name, shortName};
+    QTest::newRow("short names and slots") << "short,slot" << QStringList{shortName, slot};
+    QTest::newRow("names and slots, spaced, in another order")
+        << " slot , name" << QStringList{name, slot};
+    QTest::newRow("all three named") << "short,slot,name" << QStringList{name, shortName, slot};
+}
+
+void TestBatchProgram::gameFileSourceMakesTheChangesOfItsList()
+{
+    // A game file as the source makes the changes of the table that lists its teams, the same
+    // lines in a dry run and the same bytes when applied, for every choice of fields.
+    QFETCH(QString, only);
+    QFETCH(QStringList, kinds);
+    writeSource();
+    const QStringList options = only.isEmpty() ? QStringList() : QStringList{"--only", only};
+    const Run listed = run({"list", m_source, "--format", "csv"});
+    QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
+    QVERIFY(writeFile(m_table, listed.outBytes));
+
+    const Run tableDryRun = run(QStringList{"apply", m_game, m_table, "--dry-run"} + options);
+    const Run sourceDryRun = run(QStringList{"apply", m_game, m_source, "--dry-run"} + options);
+    QVERIFY2(sourceDryRun.exitCode == 0, qPrintable(sourceDryRun.err));
+    QCOMPARE(sourceDryRun.err, QString());
+    QCOMPARE(sourceDryRun.out, tableDryRun.out);
+    QStringList expected;
+    for (const QString &line : kSourceChanges) {
+        // "team 13 short name: ..." is of the kind "short name".
+        if (kinds.contains(line.section(':', 0, 0).section(' ', 2)))
+            expected.append(line);
+    }
+    QStringList lines = sourceDryRun.out.split('\n');
+    QVERIFY2(lines.size() == expected.size() + 2 && lines.last().isEmpty() &&
+                 lines.at(expected.size()).startsWith("Dry run: "),
+             qPrintable(sourceDryRun.out));
+    QCOMPARE(lines.mid(0, expected.size()), expected);
+    QCOMPARE(readFile(m_game), m_packed);
+
+    const Run fromTable = run(QStringList{"apply", m_game, m_table} + options);
+    QVERIFY2(fromTable.exitCode == 0, qPrintable(fromTable.err));
+    const QByteArray tableResult = zelmor::test::unpackGameFile(m_game);
+    QVERIFY(writeFile(m_game, m_packed));
+    const Run fromSource = run(QStringList{"apply", m_game, m_source} + options);
+    QVERIFY2(fromSource.exitCode == 0, qPrintable(fromSource.err));
+    QCOMPARE(fromSource.out, fromTable.out);
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), tableResult);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    // Taking every field, the game file lists as its source does.
+    if (only.isEmpty()) {
+        const Run relisted = run({"list", m_game, "--format", "csv"});
+        QCOMPARE(relisted.outBytes, listed.outBytes);
+    }
+    checkSourceUntouched();
+}
+
+void TestBatchProgram::sourceNamingTheGameFileChangesNothing_data()
+{
+    // The kind of name the source is of the game file (test::otherNameOf).
+    QTest::addColumn<QString>("kind");
+    for (const char *kind :
+         {"same path", "other spelling", "symbolic link", "hard link", "capitals", "short name"})
+        QTest::newRow(kind) << QString(kind);
+}
+
+void TestBatchProgram::sourceNamingTheGameFileChangesNothing()
+{
+    QFETCH(QString, kind);
+    QString why;
+    const QString alias = zelmor::test::otherNameOf(kind, m_game, &why);
+    if (alias.isEmpty())
+        QSKIP(qPrintable(why));
+    const QStringList files = gameFolderFiles();
+    // Said at once: were the tool run, it would fail.
+    zelmor::test::writeNotAProgram(m_bin + "/zlib2.dll");
+    const Run result = run({"apply", m_game, alias});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.err, QString());
+    QVERIFY2(result.out.startsWith("Nothing to change: ") &&
+                 result.out.endsWith(" names the game file " + QDir::toNativeSeparators(m_game) +
+                                     " itself; it was left untouched.\n"),
+             qPrintable(result.out));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
+    QCOMPARE(gameFolderFiles(), files);
+    QCOMPARE(temporaryFiles(), QStringList());
+}
+
+void TestBatchProgram::sourceIsToldByItsContent_data()
+{
+    // The source's file name and its bytes (PACKED: sourceTeams(), packed); the exit status and
+    // what the run must say (standard output for 0, standard error otherwise).
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QByteArray table("index,name\n1,Changed\n");
+    QTest::newRow("a .bin of other bytes")
+        << "other patch.bin" << QByteArray("MZ\x90\0 a program, say", 19) << 1
+        << "other patch.bin is not a game file: it does not start like a packed game file.";
+    QTest::newRow("an empty .bin") << "other patch.bin" << QByteArray() << 1
+                                   << "other patch.bin is not a game file: it is 0 bytes long";
+    // Read as a table, it would have renamed team 1.
+    QTest::newRow("a table named .bin")
+        << "changes.bin" << table << 1
+        << "changes.bin is not a game file: it does not start like a packed game file.";
+    QTest::newRow("a table named .BIN")
+        << "CHANGES.BIN" << table << 1
+        << "CHANGES.BIN is not a game file: it does not start like a packed game file.";
+    QTest::newRow("a game file named .csv")
+        << "other patch.csv" << QByteArray("PACKED") << 0
+        << "Changed 4 teams (2 names, 2 short names, 2 slots) in ";
+    QTest::newRow("a game file named otherwise")
+        << "other patch.bak" << QByteArray("PACKED") << 0
+        << "Changed 4 teams (2 names, 2 short names, 2 slots) in ";
+}
+
+void TestBatchProgram::sourceIsToldByItsContent()
+{
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    m_source = m_sourceFolder + "/" + fileName;
+    if (content == "PACKED") {
+        writeSource();
+    } else {
+        m_sourcePacked = content;
+        QVERIFY(writeFile(m_source, content));
+        m_sourceIdentity = zelmor::test::identityOf(m_source);
+    }
+    const Run result = run({"apply", m_game, m_source});
+    QCOMPARE(result.exitCode, exitCode);
+    if (exitCode == 0) {
+        QVERIFY2(result.out.startsWith(says), qPrintable(result.out));
+    } else {
+        QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_sourceFolder + "/") + says) &&
+                     result.err.contains("Name a packed game file") &&
+                     result.err.contains("Nothing was written to " +
+                                         QDir::toNativeSeparators(m_game)),
+                 qPrintable(result.err));
+        QCOMPARE(result.out, QString());
+        QCOMPARE(readFile(m_game), m_packed);
+        QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
+    }
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    checkSourceUntouched();
+}
+
+void TestBatchProgram::sourceIsOnlyRead_data()
+{
+    // What surrounds the run: "read-only folder" (the source's), "source locked" (an editor has
+    // the source open), "game file locked" (an editor has the game file open), "game file
+    // missing", "unwritable name" (the source holds a name the game's files cannot take),
+    // "escape" (a name with an escape sequence), "too few bytes" (the source unpacks to less
+    // than the team tables); the stand-in's unpack steps (none: the real tool; "no program": a
+    // tool that cannot start); the apply's options; the exit status and what the run must say
+    // (standard output for 0, standard error otherwise).
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("unpack");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QStringList real;
+    const QString changed = "Changed 4 teams (2 names, 2 short names, 2 slots) in ";
+    QTest::newRow("apply") << QString() << real << QStringList() << 0 << changed;
+    QTest::newRow("dry run") << QString() << real << QStringList{"--dry-run"} << 0
+                             << kSourceChanges.first();
+    QTest::newRow("a source in a read-only folder")
+        << "read-only folder" << real << QStringList() << 0 << changed;
+    QTest::newRow("a source open in an editor")
+        << "source locked" << real << QStringList() << 0 << changed;
+    // The tool's faults happen on the source, which is unpacked first.
+    // Said before the source is unpacked (which would fail first here).
+    QTest::newRow("a missing game file")
+        << "game file missing" << QStringList{"no program"} << QStringList() << 1
+        << QDir::toNativeSeparators("/" + kGame) + " does not exist.";
+    QTest::newRow("the tool cannot start")
+        << QString() << QStringList{"no program"} << QStringList() << 1 << "could not be started";
+    QTest::newRow("the tool fails on the source")
+        << QString() << QStringList{"real", "say the header is bad", "exit 3"} << QStringList()
+        << 1 << "The tool said: the header is bad. No team was taken from ";
+    QTest::newRow("the tool crashes on the source")
+        << QString() << QStringList{"crash"} << QStringList{"--dry-run"} << 1
+        << "stopped abnormally";
+    QTest::newRow("the tool writes nothing for the source")
+        << QString() << QStringList{"exit 0"} << QStringList() << 1 << "ended without writing";
+    // Named by the source, not by its private copy, which is gone.
+    QTest::newRow("a source of too few bytes")
+        << "too few bytes" << real << QStringList() << 1
+        << "other patch.bin, unpacked, holds 5 bytes, too few to hold the team tables";
+    // All or nothing, the lock, the exit status: as for a table.
+    QTest::newRow("a name that cannot be written")
+        << "unwritable name" << real << QStringList() << 1
+        << "other patch.bin: team 3: column \"name\": The name";
+    // Shown escaped, as a table's is: no terminal sees it raw.
+    QTest::newRow("a name with an escape")
+        << "escape" << real << QStringList() << 1
+        << "other patch.bin: team 5: column \"name\": The name \"\\x1B]0;title\\x07\" holds the "
+           "control character \\x1B";
+    QTest::newRow("a game file open in an editor")
+        << "game file locked" << real << QStringList() << 1 << "is open in the editor";
+    QTest::newRow("a game file open in an editor, forced")
+        << "game file locked" << real << QStringList{"--force"} << 0 << changed;
+}
+
+void TestBatchProgram::sourceIsOnlyRead()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, unpack);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    if (setting == "read-only folder")
+        ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
+    if (setting == "unwritable name" || setting == "escape" || setting == "too few bytes") {
+        m_sourcePacked = wesys_fixture::fastContainer(
+            setting == "too few bytes" ? QByteArray("five!")
+            : setting == "escape"      ? sourceTeams().name(5, "\x1B]0;title\x07").bytes()
+                                       : sourceTeams().name(3, QByteArray(66, 'L')).bytes());
+        QVERIFY(writeFile(m_source, m_sourcePacked));
+        m_sourceIdentity = zelmor::test::identityOf(m_source);
+    } else {
+        writeSource();
+    }
+    if (unpack == QStringList{"no program"})
+        zelmor::test::writeNotAProgram(m_bin + "/zlib2.dll");
+    else if (!unpack.isEmpty())
+        writeStandIn(unpack, {});
+    QLockFile sourceLock(m_source + ".lock");
+    QLockFile gameLock(m_game + ".lock");
+    if (setting == "source locked")
+        QVERIFY(sourceLock.tryLock(0));
+    if (setting == "game file locked")
+        QVERIFY(gameLock.tryLock(0));
+    const QByteArray sourceLockBytes = readFile(m_source + ".lock");
+    if (setting == "game file missing") {
+        QVERIFY(QFile::remove(m_game));
+        m_packed = readFile(m_game);
+        m_identity = zelmor::test::identityOf(m_game);
+    }
+    if (setting == "read-only folder" && !zelmor::test::setFolderReadOnly(m_sourceFolder, true))
+        QSKIP("this machine cannot make a folder read-only");
+    const Run result = run(QStringList{"apply", m_game, m_source} + options);
+    if (setting == "read-only folder")
+        QVERIFY(zelmor::test::setFolderReadOnly(m_sourceFolder, false));
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2((exitCode == 0 ? result.out : result.err).contains(says),
+             qPrintable(result.out + result.err));
+    QVERIFY(!result.err.contains(QChar(0x1B)));
+    if (exitCode != 0 || options.contains("--dry-run")) {
+        QCOMPARE(readFile(m_game), m_packed);
+        QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
+    }
+    if (exitCode != 0)
+        QCOMPARE(result.out, QString());
+    QCOMPARE(gameFolderFiles(), setting == "game file locked"    ? QStringList({kGame, kGame + ".lock"})
+                                : setting == "game file missing" ? QStringList()
+                                                                 : QStringList{kGame});
+    const QString sourceName = QFileInfo(m_source).fileName();
+    checkSourceUntouched(setting == "source locked" ? QStringList{sourceName + ".lock"}
+                                                    : QStringList());
+    QCOMPARE(readFile(m_source + ".lock"), sourceLockBytes);
+}
+
+void TestBatchProgram::nothingToChangeSaysWhatAgrees_data()
+{
+    // The source: a table (its text), or "GAME FILE" (the game file's teams with team 12's slot
+    // changed); --only; the closing line, SOURCE and GAME standing for the files.
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("only");
+    QTest::addColumn<QString>("says");
+    // Their slots differ: the teams do not read alike, only their names and short names do.
+    QTest::newRow("a game file, names and short names")
+        << QByteArray("GAME FILE") << "name,short"
+        << "the teams of GAME already have the names and short names of those of SOURCE; it was "
+           "left untouched.";
+    QTest::newRow("a game file, names") << QByteArray("GAME FILE") << "name"
+                                        << "the teams of GAME already have the names of those of "
+                                           "SOURCE; it was left untouched.";
+    QTest::newRow("a table, names")
+        << QByteArray("index,name,slot\n12,Team 12,200\n") << "name"
+        << "GAME already holds the table's names; it was left untouched.";
+    QTest::newRow("a table, every field")
+        << QByteArray("index,name,slot\n12,Team 12,36\n") << QString()
+        << "GAME already holds every value of the table; it was left untouched.";
+}
+
+void TestBatchProgram::nothingToChangeSaysWhatAgrees()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, only);
+    QFETCH(QString, says);
+    const QString sourceFile = source == "GAME FILE" ? m_source : m_table;
+    QVERIFY(writeFile(sourceFile, source == "GAME FILE"
+                                      ? wesys_fixture::fastContainer(teams().slot(12, 200).bytes())
+                                      : source));
+    const Run result = run(QStringList{"apply", m_game, sourceFile, "--dry-run"} +
+                           (only.isEmpty() ? QStringList() : QStringList{"--only", only}));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.out, "Nothing to change: " +
+                             says.replace("SOURCE", QDir::toNativeSeparators(sourceFile))
+                                 .replace("GAME", QDir::toNativeSeparators(m_game)) +
+                             "\n");
 }
 
 QTEST_GUILESS_MAIN(TestBatchProgram)

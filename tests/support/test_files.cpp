@@ -5,8 +5,13 @@
 #include <QDir>
 #include <QFile>
 
-#ifndef Q_OS_WIN
+#include <QFileInfo>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace zelmor::test {
@@ -52,6 +57,65 @@ bool makeNonFile(const QString &entry, const QString &path)
         return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
 #endif
     return false;
+}
+
+QString otherNameOf(const QString &kind, const QString &path, QString *why)
+{
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    const QString link = QDir(folder).filePath(QStringLiteral("link to ") + file.fileName());
+    why->clear();
+    if (kind == QLatin1String("same path"))
+        return path;
+    if (kind == QLatin1String("other spelling"))
+        return folder + QStringLiteral("/../") + QFileInfo(folder).fileName() + QLatin1Char('/') +
+               file.fileName();
+    if (kind == QLatin1String("symbolic link")) {
+        // QFile::link() makes a shortcut (.lnk) on Windows, which the system does not follow.
+        if (kOnWindows)
+            *why = "QFile::link() makes a shortcut on Windows, not a symbolic link";
+        else if (!QFile::link(path, link))
+            *why = "the symbolic link cannot be made";
+        return why->isEmpty() ? link : QString();
+    }
+    if (kind == QLatin1String("hard link")) {
+#ifdef Q_OS_WIN
+        const bool made = ::CreateHardLinkW(
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(link).utf16()),
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), nullptr);
+#else
+        const bool made = ::link(QFile::encodeName(path).constData(),
+                                 QFile::encodeName(link).constData()) == 0;
+#endif
+        if (!made)
+            *why = "this file system makes no hard links";
+        return made ? link : QString();
+    }
+    if (kind == QLatin1String("capitals")) {
+        if (!kOnWindows)
+            *why = "file names differ in capitals on this system: they name other files";
+        return kOnWindows ? QDir(folder).filePath(file.fileName().toUpper()) : QString();
+    }
+    if (kind == QLatin1String("short name")) {
+#ifdef Q_OS_WIN
+        wchar_t shortPath[MAX_PATH];
+        const DWORD length = ::GetShortPathNameW(
+            reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), shortPath,
+            MAX_PATH);
+        const QString shortName =
+            length > 0 && length < MAX_PATH
+                ? QDir::fromNativeSeparators(QString::fromWCharArray(shortPath, int(length)))
+                : QString();
+        if (QFileInfo(shortName).fileName() != file.fileName())
+            return shortName;
+        *why = "this volume gives the file no 8.3 short name";
+#else
+        *why = "8.3 short names are Windows's";
+#endif
+        return QString();
+    }
+    *why = "no such kind of name";
+    return QString();
 }
 
 } // namespace zelmor::test

@@ -28,4 +28,11 @@ const char *cannotMakeNonFile(const QString &entry);
 // Makes the entry at path; false when that fails.
 bool makeNonFile(const QString &entry, const QString &path);
 
+// Another name for the existing file at path, of one kind: "same path"; "other spelling" (through
+// its folder's parent and back, FOLDER/../FOLDER/FILE); "symbolic link" and "hard link" (made
+// beside it, named "link to FILE"); "capitals" (the name in capitals, one file on Windows only);
+// "short name" (its 8.3 name, on Windows when the volume has one). Empty, with *why set to the
+// reason a test skips with, when this platform has no such name or it cannot be made.
+QString otherNameOf(const QString &kind, const QString &path, QString *why);
+
 } // namespace zelmor::test
