@@ -1,9 +1,12 @@
 // Open-to-loaded, save-to-reloaded and import-to-reloaded with the real compression tool, as the
 // user waits for them: from the click (for the import: on Apply, its table read and compared
-// first) until the table holds the teams again. The 100 ms follow-up timers are part of what is
+// first; from another game file, that file read and unpacked first) until the table holds the
+// teams again. The 100 ms follow-up timers are part of what is
 // measured; followUpTimer, that timer alone on an event loop, is the floor that the steps cannot
 // go below. An import of 325 changed teams is meant to cost one Save cycle, not 325.
 #include "programs.h"
+#include "source_teams_reader.h"
+#include "team_changes.h"
 #include "team_data_layout.h"
 #include "team_import.h"
 #include "team_table.h"
@@ -12,6 +15,7 @@
 #include "working_copy_fixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -139,6 +143,81 @@ void importToReloaded(benchmark::State &state)
     copy.cleanUp(&error);
 }
 
+// Another game file whose 325 teams each differ from the fixture's in name, short name and slot,
+// as everyTeamChanged(round) makes them.
+bool writeChangedGameFile(const QTemporaryDir &dir, int round, const QString &path)
+{
+    const QString unpacked = dir.filePath(QStringLiteral("changed %1.unzlib").arg(round));
+    QList<zelmor::tables::TeamChange> rows;
+    zelmor::tables::TableProblems problems;
+    QList<zelmor::tables::FieldChange> written;
+    QString error;
+    QFile file(unpacked);
+    return zelmor::test::writeFile(unpacked, zelmor::test::WorkingCopyBuilder().bytes()) &&
+           zelmor::tables::readChanges(everyTeamChanged(round), &rows, &problems) &&
+           zelmor::tables::writeChanges(unpacked, rows, &written, &error) &&
+           file.open(QIODevice::ReadOnly) && zelmor::test::packWithRealTool(file.readAll(), path);
+}
+
+// Reads another game file's teams as the window does: without blocking, through the tool.
+bool readSourceTeams(const zelmor::team_source::Source &source, QList<zelmor::layout::Team> *teams)
+{
+    zelmor::SourceTeamsReader reader(kTool);
+    QEventLoop loop;
+    bool ok = false;
+    QObject::connect(&reader, &zelmor::SourceTeamsReader::finished, &loop,
+                     [&](bool done, const QList<zelmor::layout::Team> &read) {
+                         ok = done;
+                         *teams = read;
+                         loop.quit();
+                     });
+    QString error;
+    if (!reader.start(source, &error))
+        return false;
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return ok;
+}
+
+// The same changes as importToReloaded, from another game file instead of a table: it costs the
+// unpacking of one file more.
+void importFromGameFileToReloaded(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString game = packedGameFile(dir);
+    const QString sources[] = {dir.filePath("round 0.bin"), dir.filePath("round 1.bin")};
+    for (int round = 0; round < 2; ++round) {
+        if (!writeChangedGameFile(dir, round, sources[round])) {
+            state.SkipWithError("cannot write the source game files");
+            return;
+        }
+    }
+    zelmor::TeamTable table;
+    zelmor::WorkingCopy copy(table, kTool);
+    if (!openAndLoad(copy, game)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    QString error;
+    int round = 0;
+    for (auto _ : state) {
+        const QString sourceFile = sources[round++ % 2];
+        zelmor::team_source::Source source;
+        QList<zelmor::layout::Team> teams;
+        zelmor::team_import::ImportPlan plan;
+        if (!zelmor::team_import::readSource(sourceFile, copy, &source, &error) ||
+            source.kind != zelmor::team_source::Kind::GameFile ||
+            !readSourceTeams(source, &teams) ||
+            !zelmor::team_import::planGameFile(sourceFile, teams, copy, table, &plan, &error) ||
+            plan.changes.size() < zelmor::layout::kTeamCount ||
+            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
+            state.SkipWithError("import failed");
+            break;
+        }
+    }
+    copy.cleanUp(&error);
+}
+
 // One follow-up timer by itself, with the working copy's interval and timer type, on a fresh
 // event loop, as the steps above wait for it.
 void followUpTimer(benchmark::State &state)
@@ -169,6 +248,12 @@ BENCHMARK(saveToReloaded)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(importToReloaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(importFromGameFileToReloaded)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(5)
