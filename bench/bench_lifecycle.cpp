@@ -112,6 +112,32 @@ QByteArray everyTeamChanged(int round)
     return csv;
 }
 
+// The import of 325 changed teams into the fixture's game file, round after round, from its
+// source until reloaded. planRound(round, copy, table, plan, error) reads one of two sources
+// that differ in every value (round is 0 or 1) and plans its import.
+template <typename PlanRound>
+void importRounds(benchmark::State &state, const QString &game, PlanRound planRound)
+{
+    zelmor::TeamTable table;
+    zelmor::WorkingCopy copy(table, kTool);
+    if (!openAndLoad(copy, game)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    QString error;
+    int round = 0;
+    for (auto _ : state) {
+        zelmor::team_import::ImportPlan plan;
+        if (!planRound(round++ % 2, copy, table, &plan, &error) ||
+            plan.changes.size() < zelmor::layout::kTeamCount ||
+            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
+            state.SkipWithError("import failed");
+            break;
+        }
+    }
+    copy.cleanUp(&error);
+}
+
 void importToReloaded(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -123,24 +149,12 @@ void importToReloaded(benchmark::State &state)
             return;
         }
     }
-    zelmor::TeamTable table;
-    zelmor::WorkingCopy copy(table, kTool);
-    if (!openAndLoad(copy, game)) {
-        state.SkipWithError("open failed");
-        return;
-    }
-    QString error;
-    int round = 0;
-    for (auto _ : state) {
-        zelmor::team_import::ImportPlan plan;
-        if (!zelmor::team_import::readImport(tables[round++ % 2], copy, table, &plan, &error) ||
-            plan.changes.size() < zelmor::layout::kTeamCount ||
-            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
-            state.SkipWithError("import failed");
-            break;
-        }
-    }
-    copy.cleanUp(&error);
+    importRounds(state, game,
+                 [&](int round, const zelmor::WorkingCopy &copy, const zelmor::TeamTable &table,
+                     zelmor::team_import::ImportPlan *plan, QString *error) {
+                     return zelmor::team_import::readImport(tables[round], copy, table, plan,
+                                                            error);
+                 });
 }
 
 // Another game file whose 325 teams each differ from the fixture's in name, short name and slot,
@@ -192,30 +206,18 @@ void importFromGameFileToReloaded(benchmark::State &state)
             return;
         }
     }
-    zelmor::TeamTable table;
-    zelmor::WorkingCopy copy(table, kTool);
-    if (!openAndLoad(copy, game)) {
-        state.SkipWithError("open failed");
-        return;
-    }
-    QString error;
-    int round = 0;
-    for (auto _ : state) {
-        const QString sourceFile = sources[round++ % 2];
-        zelmor::team_source::Source source;
-        QList<zelmor::layout::Team> teams;
-        zelmor::team_import::ImportPlan plan;
-        if (!zelmor::team_import::readSource(sourceFile, copy, &source, &error) ||
-            source.kind != zelmor::team_source::Kind::GameFile ||
-            !readSourceTeams(source, &teams) ||
-            !zelmor::team_import::planGameFile(sourceFile, teams, copy, table, &plan, &error) ||
-            plan.changes.size() < zelmor::layout::kTeamCount ||
-            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
-            state.SkipWithError("import failed");
-            break;
-        }
-    }
-    copy.cleanUp(&error);
+    importRounds(state, game,
+                 [&](int round, const zelmor::WorkingCopy &copy, const zelmor::TeamTable &table,
+                     zelmor::team_import::ImportPlan *plan, QString *error) {
+                     zelmor::team_source::Source source;
+                     QList<zelmor::layout::Team> teams;
+                     return zelmor::team_import::readSource(sources[round], copy, &source,
+                                                            error) &&
+                            source.kind == zelmor::team_source::Kind::GameFile &&
+                            readSourceTeams(source, &teams) &&
+                            zelmor::team_import::planGameFile(sources[round], teams, copy, table,
+                                                              plan, error);
+                 });
 }
 
 // One follow-up timer by itself, with the working copy's interval and timer type, on a fresh
