@@ -15,7 +15,6 @@
 #include "working_copy_fixture.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -166,11 +165,10 @@ bool writeChangedGameFile(const QTemporaryDir &dir, int round, const QString &pa
     zelmor::tables::TableProblems problems;
     QList<zelmor::tables::FieldChange> written;
     QString error;
-    QFile file(unpacked);
     return zelmor::test::writeFile(unpacked, zelmor::test::WorkingCopyBuilder().bytes()) &&
            zelmor::tables::readChanges(everyTeamChanged(round), &rows, &problems) &&
            zelmor::tables::writeChanges(unpacked, rows, &written, &error) &&
-           file.open(QIODevice::ReadOnly) && zelmor::test::packWithRealTool(file.readAll(), path);
+           zelmor::test::packWithRealTool(zelmor::test::readFile(unpacked), path);
 }
 
 // Reads another game file's teams as the window does: without blocking, through the tool.

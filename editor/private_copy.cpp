@@ -292,13 +292,19 @@ bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::T
         teams, error, leftBehind);
 }
 
+QString sourceUntouched(const QString &sourceFile)
+{
+    return QStringLiteral("No team was taken from %1, which is as it was.")
+        .arg(shownPath(sourceFile));
+}
+
 bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
                      QList<layout::Team> *teams, QString *error, QString *leftBehind,
                      int toolTimeoutMs)
 {
     return readTeamsThroughCopy(
         sourceFile, &packed, toolPath, toolTimeoutMs,
-        QStringLiteral("No team was taken from %1, which is as it was.").arg(shownPath(sourceFile)),
+        sourceUntouched(sourceFile),
         teams, error, leftBehind);
 }
 

@@ -100,6 +100,9 @@ private:
 bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
                QString *error, QString *leftBehind, int toolTimeoutMs = kToolTimeoutMs);
 
+// What follows a failed read of a source's teams: that the source is as it was.
+QString sourceUntouched(const QString &sourceFile);
+
 // Reads the teams of another game file, a source of changes, through a private copy in a
 // temporary folder made from packed (its bytes, read by the caller and checked to be a packed game
 // file). sourceFile is only named in messages: it is never written, locked or unpacked beside

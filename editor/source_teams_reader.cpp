@@ -4,16 +4,6 @@
 
 namespace zelmor {
 
-namespace {
-
-QString asIs(const QString &sourceFile)
-{
-    return QStringLiteral("No team was taken from %1, which is as it was.")
-        .arg(shownPath(sourceFile));
-}
-
-} // namespace
-
 SourceTeamsReader::SourceTeamsReader(const QString &toolPath, QObject *parent)
     : QObject(parent), m_toolPath(toolPath)
 {
@@ -40,7 +30,7 @@ bool SourceTeamsReader::start(const team_source::Source &source, QString *error)
     copy->tool().setWindow(ToolWindow::Normal);
     if (!copy->makeCopy(source.bytes, error) ||
         !copy->tool().start(CompressionTool::Direction::Unpack, copy->copyPath(), error)) {
-        *error += QLatin1Char(' ') + asIs(source.path);
+        *error += QLatin1Char(' ') + private_copy::sourceUntouched(source.path);
         QString left;
         if (!copy->cleanUp(&left))
             *error += QLatin1Char(' ') + left;
@@ -60,7 +50,7 @@ void SourceTeamsReader::onToolFinished(bool ok, const QString &toolError)
     if (ok)
         teams = layout::readTeams(unpacked);
     else
-        error += QLatin1Char(' ') + asIs(m_sourceFile);
+        error += QLatin1Char(' ') + private_copy::sourceUntouched(m_sourceFile);
     QString left;
     if (!m_copy->cleanUp(&left)) {
         error = ok ? left : error + QLatin1Char(' ') + left;

@@ -42,7 +42,6 @@ QList<layout::Patch> patchesBack(const QByteArray &current, const QByteArray &ta
     return patches;
 }
 
-// Puts plan.before back into the working copy at path, which holds plan.after.
 // "The table's changes" or "The changes from the other game file", to begin a sentence.
 QString theChanges(const ImportPlan &plan)
 {
