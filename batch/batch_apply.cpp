@@ -1,10 +1,10 @@
 #include "batch_apply.h"
-#include "file_replace.h"
+#include "platform/file_replace.h"
 
 #include "game_file.h"
 #include "shown_path.h"
 #include "team_data_layout.h"
-#include "user_file.h"
+#include "platform/user_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "private_copy.h"
-#include "team_changes.h"
+#include "tables/team_changes.h"
 #include "team_data_layout.h"
 
 #include <QByteArray>

@@ -3,15 +3,15 @@
 
 #include "batch_apply.h"
 #include "compression_tool.h"
-#include "console.h"
+#include "platform/console.h"
 #include "shown_path.h"
 #include "shown_text.h"
-#include "team_changes.h"
-#include "team_lists.h"
-#include "team_tables.h"
-#include "team_source.h"
-#include "termination_signals.h"
-#include "user_file.h"
+#include "tables/team_changes.h"
+#include "tables/team_lists.h"
+#include "tables/team_tables.h"
+#include "tables/team_source.h"
+#include "platform/termination_signals.h"
+#include "platform/user_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -6,9 +6,9 @@
 // go below. An import of 325 changed teams is meant to cost one Save cycle, not 325.
 #include "programs.h"
 #include "source_teams_reader.h"
-#include "team_changes.h"
+#include "tables/team_changes.h"
 #include "team_data_layout.h"
-#include "team_import.h"
+#include "tables/team_import.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "working_copy.h"

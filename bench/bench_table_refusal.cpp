@@ -2,8 +2,8 @@
 // it and wording the refusal that both programs give (the window shows the same lines in its
 // warning box). Both once took many seconds and hundreds of megabytes; the refusal's length is
 // reported with each run, and stays bounded whatever the table's size.
-#include "team_changes.h"
-#include "team_tables.h"
+#include "tables/team_changes.h"
+#include "tables/team_tables.h"
 #include "working_copy_fixture.h"
 
 #include <benchmark/benchmark.h>

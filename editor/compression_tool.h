@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tool_window.h"
+#include "platform/tool_window.h"
 
 #include <QObject>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #include "game_file.h"
 
-#include "file_replace.h"
+#include "platform/file_replace.h"
 #include "packed_check.h"
 #include "shown_path.h"
 

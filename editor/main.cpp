@@ -1,8 +1,8 @@
-#include "application.h"
-#include "console.h"
+#include "window/application.h"
+#include "platform/console.h"
 #include "main_window.h"
-#include "termination_signals.h"
-#include "window_platform.h"
+#include "platform/termination_signals.h"
+#include "platform/window_platform.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,17 +1,17 @@
 #include "main_window.h"
 
-#include "chooser_accessibility.h"
+#include "window/chooser_accessibility.h"
 #include "edits.h"
-#include "file_dialogs.h"
-#include "font_fit.h"
-#include "import_preview_dialog.h"
+#include "window/file_dialogs.h"
+#include "window/font_fit.h"
+#include "window/import_preview_dialog.h"
 #include "shown_path.h"
 #include "shown_text.h"
-#include "table_drops.h"
+#include "window/table_drops.h"
 #include "ui_main_window.h"
-#include "user_file.h"
-#include "warning_box.h"
-#include "window_status_bar.h"
+#include "platform/user_file.h"
+#include "window/warning_box.h"
+#include "window/window_status_bar.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "font_fit.h"
+#include "window/font_fit.h"
 #include "source_teams_reader.h"
-#include "team_import.h"
+#include "tables/team_import.h"
 #include "team_table.h"
 #include "working_copy.h"
 

@@ -1,9 +1,9 @@
 #include "private_copy.h"
 
-#include "file_replace.h"
+#include "platform/file_replace.h"
 #include "shown_path.h"
-#include "team_changes.h"
-#include "user_file.h"
+#include "tables/team_changes.h"
+#include "platform/user_file.h"
 
 #include <QCoreApplication>
 #include <QDir>

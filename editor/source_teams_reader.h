@@ -2,7 +2,7 @@
 
 #include "private_copy.h"
 #include "team_data_layout.h"
-#include "team_source.h"
+#include "tables/team_source.h"
 
 #include <QList>
 #include <QObject>

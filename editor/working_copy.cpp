@@ -2,7 +2,7 @@
 
 #include "shown_path.h"
 #include "team_table.h"
-#include "user_file.h"
+#include "platform/user_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // others, saved by any spreadsheet), then what both programs do with the rows it lets through:
 // compare them with a working copy, whose fields must then read exactly as the table says.
 
-#include "team_changes.h"
-#include "team_tables.h"
+#include "tables/team_changes.h"
+#include "tables/team_tables.h"
 
 #include <QByteArray>
 #include <QSet>

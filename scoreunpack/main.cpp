@@ -3,7 +3,7 @@
 // On Windows the tool's console window shows minimized meanwhile.
 
 #include "compression_tool.h"
-#include "console.h"
+#include "platform/console.h"
 
 #include <QCoreApplication>
 #include <QDir>

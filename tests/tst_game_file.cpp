@@ -5,7 +5,7 @@
 // game file that another program holds open is waited for, the event loop running, then refused
 // in words that say so.
 
-#include "file_replace.h"
+#include "platform/file_replace.h"
 #include "game_file.h"
 #include "game_file_bytes.h"
 #include "platform.h"

@@ -1,7 +1,7 @@
 // What a table of changes does to a working copy: the fields it alters, as the game will read
 // them, and the bytes written for them, all of them or none.
 
-#include "team_changes.h"
+#include "tables/team_changes.h"
 #include "test_files.h"
 #include "working_copy_fixture.h"
 

@@ -2,13 +2,13 @@
 // is reported at, and the list forms read back. What the rows do to a working copy is
 // tst_team_changes'; what zelmor-teams does with them is tested by running it (tst_batch_program).
 
-#include "team_changes.h"
-#include "team_lists.h"
-#include "team_source.h"
-#include "team_tables.h"
+#include "tables/team_changes.h"
+#include "tables/team_lists.h"
+#include "tables/team_source.h"
+#include "tables/team_tables.h"
 #include "platform.h"
 #include "test_files.h"
-#include "user_file.h"
+#include "platform/user_file.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
 

@@ -2,7 +2,7 @@
 // they are drawn; the status bar under `puni`; the names a screen reader hears; the icon and the
 // desktop entry's name.
 
-#include "application.h"
+#include "window/application.h"
 #include "main_window.h"
 #include "named_child.h"
 #include "programs.h"

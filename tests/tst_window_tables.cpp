@@ -5,7 +5,7 @@
 // another game file, and on its own at the end.
 
 #include "game_file_bytes.h"
-#include "import_preview_dialog.h"
+#include "window/import_preview_dialog.h"
 #include "main_window.h"
 #include "named_child.h"
 #include "platform.h"

@@ -1,4 +1,4 @@
-#include "file_replace.h"
+#include "platform/file_replace.h"
 #include "game_file.h"
 #include "game_file_bytes.h"
 #include "platform.h"

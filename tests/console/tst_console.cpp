@@ -8,7 +8,7 @@
 #include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
-#include "window_platform.h"
+#include "platform/window_platform.h"
 #include "working_copy_fixture.h"
 
 #include <QDeadlineTimer>

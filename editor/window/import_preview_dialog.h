@@ -1,6 +1,6 @@
 #pragma once
 
-#include "team_import.h"
+#include "tables/team_import.h"
 
 #include <QDialog>
 

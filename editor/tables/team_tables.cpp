@@ -4,7 +4,7 @@
 #include "shown_path.h"
 #include "shown_text.h"
 #include "table_text.h"
-#include "user_file.h"
+#include "platform/user_file.h"
 
 #include <QHash>
 

@@ -2,7 +2,7 @@
 
 #include "packed_check.h"
 #include "shown_path.h"
-#include "team_source.h"
+#include "tables/team_source.h"
 
 #include <QDropEvent>
 #include <QMimeData>

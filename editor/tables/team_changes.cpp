@@ -3,7 +3,7 @@
 #include "game_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
-#include "user_file.h"
+#include "platform/user_file.h"
 
 #include <QSet>
 

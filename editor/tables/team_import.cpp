@@ -1,12 +1,12 @@
 #include "team_import.h"
 
-#include "file_replace.h"
+#include "platform/file_replace.h"
 #include "game_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "team_lists.h"
 #include "team_table.h"
-#include "user_file.h"
+#include "platform/user_file.h"
 #include "working_copy.h"
 
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "game_file.h"
 #include "packed_check.h"
 #include "shown_path.h"
-#include "user_file.h"
+#include "platform/user_file.h"
 
 #include <QFileInfo>
 
