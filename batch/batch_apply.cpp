@@ -2,9 +2,9 @@
 #include "platform/file_replace.h"
 
 #include "game_file.h"
+#include "platform/user_file.h"
 #include "shown_path.h"
 #include "team_data_layout.h"
-#include "platform/user_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -177,10 +177,10 @@ QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRu
     if (report.changes.isEmpty() && !sourceGameFile.isEmpty()) {
         const QString source = shownPath(sourceGameFile);
         const QString agree =
-            everyField ? QStringLiteral("the teams of %1 already read as those of %2")
-                             .arg(file, source)
-                       : QStringLiteral("the teams of %1 already have the %2 of those of %3")
-                             .arg(file, fieldWords(only), source);
+            everyField
+                ? QStringLiteral("the teams of %1 already read as those of %2").arg(file, source)
+                : QStringLiteral("the teams of %1 already have the %2 of those of %3")
+                      .arg(file, fieldWords(only), source);
         return QStringLiteral("Nothing to change: %1; it was left untouched.").arg(agree);
     }
     if (report.changes.isEmpty())

@@ -33,18 +33,19 @@ struct ApplyReport
     QList<tables::FieldChange> changes; // empty when the table changes nothing
     // The table's new values that cannot be written (tables::checkValues); the run then fails.
     tables::TableProblems problems;
-    QStringList notes;                  // worth telling, but no failure
+    QStringList notes; // worth telling, but no failure
     // What could not be removed afterwards (a private file, a tool's unfinished file), in
     // sentences that say what to do; empty when nothing. Also in the error or the notes.
     QString leftBehind;
 };
 
 // Applies checked changes to the game file, all or nothing: a new value that cannot be written
-// (tables::checkValues against the unpacked game file) fails the run with report->problems; tables::writeChanges writes them into
-// the private copy (a dry run only compares, tables::compareChanges). The game file is replaced
-// (game_file::replaceChecked, as the editor's Save does) only when a value changes, and not in a
-// dry run; the game file's lock (game_file::Lock) is held meanwhile. A dry run works in a
-// temporary folder, an apply beside the game file (PrivateCopy::Place).
+// (tables::checkValues against the unpacked game file) fails the run with report->problems;
+// tables::writeChanges writes them into the private copy (a dry run only compares,
+// tables::compareChanges). The game file is replaced (game_file::replaceChecked, as the editor's
+// Save does) only when a value changes, and not in a dry run; the game file's lock
+// (game_file::Lock) is held meanwhile. A dry run works in a temporary folder, an apply beside the
+// game file (PrivateCopy::Place).
 //
 // Refused, with nothing written, when the game file is missing or read-only, when its lock
 // cannot be written, when a live editor holds the lock (its next Save would undo these changes)

@@ -4,14 +4,14 @@
 #include "batch_apply.h"
 #include "compression_tool.h"
 #include "platform/console.h"
+#include "platform/termination_signals.h"
+#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "tables/team_changes.h"
 #include "tables/team_lists.h"
-#include "tables/team_tables.h"
 #include "tables/team_source.h"
-#include "platform/termination_signals.h"
-#include "platform/user_file.h"
+#include "tables/team_tables.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -59,25 +59,6 @@ int exitOutputLost(const QString &what, const QString &then = QString())
                       (then.isEmpty() ? QString() : QLatin1Char(' ') + then));
 }
 
-QString signalName(int signal)
-{
-    switch (signal) {
-    case SIGINT:
-        return QStringLiteral("SIGINT");
-    case SIGTERM:
-        return QStringLiteral("SIGTERM");
-#ifdef SIGHUP
-    case SIGHUP:
-        return QStringLiteral("SIGHUP");
-#endif
-#ifdef SIGBREAK
-    case SIGBREAK:
-        return QStringLiteral("Ctrl+Break");
-#endif
-    }
-    return QStringLiteral("signal %1").arg(signal);
-}
-
 // Ends a run that a signal asked to end: one line, which names what stays behind (leftBehind:
 // sentences, empty when nothing), and the shell's status for it.
 int exitInterrupted(int signal, const QString &gameFile, bool replaced, const QString &leftBehind)
@@ -85,10 +66,10 @@ int exitInterrupted(int signal, const QString &gameFile, bool replaced, const QS
     const QString file = zelmor::shownPath(gameFile);
     QString line = replaced ? QStringLiteral("zelmor-teams: interrupted (%1) after %2 had been "
                                              "replaced; the changes are in it.")
-                                  .arg(signalName(signal), file)
+                                  .arg(zelmor::signalName(signal), file)
                             : QStringLiteral("zelmor-teams: interrupted (%1); nothing was changed, "
                                              "%2 is as it was.")
-                                  .arg(signalName(signal), file);
+                                  .arg(zelmor::signalName(signal), file);
     if (!leftBehind.isEmpty())
         line += QLatin1Char(' ') + leftBehind;
     printLine(Stream::Error, line);
@@ -125,8 +106,8 @@ int list(const QString &gameFile, const QString &format)
 int refuse(const QString &sourceFile, const TableProblems &problems, const QString &gameFile,
            ProblemPlaces places)
 {
-    const QStringList lines = refusalLines(zelmor::shownPath(sourceFile), problems,
-                                           zelmor::shownPath(gameFile), places);
+    const QStringList lines =
+        refusalLines(zelmor::shownPath(sourceFile), problems, zelmor::shownPath(gameFile), places);
     exitFailed(lines.first());
     for (qsizetype i = 1; i < lines.size(); ++i)
         printLine(Stream::Error, lines.at(i));
@@ -186,8 +167,8 @@ bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &
         return false;
     }
     if (!ok) {
-        *status = exitFailed(error + QStringLiteral(" Nothing was written to %1.")
-                                         .arg(zelmor::shownPath(gameFile)));
+        *status = exitFailed(
+            error + QStringLiteral(" Nothing was written to %1.").arg(zelmor::shownPath(gameFile)));
         return false;
     }
     *rows = rowsFromTeams(teams);
@@ -213,8 +194,8 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
     }
     zelmor::team_source::Source source;
     if (!zelmor::team_source::readSource(sourceFile, &source, &error))
-        return exitFailed(error + QStringLiteral(" Nothing was written to %1.")
-                                      .arg(zelmor::shownPath(gameFile)));
+        return exitFailed(
+            error + QStringLiteral(" Nothing was written to %1.").arg(zelmor::shownPath(gameFile)));
     const ProblemPlaces places =
         source.kind == Kind::GameFile ? ProblemPlaces::GameFileTeams : ProblemPlaces::TableLines;
     QList<TeamChange> rows;
@@ -346,8 +327,7 @@ int main(int argc, char **argv)
             return usageError(QStringLiteral("--format belongs to list."));
         FieldChoice only;
         QString error;
-        if (parser.isSet(onlyOption) &&
-            !readFieldChoice(parser.value(onlyOption), &only, &error))
+        if (parser.isSet(onlyOption) && !readFieldChoice(parser.value(onlyOption), &only, &error))
             return usageError(error);
         return apply(arguments.at(1), arguments.at(2), only,
                      {parser.isSet(dryRunOption), parser.isSet(forceOption)});

@@ -7,8 +7,8 @@
 #include "programs.h"
 #include "source_teams_reader.h"
 #include "tables/team_changes.h"
-#include "team_data_layout.h"
 #include "tables/team_import.h"
+#include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "working_copy.h"
@@ -151,8 +151,8 @@ void importToReloaded(benchmark::State &state)
     importRounds(state, game,
                  [&](int round, const zelmor::WorkingCopy &copy, const zelmor::TeamTable &table,
                      zelmor::team_import::ImportPlan *plan, QString *error) {
-                     return zelmor::team_import::readImport(tables[round], copy, table, plan,
-                                                            error);
+                     return zelmor::team_import::readTableImport(tables[round], copy, table, plan,
+                                                                 error);
                  });
 }
 
@@ -209,8 +209,7 @@ void importFromGameFileToReloaded(benchmark::State &state)
                      zelmor::team_import::ImportPlan *plan, QString *error) {
                      zelmor::team_source::Source source;
                      QList<zelmor::layout::Team> teams;
-                     return zelmor::team_import::readSource(sources[round], copy, &source,
-                                                            error) &&
+                     return zelmor::team_import::readSource(sources[round], copy, &source, error) &&
                             source.kind == zelmor::team_source::Kind::GameFile &&
                             readSourceTeams(source, &teams) &&
                             zelmor::team_import::planGameFile(sources[round], teams, copy, table,

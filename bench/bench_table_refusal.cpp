@@ -23,9 +23,8 @@ void refuse(benchmark::State &state, const QByteArray &table, bool againstTheFil
             state.SkipWithError("the table was not refused");
             break;
         }
-        const QStringList lines =
-            zelmor::tables::refusalLines(QStringLiteral("teams.csv"), problems,
-                                         QStringLiteral("unnamed_1165.bin"));
+        const QStringList lines = zelmor::tables::refusalLines(
+            QStringLiteral("teams.csv"), problems, QStringLiteral("unnamed_1165.bin"));
         shown = lines.join(QLatin1Char('\n')).size();
         benchmark::DoNotOptimize(shown);
     }

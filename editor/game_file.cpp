@@ -1,7 +1,7 @@
 #include "game_file.h"
 
-#include "platform/file_replace.h"
 #include "packed_check.h"
+#include "platform/file_replace.h"
 #include "shown_path.h"
 
 #include <QCoreApplication>

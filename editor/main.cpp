@@ -1,8 +1,8 @@
-#include "window/application.h"
-#include "platform/console.h"
 #include "main_window.h"
+#include "platform/console.h"
 #include "platform/termination_signals.h"
 #include "platform/window_platform.h"
+#include "window/application.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

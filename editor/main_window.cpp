@@ -1,15 +1,15 @@
 #include "main_window.h"
 
-#include "window/chooser_accessibility.h"
 #include "edits.h"
+#include "platform/user_file.h"
+#include "shown_path.h"
+#include "shown_text.h"
+#include "ui_main_window.h"
+#include "window/chooser_accessibility.h"
 #include "window/file_dialogs.h"
 #include "window/font_fit.h"
 #include "window/import_preview_dialog.h"
-#include "shown_path.h"
-#include "shown_text.h"
 #include "window/table_drops.h"
-#include "ui_main_window.h"
-#include "platform/user_file.h"
 #include "window/warning_box.h"
 #include "window/window_status_bar.h"
 
@@ -64,7 +64,7 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGame
     // stop of their own); the menu bar is not native (a global menu would take it out of the
     // window, and the places assume it on top); the chooser inserts nothing (it must keep exactly
     // one entry per team); captions are plain text (no "&" becomes an access key).
-    installChooserAccessibility();
+    installChooserAccessibility(MainWindow::staticMetaObject);
     m_ui->setupUi(this);
     // The form cannot measure: the font is fitted to the captions' rooms at run time.
     setFont(fittingFont(font(), captionRooms()));
@@ -185,7 +185,7 @@ void MainWindow::connectControls()
             [this](const QPoint &pos) { showTableMenu(m_list->viewport()->mapToGlobal(pos)); });
     connect(m_importTeams, &QAction::triggered, this, [this] { importTeams(); });
     connect(m_exportTeams, &QAction::triggered, this, &MainWindow::exportTeams);
-    connect(m_tableDrops, &TableDrops::tableDropped, this,
+    connect(m_tableDrops, &TableDrops::importDropped, this,
             qOverload<const QString &>(&MainWindow::importTeams));
     connect(m_tableDrops, &TableDrops::gameFileDropped, this,
             qOverload<const QString &>(&MainWindow::openGameFile));
@@ -381,7 +381,7 @@ void MainWindow::importTeams()
         report(error);
         return;
     }
-    const QString source = m_pickTable(team_import::importRequest(m_copy.fileName(), m_lastTable));
+    const QString source = m_pickTable(team_import::importRequest(m_copy.fileName(), m_lastSource));
     activateWindow();
     if (!source.isEmpty())
         importTeams(source);
@@ -408,7 +408,7 @@ void MainWindow::importTeams(const QString &sourceFile)
         report(error);
         return;
     }
-    m_lastTable = sourceFile;
+    m_lastSource = sourceFile;
     if (source.kind == team_source::Kind::GameFile) {
         if (!m_sourceReader.start(source, &error)) {
             report(error +
@@ -508,7 +508,7 @@ void MainWindow::exportTeams()
         report(error);
         return;
     }
-    m_lastTable = table;
+    m_lastSource = table;
     showStatus(QStringLiteral("Exported %1 to %2.")
                    .arg(counted(m_table.count(), QStringLiteral("team")), QStringLiteral("%1")),
                QFileInfo(table).fileName());

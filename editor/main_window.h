@@ -1,9 +1,9 @@
 #pragma once
 
-#include "window/font_fit.h"
 #include "source_teams_reader.h"
 #include "tables/team_import.h"
 #include "team_table.h"
+#include "window/font_fit.h"
 #include "working_copy.h"
 
 #include <QMainWindow>
@@ -132,7 +132,7 @@ private:
     TableFilePicker m_pickTable;
     ImportConfirmation m_confirmImport;
     // The source imported from or the table exported to last, which the next import proposes.
-    QString m_lastTable;
+    QString m_lastSource;
     // Reads another game file's teams for an import.
     SourceTeamsReader m_sourceReader;
     // An import whose Save cycle is under way: what a failure of it takes back out.

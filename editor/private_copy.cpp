@@ -1,9 +1,9 @@
 #include "private_copy.h"
 
 #include "platform/file_replace.h"
+#include "platform/user_file.h"
 #include "shown_path.h"
 #include "tables/team_changes.h"
-#include "platform/user_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -256,8 +256,8 @@ namespace {
 // from packed when it is not null (bytes of the file read already), else from the file.
 // nothingDone: the sentence that follows a failure.
 bool readTeamsThroughCopy(const QString &path, const QByteArray *packed, const QString &toolPath,
-                          int toolTimeoutMs, const QString &nothingDone,
-                          QList<layout::Team> *teams, QString *error, QString *leftBehind)
+                          int toolTimeoutMs, const QString &nothingDone, QList<layout::Team> *teams,
+                          QString *error, QString *leftBehind)
 {
     leftBehind->clear();
     PrivateCopy copy(path, toolPath, PrivateCopy::Place::TemporaryFolder, toolTimeoutMs);
@@ -286,10 +286,10 @@ bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::T
     leftBehind->clear();
     if (!user_file::checkIsFile(gameFile, QStringLiteral("The game file"), error))
         return false;
-    return readTeamsThroughCopy(
-        gameFile, nullptr, toolPath, toolTimeoutMs,
-        QStringLiteral("Nothing was listed; the game file %1 is as it was.").arg(shownPath(gameFile)),
-        teams, error, leftBehind);
+    return readTeamsThroughCopy(gameFile, nullptr, toolPath, toolTimeoutMs,
+                                QStringLiteral("Nothing was listed; the game file %1 is as it was.")
+                                    .arg(shownPath(gameFile)),
+                                teams, error, leftBehind);
 }
 
 QString sourceUntouched(const QString &sourceFile)
@@ -302,10 +302,8 @@ bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const 
                      QList<layout::Team> *teams, QString *error, QString *leftBehind,
                      int toolTimeoutMs)
 {
-    return readTeamsThroughCopy(
-        sourceFile, &packed, toolPath, toolTimeoutMs,
-        sourceUntouched(sourceFile),
-        teams, error, leftBehind);
+    return readTeamsThroughCopy(sourceFile, &packed, toolPath, toolTimeoutMs,
+                                sourceUntouched(sourceFile), teams, error, leftBehind);
 }
 
 } // namespace zelmor::private_copy

@@ -44,7 +44,8 @@ QString quotedText(const QString &text)
     if (text.size() <= kQuotedLength)
         return QLatin1Char('"') + shownText(text) + QLatin1Char('"');
     return QStringLiteral("\"%1…\" (%2)")
-        .arg(shownText(text.left(kQuotedLength)), counted(text.size(), QStringLiteral("character")));
+        .arg(shownText(text.left(kQuotedLength)),
+             counted(text.size(), QStringLiteral("character")));
 }
 
 QString counted(qsizetype count, const QString &thing)

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "private_copy.h"
-#include "team_data_layout.h"
 #include "tables/team_source.h"
+#include "team_data_layout.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "working_copy.h"
 
+#include "platform/user_file.h"
 #include "shown_path.h"
 #include "team_table.h"
-#include "platform/user_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,10 +5,10 @@
 // game file that another program holds open is waited for, the event loop running, then refused
 // in words that say so.
 
-#include "platform/file_replace.h"
 #include "game_file.h"
 #include "game_file_bytes.h"
 #include "platform.h"
+#include "platform/file_replace.h"
 #include "replace_targets.h"
 #include "test_files.h"
 #include "wesys_fixture.h"

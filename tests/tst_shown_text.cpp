@@ -50,16 +50,16 @@ void TestShownText::quotedTextIsCutAndGivesItsLength_data()
     QTest::addColumn<QString>("quoted");
 
     QTest::newRow("short") << QStringLiteral("Kraków") << QStringLiteral("\"Kraków\"");
-    QTest::newRow("forty characters, whole") << QString(40, u'a') << "\"" + QString(40, u'a') + "\"";
+    QTest::newRow("forty characters, whole")
+        << QString(40, u'a') << "\"" + QString(40, u'a') + "\"";
     QTest::newRow("forty-one characters, cut")
         << QString(41, u'a') << "\"" + QString(40, u'a') + "…\" (41 characters)";
     // A cell of a megabyte went to standard error and into a message box whole.
-    QTest::newRow("a megabyte")
-        << QString(1024 * 1024, u'A') << "\"" + QString(40, u'A') + "…\" (1048576 characters)";
+    QTest::newRow("a megabyte") << QString(1024 * 1024, u'A')
+                                << "\"" + QString(40, u'A') + "…\" (1048576 characters)";
     // Counted before they are made visible: the length is the text's own.
-    QTest::newRow("control characters")
-        << QStringLiteral("\x1B[2J") + QString(40, u'x')
-        << "\"\\x1B[2J" + QString(36, u'x') + "…\" (44 characters)";
+    QTest::newRow("control characters") << QStringLiteral("\x1B[2J") + QString(40, u'x')
+                                        << "\"\\x1B[2J" + QString(36, u'x') + "…\" (44 characters)";
     QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
 }
 

@@ -208,9 +208,12 @@ void TestTeamChanges::workingCopyThatIsNoFileIsRefused_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("refusal");
     // A FIFO in the working copy's place would hold the reader for good; /dev/zero never ends.
-    QTest::newRow("a named pipe") << "fifo" << "is a named pipe (FIFO), not a file";
-    QTest::newRow("a link to /dev/zero") << "/dev/zero" << "is a device, not a file";
-    QTest::newRow("a folder") << "folder" << "is a folder, not a file";
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "is a named pipe (FIFO), not a file";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero"
+                                         << "is a device, not a file";
+    QTest::newRow("a folder") << "folder"
+                              << "is a folder, not a file";
 }
 
 void TestTeamChanges::workingCopyThatIsNoFileIsRefused()
@@ -339,14 +342,9 @@ void TestTeamChanges::anotherCopysTeamsChangeWhatDiffers()
     const FieldChoice choice{kinds.contains("name"), kinds.contains("short"),
                              kinds.contains("slot")};
     const QByteArray target = teams().bytes();
-    const QByteArray source = teams()
-                                  .name(20, "")
-                                  .shortName(21, QByteArray(3, '\0'))
-                                  .name(22, "New")
-                                  .slot(23, 7)
-                                  .bytes();
-    const QList<TeamChange> rows =
-        zelmor::tables::rowsFromTeams(zelmor::layout::readTeams(source));
+    const QByteArray source =
+        teams().name(20, "").shortName(21, QByteArray(3, '\0')).name(22, "New").slot(23, 7).bytes();
+    const QList<TeamChange> rows = zelmor::tables::rowsFromTeams(zelmor::layout::readTeams(source));
     // Every team, every value: applied to the source itself, they change nothing.
     QCOMPARE(rows.size(), zelmor::layout::kTeamCount);
     QList<FieldChange> found;

@@ -9,9 +9,9 @@
 #include "platform.h"
 #include "programs.h"
 #include "replace_targets.h"
-#include "team_data_layout.h"
 #include "tables/team_import.h"
 #include "tables/team_lists.h"
+#include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -145,8 +145,8 @@ team_import::ImportPlan TestTeamImport::readPlan(const QByteArray &csv)
 {
     team_import::ImportPlan plan;
     QString error;
-    if (!team_import::readImport(writeTable(csv), *m_copy, m_table, &plan, &error))
-        qWarning("readImport: %s", qPrintable(error));
+    if (!team_import::readTableImport(writeTable(csv), *m_copy, m_table, &plan, &error))
+        qWarning("readTableImport: %s", qPrintable(error));
     return plan;
 }
 
@@ -354,14 +354,14 @@ void TestTeamImport::refusedTablesWriteNothing_data()
                        "TABLE:4: column \"name\": The name \"Alt\\x0AEnter\" holds the control "
                        "character \\x0A at character 4"};
     QTest::newRow("broken quote") << QByteArray("index,name\n3,\"Open\n") << ""
-                                  << QStringList{"TABLE has 1 problem;",
-                                                 "TABLE:2: a quoted cell"};
+                                  << QStringList{"TABLE has 1 problem;", "TABLE:2: a quoted cell"};
     QTest::newRow("no index column") << QByteArray("name,slot\nX,3\n") << ""
                                      << QStringList{"TABLE:1: there is no \"index\" column"};
     QTest::newRow("table missing")
         << QByteArray() << "missing table" << QStringList{"TABLE cannot be read"};
     QTest::newRow("far too large")
-        << QByteArray() << "huge table" << QStringList{"TABLE holds more than 16 MB", "not a table of teams"};
+        << QByteArray() << "huge table"
+        << QStringList{"TABLE holds more than 16 MB", "not a table of teams"};
     QTest::newRow("tool at work") << QByteArray("index,name\n3,Busy\n") << "busy"
                                   << QStringList{"still at work", "then import again"};
 }
@@ -389,7 +389,7 @@ void TestTeamImport::refusedTablesWriteNothing()
 
     team_import::ImportPlan plan;
     QString error;
-    QVERIFY(!team_import::readImport(table, *m_copy, m_table, &plan, &error));
+    QVERIFY(!team_import::readTableImport(table, *m_copy, m_table, &plan, &error));
     for (QString part : expected) {
         part.replace("TABLE", QDir::toNativeSeparators(table));
         QVERIFY2(error.contains(part), qPrintable(part + "\n--- in ---\n" + error));
@@ -576,7 +576,7 @@ void TestTeamImport::gameFileSourceChangesWhereItsTeamsDiffer()
     // A game file's source is not read as a table.
     QVERIFY(QDir().mkpath(QFileInfo(source).path()));
     QVERIFY(writeFile(source, wesys_fixture::container(m_teams)));
-    QVERIFY(!team_import::readImport(source, *m_copy, m_table, &plan, &error));
+    QVERIFY(!team_import::readTableImport(source, *m_copy, m_table, &plan, &error));
     QVERIFY2(error.contains("is a game file"), qPrintable(error));
 }
 

@@ -2,13 +2,13 @@
 // is reported at, and the list forms read back. What the rows do to a working copy is
 // tst_team_changes'; what zelmor-teams does with them is tested by running it (tst_batch_program).
 
+#include "platform.h"
+#include "platform/user_file.h"
 #include "tables/team_changes.h"
 #include "tables/team_lists.h"
 #include "tables/team_source.h"
 #include "tables/team_tables.h"
-#include "platform.h"
 #include "test_files.h"
-#include "platform/user_file.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
 
@@ -248,8 +248,8 @@ void TestTeamTables::otherTextIsRefusedWithItsCause_data()
         << QByteArray("index;name\n1;A;B\n") << 2 << "a semicolon (;) in it must be in quotes";
     // The message quotes the start of the cell and gives its length, never the megabyte.
     QTest::newRow("a megabyte in the index")
-        << QByteArray("index\n") + QByteArray(1024 * 1024, 'A') + "\n" << 2
-        << "\"" + QString(40, 'A') + "…\" (1048576 characters) is not a team";
+        << QByteArray("index\n") + QByteArray(1024 * 1024, 'A') + "\n"
+        << 2 << "\"" + QString(40, 'A') + "…\" (1048576 characters) is not a team";
     QTest::newRow("text after a closing quote, semicolons")
         << QByteArray("index;name\n1;\"ab\"c\n") << 2
         << "followed by a semicolon (;) or the end of the line";
@@ -292,7 +292,8 @@ void TestTeamTables::manyProblemsAreCountedAndTheFirstListed()
     QCOMPARE(problems.kept().size(), zelmor::tables::kListedProblems);
     const QStringList lines = zelmor::tables::refusalLines("t.csv", problems, "g.bin");
     QCOMPARE(lines.size(), zelmor::tables::kListedProblems + 2);
-    QCOMPARE(lines.first(), QStringLiteral("t.csv has 1999 problems; nothing was written to g.bin."));
+    QCOMPARE(lines.first(),
+             QStringLiteral("t.csv has 1999 problems; nothing was written to g.bin."));
     QCOMPARE(lines.at(1), QStringLiteral("t.csv:2: column \"slot\": \"x\" is not a slot: a slot is "
                                          "a whole number from 0 to 255"));
     QCOMPARE(lines.last(), QStringLiteral("... and 1979 more problems"));
@@ -301,8 +302,8 @@ void TestTeamTables::manyProblemsAreCountedAndTheFirstListed()
     problems.clear();
     problems.add(3, QString(), "it is wrong");
     QCOMPARE(zelmor::tables::refusalLines("t.csv", problems, "g.bin"),
-             QStringList({"t.csv has 1 problem; nothing was written to g.bin.",
-                          "t.csv:3: it is wrong"}));
+             QStringList(
+                 {"t.csv has 1 problem; nothing was written to g.bin.", "t.csv:3: it is wrong"}));
 }
 
 void TestTeamTables::tableIsReadOnlyFromARegularFile_data()
@@ -312,13 +313,18 @@ void TestTeamTables::tableIsReadOnlyFromARegularFile_data()
     QTest::addColumn<QString>("refusal");
 
     QTest::newRow("a table") << "file" << QString();
-    QTest::newRow("missing") << "missing" << " cannot be read: ";
-    QTest::newRow("a folder") << "folder" << " is a folder, not a file: name a table of teams";
+    QTest::newRow("missing") << "missing"
+                             << " cannot be read: ";
+    QTest::newRow("a folder") << "folder"
+                              << " is a folder, not a file: name a table of teams";
     // Opened for reading, a FIFO waits for a writer that never comes.
-    QTest::newRow("a named pipe") << "fifo" << " is a named pipe (FIFO), not a file";
+    QTest::newRow("a named pipe") << "fifo"
+                                  << " is a named pipe (FIFO), not a file";
     // Read whole, /dev/zero never ends: the program ran out of memory and aborted.
-    QTest::newRow("a link to /dev/zero") << "/dev/zero" << " is a device, not a file";
-    QTest::newRow("a file over the limit") << "16 MB and a byte" << " holds more than 16 MB, far more than";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero"
+                                         << " is a device, not a file";
+    QTest::newRow("a file over the limit") << "16 MB and a byte"
+                                           << " holds more than 16 MB, far more than";
 }
 
 void TestTeamTables::tableIsReadOnlyFromARegularFile()
@@ -364,13 +370,15 @@ void TestTeamTables::readingStopsPastTheLimitWhateverTheSizeSays()
     QCOMPARE(int(small.outcome), int(Outcome::TooLarge));
     QCOMPARE(small.size, 11);
     QVERIFY(small.bytes.isEmpty());
-    const zelmor::user_file::FileRead whole = zelmor::user_file::readRegularFile(kernelFile, 1 << 20);
+    const zelmor::user_file::FileRead whole =
+        zelmor::user_file::readRegularFile(kernelFile, 1 << 20);
     QCOMPARE(int(whole.outcome), int(Outcome::Read));
     QVERIFY2(whole.bytes.startsWith("Name:"), whole.bytes.constData());
 }
 
 // The CSV list of awkward teams, read as a table of changes, gives every team its own values back
-// and so changes nothing, even where the file holds what a new value may not: what the window exports and zelmor-teams lists can be applied again.
+// and so changes nothing, even where the file holds what a new value may not: what the window
+// exports and zelmor-teams lists can be applied again.
 void TestTeamTables::listedCsvReadsBackAsItsTeams()
 {
     WorkingCopyBuilder builder;
@@ -422,39 +430,65 @@ void TestTeamTables::sourceIsToldByItsContent_data()
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("takenFor");
 
-    QTest::newRow("a game file") << "teams.bin" << "game file" << "game file";
-    QTest::newRow("a big-endian game file") << "teams.bin" << "big-endian game file"
-                                           << "game file";
-    QTest::newRow("a game file named .csv") << "teams.csv" << "game file" << "game file";
-    QTest::newRow("a game file with no suffix") << "teams" << "game file" << "game file";
+    QTest::newRow("a game file") << "teams.bin"
+                                 << "game file"
+                                 << "game file";
+    QTest::newRow("a big-endian game file") << "teams.bin"
+                                            << "big-endian game file"
+                                            << "game file";
+    QTest::newRow("a game file named .csv") << "teams.csv"
+                                            << "game file"
+                                            << "game file";
+    QTest::newRow("a game file with no suffix") << "teams"
+                                                << "game file"
+                                                << "game file";
     // Read whole, not bound by a table's limit.
-    QTest::newRow("a game file over a table's limit")
-        << "teams.bin" << "game file over the table limit" << "game file";
-    QTest::newRow("a table") << "teams.csv" << "table" << "table";
-    QTest::newRow("a table named .txt") << "teams.txt" << "table" << "table";
+    QTest::newRow("a game file over a table's limit") << "teams.bin"
+                                                      << "game file over the table limit"
+                                                      << "game file";
+    QTest::newRow("a table") << "teams.csv"
+                             << "table"
+                             << "table";
+    QTest::newRow("a table named .txt") << "teams.txt"
+                                        << "table"
+                                        << "table";
     QTest::newRow("a table named .bin")
-        << "teams.bin" << "table"
+        << "teams.bin"
+        << "table"
         << " is not a game file: it does not start like a packed game file. Name a packed game "
            "file, such as a copy of the game's unnamed_1165.bin, or a table of teams (.csv).";
     QTest::newRow("a .bin in capitals of other bytes")
-        << "TEAMS.BIN" << "other bytes" << " is not a game file: it does not start like";
+        << "TEAMS.BIN"
+        << "other bytes"
+        << " is not a game file: it does not start like";
     QTest::newRow("an empty .bin")
-        << "teams.bin" << "empty"
+        << "teams.bin"
+        << "empty"
         << " is not a game file: it is 0 bytes long, too short for a packed game file.";
-    QTest::newRow("a file over a table's limit")
-        << "teams.csv" << "over the table limit" << " holds more than 16 MB, far more than";
+    QTest::newRow("a file over a table's limit") << "teams.csv"
+                                                 << "over the table limit"
+                                                 << " holds more than 16 MB, far more than";
     QTest::newRow("a .bin over a table's limit, of other bytes")
-        << "teams.bin" << "over the table limit"
+        << "teams.bin"
+        << "over the table limit"
         << " is not a game file: it does not start like a packed game file.";
     QTest::newRow("a game file over a game file's limit")
-        << "teams.bin" << "over the game file limit"
+        << "teams.bin"
+        << "over the game file limit"
         << " holds more than 1025 MB: it is neither a table of teams nor a game file.";
-    QTest::newRow("missing") << "teams.bin" << "missing" << " cannot be read: ";
-    QTest::newRow("a folder") << "teams.bin" << "folder"
+    QTest::newRow("missing") << "teams.bin"
+                             << "missing"
+                             << " cannot be read: ";
+    QTest::newRow("a folder") << "teams.bin"
+                              << "folder"
                               << " is a folder, not a file: name a table of teams (.csv) or a "
                                  "game file (.bin).";
-    QTest::newRow("a named pipe") << "teams.csv" << "fifo" << " is a named pipe (FIFO), not a file";
-    QTest::newRow("a link to /dev/zero") << "teams.bin" << "/dev/zero" << " is a device, not a file";
+    QTest::newRow("a named pipe") << "teams.csv"
+                                  << "fifo"
+                                  << " is a named pipe (FIFO), not a file";
+    QTest::newRow("a link to /dev/zero") << "teams.bin"
+                                         << "/dev/zero"
+                                         << " is a device, not a file";
 }
 
 void TestTeamTables::sourceIsToldByItsContent()
@@ -474,15 +508,16 @@ void TestTeamTables::sourceIsToldByItsContent()
     else if (entry == "big-endian game file")
         bytes = wesys_fixture::container(teams, wesys_fixture::Order::Big);
     else if (entry == "game file over the table limit")
-        bytes = wesys_fixture::fastContainer(teams) +
-                QByteArray(zelmor::tables::kMaxTableSize, 'x');
+        bytes =
+            wesys_fixture::fastContainer(teams) + QByteArray(zelmor::tables::kMaxTableSize, 'x');
     else if (entry == "table")
         bytes = "index,name\n1,Changed name\n";
     else if (entry == "other bytes")
         bytes = "index,slot\n1,2\n and more than a header's 16 bytes";
-    const qint64 zeros = entry == "over the table limit"       ? zelmor::tables::kMaxTableSize + 1
-                         : entry == "over the game file limit" ? zelmor::team_source::kMaxGameFileSize + 1
-                                                               : 0;
+    const qint64 zeros = entry == "over the table limit" ? zelmor::tables::kMaxTableSize + 1
+                         : entry == "over the game file limit"
+                             ? zelmor::team_source::kMaxGameFileSize + 1
+                             : 0;
     if (zeros > 0) {
         // Sparse: only its size and its start are looked at. The larger starts like a game file.
         QFile big(path);

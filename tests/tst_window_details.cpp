@@ -2,12 +2,12 @@
 // they are drawn; the status bar under `puni`; the names a screen reader hears; the icon and the
 // desktop entry's name.
 
-#include "window/application.h"
 #include "main_window.h"
 #include "named_child.h"
 #include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
+#include "window/application.h"
 #include "working_copy_fixture.h"
 
 #include <QAccessible>

@@ -5,7 +5,6 @@
 // another game file, and on its own at the end.
 
 #include "game_file_bytes.h"
-#include "window/import_preview_dialog.h"
 #include "main_window.h"
 #include "named_child.h"
 #include "platform.h"
@@ -13,6 +12,7 @@
 #include "team_data_layout.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
+#include "window/import_preview_dialog.h"
 #include "working_copy_fixture.h"
 
 #include <QAction>
@@ -1022,8 +1022,8 @@ void TestWindowTables::previewCheckBoxes()
     QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
     team_import::ImportPlan plan;
     QString error;
-    QVERIFY2(team_import::readImport(writeTable(csv), m_window->workingCopy(), m_window->table(),
-                                     &plan, &error),
+    QVERIFY2(team_import::readTableImport(writeTable(csv), m_window->workingCopy(),
+                                          m_window->table(), &plan, &error),
              qPrintable(error));
 
     zelmor::ImportPreviewDialog dialog(plan);

@@ -1,7 +1,7 @@
-#include "platform/file_replace.h"
 #include "game_file.h"
 #include "game_file_bytes.h"
 #include "platform.h"
+#include "platform/file_replace.h"
 #include "programs.h"
 #include "team_data_layout.h"
 #include "team_table.h"
@@ -386,11 +386,15 @@ void TestWorkingCopy::cancelledOrMissingPickChangesNothing_data()
     // What the picked name is; what the refusal says of it.
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("missing") << "missing" << "does not exist";
-    QTest::newRow("a folder") << "folder" << "is a folder, not a file";
+    QTest::newRow("missing") << "missing"
+                             << "does not exist";
+    QTest::newRow("a folder") << "folder"
+                              << "is a folder, not a file";
     // The tool would wait on the FIFO, or read /dev/zero without end.
-    QTest::newRow("a named pipe") << "fifo" << "is a named pipe (FIFO), not a file";
-    QTest::newRow("a link to /dev/zero") << "/dev/zero" << "is a device, not a file";
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "is a named pipe (FIFO), not a file";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero"
+                                         << "is a device, not a file";
 }
 
 void TestWorkingCopy::cancelledOrMissingPickChangesNothing()

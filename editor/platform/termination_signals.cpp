@@ -126,4 +126,23 @@ void TerminationSignals::deliver(int signal)
     m_onSignal(signal);
 }
 
+QString signalName(int signal)
+{
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+#ifdef SIGHUP
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+#endif
+#ifdef SIGBREAK
+    case SIGBREAK:
+        return QStringLiteral("Ctrl+Break");
+#endif
+    }
+    return QStringLiteral("signal %1").arg(signal);
+}
+
 } // namespace zelmor

@@ -34,4 +34,8 @@ private:
     bool m_active = false;
 };
 
+// How a user knows a signal that onSignal received: "SIGINT", "SIGTERM", "SIGHUP", "Ctrl+Break"
+// (Windows), else "signal N".
+QString signalName(int signal);
+
 } // namespace zelmor

@@ -100,7 +100,7 @@ QString whatElse(const QString &path)
     ::CloseHandle(handle);
     return kind;
 #else
-    struct stat status{};
+    struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return errno == ENOENT || errno == ENOTDIR ? kMissing : QString();
     return kindOf(status.st_mode);
@@ -137,8 +137,8 @@ bool isSameFile(const QString &a, const QString &b)
            first.nFileIndexHigh == second.nFileIndexHigh &&
            first.nFileIndexLow == second.nFileIndexLow;
 #else
-    struct stat first{};
-    struct stat second{};
+    struct stat first = {};
+    struct stat second = {};
     return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
            ::stat(QFile::encodeName(b).constData(), &second) == 0 &&
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
@@ -176,7 +176,7 @@ FileRead readRegularFile(const QString &path, qint64 maxSize, qint64 headSize)
         return result;
     }
     const auto closeDescriptor = qScopeGuard([descriptor] { ::close(descriptor); });
-    struct stat status{};
+    struct stat status = {};
     if (::fstat(descriptor, &status) != 0) {
         result.why = qt_error_string(errno);
         return result;

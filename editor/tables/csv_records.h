@@ -31,8 +31,7 @@ QString separatorName(char separator);
 // line break inside a quoted cell counts as a line, as a text editor shows it. False, with the
 // problem, when the quotes are broken (nothing after them can be told apart).
 bool splitRecords(const QByteArray &text, char separator,
-                  const std::function<void(const CsvRecord &)> &onRecord,
-                  TableProblems *problems);
+                  const std::function<void(const CsvRecord &)> &onRecord, TableProblems *problems);
 
 // A text as one CSV cell, always in quotes: a name may hold commas, quotes, line breaks or edge
 // spaces.

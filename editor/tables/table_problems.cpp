@@ -17,8 +17,7 @@ void TableProblems::clear()
     m_count = 0;
 }
 
-QString describeProblem(const QString &tableName, const TableProblem &problem,
-                        ProblemPlaces places)
+QString describeProblem(const QString &tableName, const TableProblem &problem, ProblemPlaces places)
 {
     const QString where =
         places == ProblemPlaces::GameFileTeams

@@ -59,7 +59,6 @@ QString describeProblem(const QString &tableName, const TableProblem &problem,
 // (shownPath).
 QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile);
 QStringList refusalLines(const QString &tableName, const TableProblems &problems,
-                         const QString &gameFile,
-                         ProblemPlaces places = ProblemPlaces::TableLines);
+                         const QString &gameFile, ProblemPlaces places = ProblemPlaces::TableLines);
 
 } // namespace zelmor::tables

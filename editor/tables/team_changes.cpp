@@ -1,9 +1,9 @@
 #include "team_changes.h"
 
 #include "game_file.h"
+#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
-#include "platform/user_file.h"
 
 #include <QSet>
 
@@ -85,7 +85,7 @@ QList<FieldChange> difference(const QByteArray &before, const QByteArray &after,
 
 // The patches of the rows, and what they change, worked out on the bytes in memory.
 bool planAndCompare(const QByteArray &unpacked, const QList<TeamChange> &changes,
-          QList<layout::Patch> *patches, QList<FieldChange> *fieldChanges, QString *error)
+                    QList<layout::Patch> *patches, QList<FieldChange> *fieldChanges, QString *error)
 {
     QList<layout::Patch> planned;
     QByteArray after = unpacked;

@@ -77,7 +77,8 @@ struct FieldChoice
     bool takesNone() const { return !names && !shortNames && !slotNumbers; }
     bool operator==(const FieldChoice &other) const
     {
-        return names == other.names && shortNames == other.shortNames && slotNumbers == other.slotNumbers;
+        return names == other.names && shortNames == other.shortNames &&
+               slotNumbers == other.slotNumbers;
     }
 };
 
@@ -91,8 +92,8 @@ QList<FieldChange> onlyFields(const QList<FieldChange> &changes, const FieldChoi
 FieldChoice fieldsChanged(const QList<FieldChange> &changes);
 
 // The rows that give every team of `teams` all its values (name, short name and slot), as its
-// list in CSV (formatCsv) reads back: the team at index i is on line i + kFirstTeamLine. Applied to another
-// game file's working copy, they change every field in which its teams differ from `teams`.
+// list in CSV (formatCsv) reads back: the team at index i is on line i + kFirstTeamLine. Applied to
+// another game file's working copy, they change every field in which its teams differ from `teams`.
 QList<TeamChange> rowsFromTeams(const QList<layout::Team> &teams);
 
 // How many teams, and how many of each field, a list of field changes alters.

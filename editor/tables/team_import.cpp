@@ -1,12 +1,12 @@
 #include "team_import.h"
 
-#include "platform/file_replace.h"
 #include "game_file.h"
+#include "platform/file_replace.h"
+#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "team_lists.h"
 #include "team_table.h"
-#include "platform/user_file.h"
 #include "working_copy.h"
 
 #include <QDir>
@@ -263,8 +263,8 @@ bool planGameFile(const QString &sourceFile, const QList<layout::Team> &teams,
                     tables::ProblemPlaces::GameFileTeams, copy, table, plan, error);
 }
 
-bool readImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
-                ImportPlan *plan, QString *error)
+bool readTableImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
+                     ImportPlan *plan, QString *error)
 {
     team_source::Source source;
     if (!readSource(tableFile, copy, &source, error))
@@ -345,7 +345,8 @@ QString unsavedNote(const ImportPlan &plan)
         lines.append(tables::describeChange(change));
     return QStringLiteral("%1 made here and not yet saved (such as a RELINK) will be saved with "
                           "them: %2.")
-        .arg(counted(plan.unsaved.size(), QStringLiteral("change")), lines.join(QStringLiteral("; ")));
+        .arg(counted(plan.unsaved.size(), QStringLiteral("change")),
+             lines.join(QStringLiteral("; ")));
 }
 
 bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error)

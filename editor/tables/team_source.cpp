@@ -2,8 +2,8 @@
 
 #include "game_file.h"
 #include "packed_check.h"
-#include "shown_path.h"
 #include "platform/user_file.h"
+#include "shown_path.h"
 
 #include <QFileInfo>
 

@@ -1,10 +1,10 @@
 #include "team_tables.h"
 
 #include "csv_records.h"
+#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "table_text.h"
-#include "platform/user_file.h"
 
 #include <QHash>
 

@@ -1,7 +1,5 @@
 #include "chooser_accessibility.h"
 
-#include "main_window.h"
-
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -72,21 +70,25 @@ private:
     QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
 };
 
+// The class of window whose combo boxes are named; Qt's factories are plain functions.
+const QMetaObject *namedWindowClass = nullptr;
+
 // Asked when a combo box's interface is first wanted, which may be before the form has named it:
 // so it answers for every combo box of the window, whatever its name.
 QAccessibleInterface *comboBoxInterface(const QString &className, QObject *object)
 {
     auto *box = qobject_cast<QComboBox *>(object);
-    if (className != QLatin1String("QComboBox") || !box ||
-        !qobject_cast<MainWindow *>(box->window()))
+    if (className != QLatin1String("QComboBox") || !box || !namedWindowClass ||
+        !box->window()->metaObject()->inherits(namedWindowClass))
         return nullptr;
     return new NamedComboBoxInterface(box);
 }
 
 } // namespace
 
-void installChooserAccessibility()
+void installChooserAccessibility(const QMetaObject &windowClass)
 {
+    namedWindowClass = &windowClass;
     QAccessible::installFactory(comboBoxInterface);
 }
 

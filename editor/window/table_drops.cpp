@@ -75,7 +75,7 @@ bool TableDrops::take(QDropEvent *event)
 void TableDrops::dropped(const QString &file)
 {
     if (isTableName(file)) {
-        emit tableDropped(file);
+        emit importDropped(file);
         return;
     }
     // By its content, as a source is told, whatever its name: a renamed copy of the game file

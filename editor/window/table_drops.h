@@ -28,8 +28,9 @@ public:
 signals:
     // Emitted after the drop has ended: the dragging program waits for it, and what the receiver
     // shows may be modal.
-    // One table was dropped.
-    void tableDropped(const QString &tableFile);
+    // One file named like a table was dropped: it is to be imported (the import still tells a
+    // table from a game file by its content).
+    void importDropped(const QString &sourceFile);
     // One game file was dropped.
     void gameFileDropped(const QString &gameFile);
     // A drop was refused (more than one file, a file that is neither); message says why and

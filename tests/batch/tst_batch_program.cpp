@@ -70,7 +70,8 @@ WorkingCopyBuilder sourceTeams()
         .shortName(11, "O11")
         .slot(12, 200)
         .name(13, "\xC6r\xF8 Thirteen")
-        .shortName(13, "\xC6" "13")
+        .shortName(13, "\xC6"
+                       "13")
         .slot(13, 0);
 }
 
@@ -459,18 +460,33 @@ void TestBatchProgram::inputThatIsNoFileIsRefused_data()
     QTest::addColumn<QString>("message");
 
     // The apply hung for good on the FIFO, and ran out of memory on /dev/zero.
-    QTest::newRow("table: a named pipe")
-        << "table" << "fifo" << "apply" << "is a named pipe (FIFO), not a file";
-    QTest::newRow("table: a link to /dev/zero")
-        << "table" << "/dev/zero" << "apply" << "is a device, not a file";
-    QTest::newRow("table: a folder") << "table" << "folder" << "apply" << "is a folder, not a file";
-    QTest::newRow("game file: a named pipe, apply")
-        << "game file" << "fifo" << "apply" << "is a named pipe (FIFO), not a file";
-    QTest::newRow("game file: a named pipe, list")
-        << "game file" << "fifo" << "list" << "is a named pipe (FIFO), not a file";
-    QTest::newRow("game file: a link to /dev/zero")
-        << "game file" << "/dev/zero" << "list" << "is a device, not a file";
-    QTest::newRow("game file: a folder") << "game file" << "folder" << "apply"
+    QTest::newRow("table: a named pipe") << "table"
+                                         << "fifo"
+                                         << "apply"
+                                         << "is a named pipe (FIFO), not a file";
+    QTest::newRow("table: a link to /dev/zero") << "table"
+                                                << "/dev/zero"
+                                                << "apply"
+                                                << "is a device, not a file";
+    QTest::newRow("table: a folder") << "table"
+                                     << "folder"
+                                     << "apply"
+                                     << "is a folder, not a file";
+    QTest::newRow("game file: a named pipe, apply") << "game file"
+                                                    << "fifo"
+                                                    << "apply"
+                                                    << "is a named pipe (FIFO), not a file";
+    QTest::newRow("game file: a named pipe, list") << "game file"
+                                                   << "fifo"
+                                                   << "list"
+                                                   << "is a named pipe (FIFO), not a file";
+    QTest::newRow("game file: a link to /dev/zero") << "game file"
+                                                    << "/dev/zero"
+                                                    << "list"
+                                                    << "is a device, not a file";
+    QTest::newRow("game file: a folder") << "game file"
+                                         << "folder"
+                                         << "apply"
                                          << "is a folder, not a file";
 }
 
@@ -490,8 +506,8 @@ void TestBatchProgram::inputThatIsNoFileIsRefused()
     options.folder = m_dir->path();
     // A hang is the fault: well before the default minute.
     options.timeoutMs = 20000;
-    const QStringList arguments = command == "list" ? QStringList{"list", m_game}
-                                                    : QStringList{"apply", m_game, m_table};
+    const QStringList arguments =
+        command == "list" ? QStringList{"list", m_game} : QStringList{"apply", m_game, m_table};
     const zelmor::test::ProgramRun ran = zelmor::test::runProgram(m_program, arguments, options);
     const QString err = QString::fromUtf8(ran.errors);
     QCOMPARE(ran.exitCode, 1);
@@ -859,10 +875,10 @@ void TestBatchProgram::privateCopyOnAFullDisk()
     const QString err = QString::fromUtf8(ran.errors);
     QCOMPARE(ran.exitCode, 1);
     // A list's private copy is in a folder of its own inside the temporary folder.
-    QVERIFY2(err.contains("the disk that holds the folder " +
-                          QDir::toNativeSeparators(disk.folder())) &&
-                 err.contains(" is full"),
-             qPrintable(err));
+    QVERIFY2(
+        err.contains("the disk that holds the folder " + QDir::toNativeSeparators(disk.folder())) &&
+            err.contains(" is full"),
+        qPrintable(err));
     QCOMPARE(readFile(game), big);
     QCOMPARE(zelmor::test::filesIn(disk.folder()), QStringList({".filler", kGame}));
 }
@@ -874,8 +890,8 @@ void TestBatchProgram::dryRunShowsAndWritesNothing()
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
     // What the game file would read afterwards; team 7 already has slot 21.
     QCOMPARE(result.out.split('\n'),
-             QStringList({"team 10 name: \"Team 10\" → \"Real\"", "team 5 short name: \"005\" → \"XY\"",
-                          "team 6 slot: 18 → 200",
+             QStringList({"team 10 name: \"Team 10\" → \"Real\"",
+                          "team 5 short name: \"005\" → \"XY\"", "team 6 slot: 18 → 200",
                           "Dry run: 3 teams (1 name, 1 short name, 1 slot) would change in " +
                               QDir::toNativeSeparators(m_game) + "; nothing was written.",
                           ""}));
@@ -918,11 +934,10 @@ void TestBatchProgram::commandLine_data()
         << "Unknown field \"slots\" in --only: name any of name, short and slot";
     QTest::newRow("only a field in capitals")
         << QStringList{"apply", "GAME", "TABLE", "--only=Name"} << 2 << "name, short and slot";
-    QTest::newRow("only nothing")
-        << QStringList{"apply", "GAME", "TABLE", "--only", ""} << 2
-        << "--only names no field: name any of name, short and slot";
-    QTest::newRow("only of a list") << QStringList{"list", "GAME", "--only", "name"} << 2
-                                    << "--only belong to apply";
+    QTest::newRow("only nothing") << QStringList{"apply", "GAME", "TABLE", "--only", ""} << 2
+                                  << "--only names no field: name any of name, short and slot";
+    QTest::newRow("only of a list")
+        << QStringList{"list", "GAME", "--only", "name"} << 2 << "--only belong to apply";
     QTest::newRow("missing game file") << QStringList{"list", "MISSING"} << 1 << "does not exist";
     QTest::newRow("missing game file to apply")
         << QStringList{"apply", "MISSING", "TABLE"} << 1 << "does not exist";
@@ -1118,7 +1133,8 @@ void TestBatchProgram::signalEndsTheRunCleanly_data()
     const QStringList real;
 #ifdef Q_OS_WIN
     // Ctrl+C in the console, waiting for either step.
-    QTest::newRow("Ctrl+C while packing") << int(SIGINT) << real << wait << QStringList() << "table";
+    QTest::newRow("Ctrl+C while packing")
+        << int(SIGINT) << real << wait << QStringList() << "table";
     QTest::newRow("Ctrl+C while unpacking")
         << int(SIGINT) << QStringList{"real"} + wait << real << QStringList() << "table";
     QTest::newRow("Ctrl+C during a dry run")
@@ -1127,14 +1143,17 @@ void TestBatchProgram::signalEndsTheRunCleanly_data()
         << int(SIGINT) << QStringList{"real"} + wait << real << QStringList() << "game file";
 #else
     // Ctrl+C in a terminal, a script's timeout, a closed terminal; waiting for either step.
-    QTest::newRow("SIGINT while packing") << int(SIGINT) << real << wait << QStringList() << "table";
-    QTest::newRow("SIGTERM while packing") << int(SIGTERM) << real << wait << QStringList() << "table";
-    QTest::newRow("SIGHUP while packing") << int(SIGHUP) << real << wait << QStringList() << "table";
+    QTest::newRow("SIGINT while packing")
+        << int(SIGINT) << real << wait << QStringList() << "table";
+    QTest::newRow("SIGTERM while packing")
+        << int(SIGTERM) << real << wait << QStringList() << "table";
+    QTest::newRow("SIGHUP while packing")
+        << int(SIGHUP) << real << wait << QStringList() << "table";
     QTest::newRow("SIGTERM while unpacking")
         << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList() << "table";
     // Its private copy is in the temporary folder.
-    QTest::newRow("SIGTERM during a dry run")
-        << int(SIGTERM) << QStringList{"real"} + wait << real << QStringList{"--dry-run"} << "table";
+    QTest::newRow("SIGTERM during a dry run") << int(SIGTERM) << QStringList{"real"} + wait << real
+                                              << QStringList{"--dry-run"} << "table";
     QTest::newRow("SIGINT while unpacking the source")
         << int(SIGINT) << QStringList{"real"} + wait << real << QStringList() << "game file";
     QTest::newRow("SIGTERM while unpacking the source, dry run")
@@ -1511,11 +1530,11 @@ void TestBatchProgram::sourceIsToldByItsContent()
     if (exitCode == 0) {
         QVERIFY2(result.out.startsWith(says), qPrintable(result.out));
     } else {
-        QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_sourceFolder + "/") + says) &&
-                     result.err.contains("Name a packed game file") &&
-                     result.err.contains("Nothing was written to " +
-                                         QDir::toNativeSeparators(m_game)),
-                 qPrintable(result.err));
+        QVERIFY2(
+            result.err.contains(QDir::toNativeSeparators(m_sourceFolder + "/") + says) &&
+                result.err.contains("Name a packed game file") &&
+                result.err.contains("Nothing was written to " + QDir::toNativeSeparators(m_game)),
+            qPrintable(result.err));
         QCOMPARE(result.out, QString());
         QCOMPARE(readFile(m_game), m_packed);
         QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
@@ -1555,8 +1574,8 @@ void TestBatchProgram::sourceIsOnlyRead_data()
     QTest::newRow("the tool cannot start")
         << QString() << QStringList{"no program"} << QStringList() << 1 << "could not be started";
     QTest::newRow("the tool fails on the source")
-        << QString() << QStringList{"real", "say the header is bad", "exit 3"} << QStringList()
-        << 1 << "The tool said: the header is bad. No team was taken from ";
+        << QString() << QStringList{"real", "say the header is bad", "exit 3"} << QStringList() << 1
+        << "The tool said: the header is bad. No team was taken from ";
     QTest::newRow("the tool crashes on the source")
         << QString() << QStringList{"crash"} << QStringList{"--dry-run"} << 1
         << "stopped abnormally";
@@ -1631,7 +1650,8 @@ void TestBatchProgram::sourceIsOnlyRead()
     }
     if (exitCode != 0)
         QCOMPARE(result.out, QString());
-    QCOMPARE(gameFolderFiles(), setting == "game file locked"    ? QStringList({kGame, kGame + ".lock"})
+    QCOMPARE(gameFolderFiles(), setting == "game file locked"
+                                    ? QStringList({kGame, kGame + ".lock"})
                                 : setting == "game file missing" ? QStringList()
                                                                  : QStringList{kGame});
     const QString sourceName = QFileInfo(m_source).fileName();

@@ -5,10 +5,10 @@
 // the editor picks.
 
 #include "platform.h"
+#include "platform/window_platform.h"
 #include "programs.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
-#include "platform/window_platform.h"
 #include "working_copy_fixture.h"
 
 #include <QDeadlineTimer>

@@ -84,8 +84,8 @@ QString otherNameOf(const QString &kind, const QString &path, QString *why)
             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(link).utf16()),
             reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()), nullptr);
 #else
-        const bool made = ::link(QFile::encodeName(path).constData(),
-                                 QFile::encodeName(link).constData()) == 0;
+        const bool made =
+            ::link(QFile::encodeName(path).constData(), QFile::encodeName(link).constData()) == 0;
 #endif
         if (!made)
             *why = "this file system makes no hard links";
