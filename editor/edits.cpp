@@ -103,8 +103,8 @@ bool readSlotNumber(const QString &text, quint8 *slot, QString *error)
     std::fesetround(saved);
     if (!(rounded >= 0 && rounded <= 255)) {
         *error = QStringLiteral("\"%1\" is not a banner slot: a slot is a number from 0 to 255. "
-                                "Pick a team in the list of new slots or type a number in that "
-                                "range.")
+                                "Pick a slot number in the list under \"New slot:\" or type a "
+                                "number in that range.")
                      .arg(text);
         return false;
     }

@@ -4,6 +4,7 @@
 #include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
+#include "team_data_layout.h"
 #include "ui_main_window.h"
 #include "window/chooser_accessibility.h"
 #include "window/file_dialogs.h"
@@ -63,7 +64,9 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGame
     // and the next team's record); the tab strip has no scroll buttons (they would take a focus
     // stop of their own); the menu bar is not native (a global menu would take it out of the
     // window, and the places assume it on top); the chooser inserts nothing (it must keep exactly
-    // one entry per team); captions are plain text (no "&" becomes an access key).
+    // one entry per team); captions are plain text (no "&" becomes an access key); the default
+    // slot is read-only (it shows the team's slot, which only RELINK changes: typed into, it
+    // would look changed and be ignored by SAVE).
     installChooserAccessibility(MainWindow::staticMetaObject);
     m_ui->setupUi(this);
     // The form cannot measure: the font is fitted to the captions' rooms at run time.
@@ -115,7 +118,10 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGame
     updateEnabled();
 
     // The menu bar's height comes from the font, so the form cannot give the window's size.
+    // Nothing moves with the window: smaller, it would cut SAVE off and lay the credits over
+    // the list.
     resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    setMinimumSize(size());
 }
 
 MainWindow::~MainWindow() = default;
@@ -263,6 +269,8 @@ void MainWindow::showLoadedTable()
     const QSignalBlocker chooserBlocker(m_chooser);
     m_list->clear();
     m_chooser->clear();
+    // The fields show what the working copy holds now, relinks included.
+    m_pendingSlots.clear();
     if (m_table.isLoaded()) {
         m_progress->setMaximum(m_table.count());
         // A row as high as the font cuts off the accents of capitals such as "\u00C9".
@@ -297,7 +305,63 @@ void MainWindow::showSelection()
     m_name->setText(fields.nazivtima);
     m_shortName->setText(fields.nazivtimaSkraceno);
     m_defaultSlot->setText(fields.bannerDefault);
+    // A name longer than the box takes is shown cut: only what differs from this was typed.
+    m_shownName = m_name->text();
+    m_shownShortName = m_shortName->text();
     showSlotLabels();
+}
+
+MainWindow::Typed MainWindow::typedText() const
+{
+    const bool name = m_name->text() != m_shownName;
+    const bool shortName = m_shortName->text() != m_shownShortName;
+    if (name && shortName)
+        return Typed::Both;
+    if (name)
+        return Typed::Name;
+    return shortName ? Typed::ShortName : Typed::None;
+}
+
+void MainWindow::tellAboutSelection(Typed dropped, int from)
+{
+    // A drop is said until another message takes its place; a pending slot only while its team
+    // is shown.
+    const bool noteShown = !m_selectionNote.isEmpty() && m_message->toolTip() == m_selectionNote;
+    if (dropped != Typed::None) {
+        m_dropped = dropped;
+        m_droppedFrom = from;
+    } else if (!noteShown) {
+        m_dropped = Typed::None;
+    }
+    const int team = m_table.selectedTeam();
+    const auto pending = m_pendingSlots.constFind(team);
+    const bool slotPending = pending != m_pendingSlots.constEnd();
+    QStringList parts;
+    if (m_dropped != Typed::None) {
+        // Beside the pending slot, the longest form would not fit the status bar.
+        const QString what = m_dropped == Typed::Name        ? QStringLiteral("name was")
+                             : m_dropped == Typed::ShortName ? QStringLiteral("short name was")
+                             : slotPending                   ? QStringLiteral("names were")
+                                           : QStringLiteral("name and short name were");
+        const qsizetype verb = what.lastIndexOf(QLatin1Char(' '));
+        parts << QStringLiteral("The %1 typed for team %2 %3 not saved.")
+                     .arg(what.left(verb))
+                     .arg(m_droppedFrom)
+                     .arg(what.mid(verb + 1));
+    }
+    if (slotPending)
+        parts << QStringLiteral("Team %1 gets banner slot %2 at the next SAVE.")
+                     .arg(team)
+                     .arg(*pending);
+    const QString note = parts.join(QLatin1Char(' '));
+    if (note.isEmpty()) {
+        if (noteShown)
+            showStatus(QString());
+        m_selectionNote.clear();
+        return;
+    }
+    showStatus(note);
+    m_selectionNote = note;
 }
 
 void MainWindow::showSlotLabels()
@@ -321,8 +385,12 @@ void MainWindow::onTeamRowChanged(int row)
 {
     if (row < 0)
         return;
+    // The selection drops what was typed, as it always did; it is not dropped unsaid.
+    const int from = m_table.selectedTeam();
+    const Typed typed = from >= 0 && from != row ? typedText() : Typed::None;
     m_table.selectTeam(row);
     showSelection();
+    tellAboutSelection(typed, from);
 }
 
 void MainWindow::onChooserActivated(int entry)
@@ -351,8 +419,13 @@ void MainWindow::onSave()
     if (refuseWhileReading(QStringLiteral("save")))
         return;
     QString error;
-    if (!edits::save(m_copy, m_table, m_name->text(), m_shortName->text(), &error))
+    if (edits::save(m_copy, m_table, m_name->text(), m_shortName->text(), &error)) {
+        m_savingTeam = m_table.selectedTeam();
+        m_savingName = m_name->text();
+    } else {
         report(error);
+        focusRefusedField(false);
+    }
     updateEnabled();
 }
 
@@ -364,8 +437,15 @@ void MainWindow::onRelink()
     quint8 slot = 0;
     if (!edits::relink(m_copy, m_table, m_chooser->currentText(), &slot, &error)) {
         report(error);
+        focusRefusedField(true);
         return;
     }
+    // The fields keep the slot of the last load: the window remembers what it does not show.
+    const int team = m_table.selectedTeam();
+    if (slot == m_table.entry(team).slot)
+        m_pendingSlots.remove(team);
+    else
+        m_pendingSlots.insert(team, slot);
     // The slot goes in now; the name stays a place-holder for showStatus() to shorten.
     showStatus(QStringLiteral("%1 now has banner slot %2; SAVE writes it into the game file.")
                    .arg(QStringLiteral("%1"), QString::number(slot)),
@@ -518,7 +598,13 @@ void MainWindow::onCopiedBack()
 {
     const QString gameFile = QFileInfo(m_copy.fileName()).fileName();
     if (!m_import) {
-        showStatus(QStringLiteral("Saved: %1 was replaced."), gameFile);
+        // The name as written, which the list shows once the reload is done.
+        const QString saved = QStringLiteral("Saved team %1").arg(m_savingTeam);
+        if (m_savingName.isEmpty())
+            showStatus(saved + QStringLiteral(": %1 was replaced."), gameFile);
+        else
+            showStatus(saved + QStringLiteral(", %1: %2 was replaced."),
+                       QStringList{m_savingName, gameFile});
         return;
     }
     const int teams = tables::countChanges(m_import->changes).teamCount;
@@ -551,9 +637,32 @@ void MainWindow::report(const QString &message)
     m_report(message);
 }
 
+void MainWindow::focusRefusedField(bool relink)
+{
+    // Only a refusal of a value the user typed: a busy tool or a missing file is no field's.
+    QWidget *field = nullptr;
+    if (relink) {
+        quint8 slot = 0;
+        QString why;
+        if (!edits::readSlotNumber(m_chooser->currentText(), &slot, &why))
+            field = m_chooser;
+    } else if (!layout::textProblems(m_name->text(), layout::TextField::Name).isEmpty()) {
+        field = m_name;
+    } else if (!layout::textProblems(m_shortName->text(), layout::TextField::ShortName).isEmpty()) {
+        field = m_shortName;
+    }
+    if (field)
+        field->setFocus(Qt::OtherFocusReason);
+}
+
 void MainWindow::showStatus(const QString &pattern, const QString &name)
 {
     showStatusMessage(m_message, pattern, name);
+}
+
+void MainWindow::showStatus(const QString &pattern, const QStringList &names)
+{
+    showStatusMessage(m_message, pattern, names);
 }
 
 } // namespace zelmor

@@ -7,6 +7,7 @@
 #include "working_copy.h"
 
 #include <QMainWindow>
+#include <QMap>
 
 #include <functional>
 #include <memory>
@@ -103,6 +104,14 @@ private:
 
     void showLoadedTable();
     void showSelection();
+    // Which of the name boxes hold typed text.
+    enum class Typed { None, Name, ShortName, Both };
+    // What differs in the name boxes from what the last selection showed there.
+    Typed typedText() const;
+    // After the user selected another team: says what typed text of team `from` the selection
+    // dropped, and the slot that the shown team gets at the next SAVE, which its fields do not
+    // show yet.
+    void tellAboutSelection(Typed dropped, int from);
     void showSlotLabels();
     void updateEnabled();
 
@@ -121,9 +130,12 @@ private:
     bool refuseWhileReading(const QString &action);
 
     void report(const QString &message);
-    // The status bar's message (showStatusMessage): pattern may hold the place-holder %1 for
-    // name (a team or file name), the part that is shortened when the whole does not fit.
+    // Gives the keyboard back to the field that holds the value a refused Save or Relink read.
+    void focusRefusedField(bool relink);
+    // The status bar's message (showStatusMessage): pattern may hold the place-holders %1 and %2
+    // for names (team or file names), the parts that are shortened when the whole does not fit.
     void showStatus(const QString &pattern, const QString &name = QString());
+    void showStatus(const QString &pattern, const QStringList &names);
 
     TeamTable m_table;
     WorkingCopy m_copy;
@@ -137,6 +149,20 @@ private:
     SourceTeamsReader m_sourceReader;
     // An import whose Save cycle is under way: what a failure of it takes back out.
     std::optional<team_import::ImportPlan> m_import;
+    // The team and the name of the Save under way, which its message names.
+    int m_savingTeam = -1;
+    QString m_savingName;
+    // Slots that RELINK wrote into the working copy and the fields do not show until the next
+    // load, by team: what the status bar says while such a team is shown.
+    QMap<int, quint8> m_pendingSlots;
+    // The texts the name boxes got from the last selection: anything else there was typed.
+    QString m_shownName;
+    QString m_shownShortName;
+    // The message that the last selection showed, which the next one takes away, and the typed
+    // text it says was dropped, of which team.
+    QString m_selectionNote;
+    Typed m_dropped = Typed::None;
+    int m_droppedFrom = -1;
 
     // The chooser's reported entry: the entry last selected in it, -1 after the user edits its
     // text (Qt keeps the old index in that case).

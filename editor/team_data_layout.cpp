@@ -54,6 +54,17 @@ qint64 endOf(const QList<Patch> &patches)
     return end;
 }
 
+// The character at i of text that Windows-1252 cannot hold, as a message names it: "\"ł\"
+// (U+0142)", a character beyond U+FFFF whole.
+QString unstorableCharacter(const QString &text, qsizetype i)
+{
+    const qsizetype width = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
+    const QString character = text.mid(i, width);
+    const QString code =
+        QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, '0');
+    return QStringLiteral("\"%1\" (U+%2)").arg(shownText(character), code);
+}
+
 QString tooShort(const QString &what, qint64 size, qint64 needed)
 {
     return QStringLiteral("%1 holds only %2 bytes, too few for team data ending at byte %3. "
@@ -100,14 +111,9 @@ bool encodeText(const QString &text, QByteArray *bytes, QString *error)
     for (qsizetype i = 0; i < text.size(); ++i) {
         const int byte = byteOf(text.at(i).unicode());
         if (byte < 0) {
-            const qsizetype width = (text.at(i).isHighSurrogate() && i + 1 < text.size()) ? 2 : 1;
-            const QString character = text.mid(i, width);
-            const QString code =
-                QString::number(character.toUcs4().value(0), 16).toUpper().rightJustified(4, '0');
-            *error = QStringLiteral("The character \"%1\" (U+%2) cannot be stored in the game "
-                                    "file, which holds Windows-1252 text only. Replace it and "
-                                    "try again.")
-                         .arg(shownText(character), code);
+            *error = QStringLiteral("The character %1 cannot be stored in the game file, which "
+                                    "holds Windows-1252 text only. Replace it and try again.")
+                         .arg(unstorableCharacter(text, i));
             return false;
         }
         encoded[i] = char(byte);
@@ -132,10 +138,16 @@ QStringList textProblems(const QString &text, TextField field)
                                 "would cut it short.")
                      .arg(what)
                      .arg(zero + 1);
-    QByteArray bytes;
-    QString error;
-    if (!encodeText(text, &bytes, &error))
-        found << error;
+    // The field is named: a table's refusal and the window's both say which text to mend.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (byteOf(text.at(i).unicode()) < 0) {
+            found << QStringLiteral("The %1 %2 holds the character %3, which cannot be stored in "
+                                    "the game file: it holds Windows-1252 text only. Replace it "
+                                    "and try again.")
+                         .arg(what, quotedText(text), unstorableCharacter(text, i));
+            break;
+        }
+    }
     return found;
 }
 

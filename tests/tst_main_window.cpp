@@ -61,6 +61,8 @@ private slots:
     void chooserCascade();
     void typedChooserTexts_data();
     void typedChooserTexts();
+    void typedValues_data();
+    void typedValues();
     void buttonsFollowTheState();
     void failingToolIsReportedAndTheEditorGoesOn();
     void focusOrder();
@@ -256,6 +258,10 @@ void TestMainWindow::windowMenuAndStatusBar()
     QCOMPARE(client->height(), 651);
     QCOMPARE(progress->geometry(), QRect(3, 551, 553, 17));
     QCOMPARE(child<QPushButton>("Command7")->geometry(), QRect(585, 504, 105, 40));
+    // Never smaller than the form: SAVE stays whole and the credits keep off the list.
+    m_window->resize(300, 200);
+    QTRY_COMPARE(bar->geometry(), QRect(0, client->height() - 25, client->width(), 25));
+    QCOMPARE(client->size(), QSize(701, 571));
 }
 
 void TestMainWindow::captionsFitTheirRoom()
@@ -448,6 +454,81 @@ void TestMainWindow::typedChooserTexts()
         QVERIFY2(m_reports.at(0).contains('"' + typed + '"'), qPrintable(m_reports.at(0)));
     }
     QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), expected);
+}
+
+void TestMainWindow::typedValues_data()
+{
+    // What the user types into a control of team 3, and the button clicked then; what the control
+    // shows after the typing; the refusal's words (empty: the click goes through).
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("refusal");
+
+    // A field that SAVE does not read takes no typing: a typed slot would look saved.
+    QTest::newRow("default slot") << "banner_default"
+                                  << "77"
+                                  << "Command7"
+                                  << QString::number(WorkingCopyBuilder::defaultSlot(3)) << "";
+    // Refused, the value's field gets the keys back, to mend it.
+    QTest::newRow("name not in Windows-1252")
+        << "nazivtima" << QStringLiteral("\u0141\u00F3d\u017A") << "Command7"
+        << QStringLiteral("\u0141\u00F3d\u017A")
+        << QStringLiteral("The name \"\u0141\u00F3d\u017A\" holds the character \"\u0141\" "
+                          "(U+0141)");
+    QTest::newRow("short name not in Windows-1252")
+        << "nazivtima_skraceno" << QStringLiteral("\u0141OD") << "Command7"
+        << QStringLiteral("\u0141OD")
+        << QStringLiteral("The short name \"\u0141OD\" holds the character \"\u0141\"");
+    QTest::newRow("slot out of range") << "banner_novo"
+                                       << "300"
+                                       << "cmdbanner"
+                                       << "300"
+                                       << "Pick a slot number in the list under \"New slot:\"";
+}
+
+void TestMainWindow::typedValues()
+{
+    QFETCH(QString, control);
+    QFETCH(QString, typed);
+    QFETCH(QString, button);
+    QFETCH(QString, shown);
+    QFETCH(QString, refusal);
+    makeWindow();
+    openAndWait();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    selectTeamByKeys(3);
+    auto *target = m_window->findChild<QWidget *>(control);
+    QVERIFY(target);
+    auto *edit = qobject_cast<QLineEdit *>(target);
+    if (auto *chooser = qobject_cast<QComboBox *>(target))
+        edit = chooser->lineEdit();
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->selectAll();
+    // Key events with the letters as their text: keyClicks() knows Latin-1 keys only.
+    for (const QChar letter : typed)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(letter), Qt::NoModifier);
+    QCOMPARE(edit->text(), shown);
+    QTest::mouseClick(m_window->findChild<QPushButton *>(button), Qt::LeftButton);
+    waitUntilIdle();
+
+    QByteArray expected = m_teams;
+    if (refusal.isEmpty()) {
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+        expectSave(expected, 3, "Team 3", "003");
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
+        return;
+    }
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).contains(refusal), qPrintable(m_reports.at(0)));
+    QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), expected);
+    QVERIFY(QApplication::focusWidget());
+    QVERIFY2(QApplication::focusWidget() == target ||
+                 target->isAncestorOf(QApplication::focusWidget()),
+             qPrintable(QApplication::focusWidget()->objectName()));
 }
 
 void TestMainWindow::buttonsFollowTheState()

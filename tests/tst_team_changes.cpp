@@ -2,11 +2,14 @@
 // them, and the bytes written for them, all of them or none.
 
 #include "tables/team_changes.h"
+#include "team_data_layout.h"
 #include "test_files.h"
 #include "working_copy_fixture.h"
 
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 using zelmor::tables::FieldChange;
 using zelmor::tables::TableProblem;
@@ -249,11 +252,13 @@ void TestTeamChanges::onlyNewValuesFollowTheWritingRules_data()
         << QByteArray("index,name\n1,") + QByteArray(65, 'n') + "\n3," + longName + "x\n"
         << QStringList{"2:name: at most 64", "3:name: at most 64"};
     QTest::newRow("a new short name too long")
-        << QByteArray("index,short\n1,ABCD\n") << QStringList{"2:short: at most 3"};
+        << QByteArray("index,short\n1,ABCD\n")
+        << QStringList{"2:short: the short name \"ABCD\" is too long: at most 3 characters fit"};
     // Four-byte UTF-8 is UTF-8 too: read as Windows-1252 it would pass as "ðŸ˜€".
     QTest::newRow("not Windows-1252")
         << QByteArray("index,name,short\n1,Ωmega,\n2,,\xF0\x9F\x98\x80\n")
-        << QStringList{"2:name: U+03A9", "3:short: U+1F600"};
+        << QStringList{"2:name: the name \"Ωmega\" holds the character \"Ω\" (U+03A9)",
+                       "3:short: the short name \"😀\" holds the character \"😀\" (U+1F600)"};
     // What a spreadsheet's Alt+Enter puts in a cell, and an escape that would reach a terminal.
     QTest::newRow("a new line break")
         << QByteArray("index,name\n1,\"Two\nLines\"\n2,\"Cr\rLf\"\n")
@@ -266,7 +271,7 @@ void TestTeamChanges::onlyNewValuesFollowTheWritingRules_data()
     // The message quotes the start of the cell and gives its length, never the megabyte.
     QTest::newRow("a megabyte in a cell")
         << QByteArray("index,name\n1,") + QByteArray(1024 * 1024, 'A') + "\n"
-        << QStringList{"2:name: The name \"" + QString(40, 'A') +
+        << QStringList{"2:name: the name \"" + QString(40, 'A') +
                        "…\" (1048576 characters) is too long"};
 }
 
@@ -289,6 +294,15 @@ void TestTeamChanges::onlyNewValuesFollowTheWritingRules()
         QVERIFY2(problem.message.contains(expected.mid(1).join(QStringLiteral(": "))),
                  qPrintable(problem.message));
         QVERIFY2(problem.message.size() < 300, qPrintable(problem.message.left(300)));
+        // Words that follow "line 2 (team 1, Team 1): ", the team as the working copy names it.
+        QVERIFY2(problem.message.at(0).isLower() && !problem.message.endsWith('.'),
+                 qPrintable(problem.message));
+        const auto row = std::find_if(table.begin(), table.end(), [&](const TeamChange &change) {
+            return change.line == problem.line;
+        });
+        QVERIFY(row != table.end());
+        QCOMPARE(problem.team, row->team);
+        QCOMPARE(problem.teamName, zelmor::layout::readName(builder.bytes(), row->team));
     }
     if (problems.isEmpty()) {
         QList<FieldChange> compared;

@@ -344,19 +344,20 @@ void TestTeamImport::refusedTablesWriteNothing_data()
                                      "index,name,short,slot\n3,Fine,,\n400,,,\n5,,ABCD,\n6,,,300\n")
                               << ""
                               << QStringList{"TABLE has 2 problems; nothing was written to",
-                                             "TABLE:3: column \"index\"",
-                                             "TABLE:5: column \"slot\""};
+                                             "\nline 3: \"400\" is not a team",
+                                             "\nline 5 (team 6): \"300\" is not a slot"};
     // Checked against the working copy once the table's form is right, as zelmor-teams does.
     QTest::newRow("new values the game file cannot take")
         << QByteArray("index,name,short\n3,Fine,\n5,,ABCD\n6,\"Alt\nEnter\",\n") << ""
         << QStringList{"TABLE has 2 problems; nothing was written to",
-                       "TABLE:3: column \"short\": The short name \"ABCD\" is too long",
-                       "TABLE:4: column \"name\": The name \"Alt\\x0AEnter\" holds the control "
+                       "\nline 3 (team 5, Team 5): the short name \"ABCD\" is too long: at most "
+                       "3 characters fit\n",
+                       "\nline 4 (team 6, Team 6): the name \"Alt\\x0AEnter\" holds the control "
                        "character \\x0A at character 4"};
     QTest::newRow("broken quote") << QByteArray("index,name\n3,\"Open\n") << ""
-                                  << QStringList{"TABLE has 1 problem;", "TABLE:2: a quoted cell"};
+                                  << QStringList{"TABLE has 1 problem;", "\nline 2: a quoted cell"};
     QTest::newRow("no index column") << QByteArray("name,slot\nX,3\n") << ""
-                                     << QStringList{"TABLE:1: there is no \"index\" column"};
+                                     << QStringList{"\nline 1: there is no \"index\" column"};
     QTest::newRow("table missing")
         << QByteArray() << "missing table" << QStringList{"TABLE cannot be read"};
     QTest::newRow("far too large")
@@ -394,8 +395,11 @@ void TestTeamImport::refusedTablesWriteNothing()
         part.replace("TABLE", QDir::toNativeSeparators(table));
         QVERIFY2(error.contains(part), qPrintable(part + "\n--- in ---\n" + error));
     }
-    if (expected.first().contains("nothing was written to"))
+    if (expected.first().contains("nothing was written to")) {
         QVERIFY2(error.contains(QDir::toNativeSeparators(m_game)), qPrintable(error));
+        // The table is named once, by the summary; its lines are told by their numbers.
+        QCOMPARE(error.count(QDir::toNativeSeparators(table)), 1);
+    }
     QCOMPARE(readFile(m_copy->workingCopyPath()), workingCopy);
     waitUntilIdle();
     QCOMPARE(zelmor::test::unpackGameFile(m_game), m_teams);
@@ -568,7 +572,7 @@ void TestTeamImport::gameFileSourceChangesWhereItsTeamsDiffer()
     teams[6].name = QStringLiteral("Tab\tbed");
     const QByteArray held = readFile(m_copy->workingCopyPath());
     QVERIFY(!team_import::planGameFile(source, teams, *m_copy, m_table, &plan, &error));
-    QVERIFY2(error.contains(QDir::toNativeSeparators(source) + ": team 6: column \"name\"") &&
+    QVERIFY2(error.contains("\nteam 6 (Team 6): the name \"Tab\\x09bed\"") &&
                  error.contains("nothing was written to " + QDir::toNativeSeparators(m_game)),
              qPrintable(error));
     QCOMPARE(readFile(m_copy->workingCopyPath()), held);

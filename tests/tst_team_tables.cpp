@@ -26,6 +26,8 @@ using zelmor::tables::TableProblems;
 using zelmor::tables::TeamChange;
 using zelmor::test::WorkingCopyBuilder;
 
+Q_DECLARE_METATYPE(zelmor::tables::TableProblem)
+
 namespace {
 
 // "LINE team N name="..." short="..." slot=S", with only the values the row gives.
@@ -61,7 +63,8 @@ private slots:
     void spreadsheetFormsReadAlike();
     void otherTextIsRefusedWithItsCause_data();
     void otherTextIsRefusedWithItsCause();
-    void problemNamesTableLineAndColumn();
+    void problemNamesLineAndTeam_data();
+    void problemNamesLineAndTeam();
     void manyProblemsAreCountedAndTheFirstListed();
     void tableIsReadOnlyFromARegularFile_data();
     void tableIsReadOnlyFromARegularFile();
@@ -118,7 +121,7 @@ void TestTeamTables::readsRows()
     const bool ok = readChanges(csv, &changes, &problems);
     QStringList found;
     for (const TableProblem &problem : problems.kept())
-        found << zelmor::tables::describeProblem("t.csv", problem);
+        found << zelmor::tables::describeProblem(problem);
     QVERIFY2(ok, qPrintable(found.join('\n')));
     QStringList read;
     for (const TeamChange &change : changes)
@@ -269,12 +272,43 @@ void TestTeamTables::otherTextIsRefusedWithItsCause()
     QVERIFY2(first.message.contains(cause), qPrintable(first.message));
 }
 
-void TestTeamTables::problemNamesTableLineAndColumn()
+void TestTeamTables::problemNamesLineAndTeam_data()
 {
-    QCOMPARE(zelmor::tables::describeProblem("my changes.csv", {4, "slot", "it is wrong"}),
-             QStringLiteral("my changes.csv:4: column \"slot\": it is wrong"));
-    QCOMPARE(zelmor::tables::describeProblem("t.csv", {1, QString(), "it is wrong"}),
-             QStringLiteral("t.csv:1: it is wrong"));
+    // The summary names the table; each problem's line says where in it, and which team.
+    QTest::addColumn<TableProblem>("problem");
+    QTest::addColumn<bool>("gameFile"); // the rows are another game file's teams
+    QTest::addColumn<QString>("described");
+
+    const QString tooLong("the short name \"LIVE\" is too long: at most 3 characters fit");
+    QTest::newRow("line, team and its name") << TableProblem{51, "short", tooLong, 49, "Liverpool"}
+                                             << false << "line 51 (team 49, Liverpool): " + tooLong;
+    QTest::newRow("team without a name (the game file not read yet)")
+        << TableProblem{4, "slot", "it is wrong", 8, QString()} << false
+        << "line 4 (team 8): it is wrong";
+    QTest::newRow("a team whose name is empty")
+        << TableProblem{4, "name", "it is wrong", 8, ""} << false << "line 4 (team 8): it is wrong";
+    QTest::newRow("no team (the header, a row without one)")
+        << TableProblem{1, QString(), "it is wrong", -1, QString()} << false
+        << "line 1: it is wrong";
+    QTest::newRow("a name that holds an escape")
+        << TableProblem{2, "name", "it is wrong", 0, "Bad\x1B]0;x\x07"} << false
+        << "line 2 (team 0, Bad\\x1B]0;x\\x07): it is wrong";
+    QTest::newRow("a game file's team and its name")
+        << TableProblem{7, "name", "it is wrong", 5, "Old Name"} << true
+        << "team 5 (Old Name): it is wrong";
+    QTest::newRow("a game file's team, no name")
+        << TableProblem{7, "name", "it is wrong", -1, QString()} << true << "team 5: it is wrong";
+}
+
+void TestTeamTables::problemNamesLineAndTeam()
+{
+    QFETCH(TableProblem, problem);
+    QFETCH(bool, gameFile);
+    QFETCH(QString, described);
+    QCOMPARE(zelmor::tables::describeProblem(problem,
+                                             gameFile ? zelmor::tables::ProblemPlaces::GameFileTeams
+                                                      : zelmor::tables::ProblemPlaces::TableLines),
+             described);
 }
 
 // A million bad rows are told by the first of them and the count of the others, so that neither
@@ -294,16 +328,16 @@ void TestTeamTables::manyProblemsAreCountedAndTheFirstListed()
     QCOMPARE(lines.size(), zelmor::tables::kListedProblems + 2);
     QCOMPARE(lines.first(),
              QStringLiteral("t.csv has 1999 problems; nothing was written to g.bin."));
-    QCOMPARE(lines.at(1), QStringLiteral("t.csv:2: column \"slot\": \"x\" is not a slot: a slot is "
-                                         "a whole number from 0 to 255"));
+    QCOMPARE(lines.at(1), QStringLiteral("line 2 (team 1): \"x\" is not a slot: a slot is a whole "
+                                         "number from 0 to 255"));
     QCOMPARE(lines.last(), QStringLiteral("... and 1979 more problems"));
 
     // One problem is not "problems", and every problem listed leaves nothing more to count.
     problems.clear();
     problems.add(3, QString(), "it is wrong");
-    QCOMPARE(zelmor::tables::refusalLines("t.csv", problems, "g.bin"),
-             QStringList(
-                 {"t.csv has 1 problem; nothing was written to g.bin.", "t.csv:3: it is wrong"}));
+    QCOMPARE(
+        zelmor::tables::refusalLines("t.csv", problems, "g.bin"),
+        QStringList({"t.csv has 1 problem; nothing was written to g.bin.", "line 3: it is wrong"}));
 }
 
 void TestTeamTables::tableIsReadOnlyFromARegularFile_data()

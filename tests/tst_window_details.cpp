@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -104,17 +105,52 @@ void TestWindowDetails::messagesAreReadable_data()
     QTest::newRow("working") << "unnamed_1165.bin"
                              << "save, slow tool" << QStringList{"Working..."}
                              << QStringList{"Working..."};
+    // Each save names its team, so that one cannot be taken for the next.
     QTest::newRow("saved") << "unnamed_1165.bin"
-                           << "save" << QStringList{"Saved", "unnamed_1165.bin", "replaced"}
-                           << QStringList{"Saved", "unnamed_1165.bin", "replaced"};
+                           << "save"
+                           << QStringList{"Saved team 3, " + kLongName +
+                                          ": unnamed_1165.bin was replaced."}
+                           << QStringList{"Saved team 3, ", ": unnamed_1165.bin was replaced."};
     const QString longFileName = QStringLiteral("%1 team data.bin").arg(kLongName);
     QTest::newRow("saved, long file name")
-        << longFileName << "save" << QStringList{"Saved", longFileName, "replaced"}
-        << QStringList{"Saved", "replaced"};
+        << longFileName << "save"
+        << QStringList{"Saved team 3, " + kLongName + ": " + longFileName + " was replaced."}
+        << QStringList{"Saved team 3, ", "WWW", "was replaced."};
     QTest::newRow("relinked, long team name")
         << "unnamed_1165.bin"
         << "relink" << QStringList{kLongName, "banner slot 12", "SAVE"}
         << QStringList{"banner slot 12", "SAVE"};
+    // The fields show the slot of the last load until the next; the status bar says what SAVE
+    // writes while that team is shown.
+    QTest::newRow("relinked, another team, back")
+        << "unnamed_1165.bin"
+        << "relink, reselect" << QStringList{"Team 3 gets banner slot 12 at the next SAVE."}
+        << QStringList{"Team 3 gets banner slot 12 at the next SAVE."};
+    // Selecting another team drops what was typed, and says so; a right click selects too.
+    QTest::newRow("name typed, another team")
+        << "unnamed_1165.bin"
+        << "type name, select 4" << QStringList{"The name typed for team 3 was not saved."}
+        << QStringList{"The name typed for team 3 was not saved."};
+    QTest::newRow("both typed, right click on another team")
+        << "unnamed_1165.bin"
+        << "type both, right click 5"
+        << QStringList{"The name and short name typed for team 3 were not saved."}
+        << QStringList{"The name and short name typed for team 3 were not saved."};
+    QTest::newRow("short name typed on 4, back to relinked 3")
+        << "unnamed_1165.bin"
+        << "relink, type short on 4, reselect"
+        << QStringList{"The short name typed for team 4 was not saved. Team 3 gets banner slot 12 "
+                       "at the next SAVE."}
+        << QStringList{"The short name typed for team 4 was not saved. Team 3 gets banner slot 12 "
+                       "at the next SAVE."};
+    // The widest of these: every number as long as it gets, both boxes typed.
+    QTest::newRow("both typed on 324, back to 323 relinked to 255")
+        << "unnamed_1165.bin"
+        << "relink 323 to 255, type both on 324, reselect"
+        << QStringList{"The names typed for team 324 were not saved. Team 323 gets banner slot "
+                       "255 at the next SAVE."}
+        << QStringList{"The names typed for team 324 were not saved. Team 323 gets banner slot "
+                       "255 at the next SAVE."};
 }
 
 void TestWindowDetails::messagesAreReadable()
@@ -137,11 +173,49 @@ void TestWindowDetails::messagesAreReadable()
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
     child<QListWidget>("List1")->setCurrentRow(kLongNamedTeam);
 
-    if (step == "relink") {
+    auto *list = child<QListWidget>("List1");
+    const auto type = [this](const char *field, const QString &text) {
+        auto *edit = child<QLineEdit>(field);
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    };
+    if (step == "relink 323 to 255, type both on 324, reselect") {
+        list->setCurrentRow(323);
+        auto *chooser = child<QComboBox>("banner_novo")->lineEdit();
+        chooser->setFocus();
+        chooser->selectAll();
+        QTest::keyClicks(chooser, "255");
+        QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+        list->setCurrentRow(324);
+        type("nazivtima", "Typed");
+        type("nazivtima_skraceno", "TYP");
+        list->setCurrentRow(323);
+    } else if (step.startsWith("relink")) {
         auto *chooser = child<QComboBox>("banner_novo");
         chooser->setFocus();
         QTest::keyClick(chooser, Qt::Key_Down); // entry 4: slot 12
         QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+        if (step.contains("type short on 4")) {
+            list->setCurrentRow(4);
+            type("nazivtima_skraceno", "XY");
+        } else if (step.endsWith("reselect")) {
+            list->setCurrentRow(5);
+        }
+        if (step.endsWith("reselect"))
+            list->setCurrentRow(kLongNamedTeam);
+    } else if (step.startsWith("type")) {
+        type("nazivtima", "Typed");
+        if (step.startsWith("type both"))
+            type("nazivtima_skraceno", "TYP");
+        if (step.endsWith("right click 5")) {
+            QTest::mouseClick(list->viewport(), Qt::RightButton, {},
+                              list->visualItemRect(list->item(5)).center());
+            QCOMPARE(list->currentRow(), 5);
+            child<QMenu>("teamTableMenu")->close();
+        } else {
+            list->setCurrentRow(4);
+        }
     } else {
         QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
         if (!slow)

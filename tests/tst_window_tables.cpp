@@ -537,8 +537,8 @@ void TestWindowTables::gameFileStaysAsItWas()
         std::sort(lines.begin(), lines.end());
         QCOMPARE(reported, lines);
         if (QByteArray(QTest::currentDataTag()) == "bad line")
-            QVERIFY2(m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":4:") &&
-                         m_reports.at(0).contains(QDir::toNativeSeparators(m_table) + ":3:"),
+            QVERIFY2(m_reports.at(0).contains("\nline 4: ") &&
+                         m_reports.at(0).contains("\nline 3 (team 8): "),
                      qPrintable(m_reports.at(0)));
     } else if (how != "busy") {
         QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
@@ -662,13 +662,14 @@ void TestWindowTables::longRefusalKeepsItsBoxOnTheScreen()
     const QStringList shown = text.split('\n');
     QCOMPARE(shown.size(), 13);
     QVERIFY2(shown.first().contains("has 30 problems"), qPrintable(shown.first()));
-    QVERIFY2(shown.at(1).contains(":2: column \"index\""), qPrintable(shown.at(1)));
+    QCOMPARE(shown.at(1),
+             QStringLiteral("line 2: \"400\" is not a team: teams are numbered 0 to 324"));
     QCOMPARE(shown.last(), QStringLiteral("... 10 lines not shown here: see Show Details."));
     // The details list the first problems and count the rest: bounded however long the table.
     const QStringList detailLines = details.split('\n');
     QCOMPARE(detailLines.size(), 1 + zelmor::tables::kListedProblems + 1);
     QVERIFY(details.startsWith(shown.first()));
-    QVERIFY(details.contains(QDir::toNativeSeparators(m_table) + ":21:"));
+    QVERIFY2(details.contains("\nline 21: "), qPrintable(details));
     QCOMPARE(detailLines.last(), QStringLiteral("... and 10 more problems"));
     // A file's text is never taken for markup.
     QCOMPARE(format, Qt::PlainText);

@@ -6,9 +6,14 @@ namespace zelmor::tables {
 
 void TableProblems::add(int line, const QString &column, const QString &message)
 {
+    add({line, column, message, -1, QString()});
+}
+
+void TableProblems::add(const TableProblem &problem)
+{
     ++m_count;
     if (m_kept.size() < kListedProblems)
-        m_kept.append({line, column, message});
+        m_kept.append(problem);
 }
 
 void TableProblems::clear()
@@ -17,15 +22,29 @@ void TableProblems::clear()
     m_count = 0;
 }
 
-QString describeProblem(const QString &tableName, const TableProblem &problem, ProblemPlaces places)
+QString describeProblem(const TableProblem &problem, ProblemPlaces places)
 {
-    const QString where =
-        places == ProblemPlaces::GameFileTeams
-            ? QStringLiteral("%1: team %2: ").arg(tableName).arg(problem.line - kFirstTeamLine)
-            : QStringLiteral("%1:%2: ").arg(tableName).arg(problem.line);
-    if (problem.column.isEmpty())
-        return where + problem.message;
-    return where + QStringLiteral("column \"%1\": ").arg(problem.column) + problem.message;
+    // A game file's rows are its teams, so its team is known even where no index was read.
+    const int team =
+        places == ProblemPlaces::GameFileTeams ? problem.line - kFirstTeamLine : problem.team;
+    // The name as the game file holds it: at most a record long, a control character visible.
+    const QString name = shownText(problem.teamName);
+    if (places == ProblemPlaces::GameFileTeams) {
+        QString where = QStringLiteral("team ") + QString::number(team);
+        if (!problem.teamName.isEmpty())
+            where += QStringLiteral(" (") + name + QStringLiteral(")");
+        return where + QStringLiteral(": ") + problem.message;
+    }
+    QString teamWords;
+    if (team >= 0) {
+        teamWords = QStringLiteral("team ") + QString::number(team);
+        if (!problem.teamName.isEmpty())
+            teamWords += QStringLiteral(", ") + name;
+    }
+    QString where = QStringLiteral("line ") + QString::number(problem.line);
+    if (!teamWords.isEmpty())
+        where += QStringLiteral(" (") + teamWords + QStringLiteral(")");
+    return where + QStringLiteral(": ") + problem.message;
 }
 
 QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile)
@@ -39,7 +58,7 @@ QStringList refusalLines(const QString &tableName, const TableProblems &problems
 {
     QStringList lines{refusalSummary(tableName, problems.count(), gameFile)};
     for (const TableProblem &problem : problems.kept())
-        lines.append(describeProblem(tableName, problem, places));
+        lines.append(describeProblem(problem, places));
     const qsizetype left = problems.count() - problems.kept().size();
     if (left > 0)
         lines.append(QStringLiteral("... and %1 more %2")

@@ -10,14 +10,19 @@
 namespace zelmor::tables {
 
 // Something wrong with the table: its line, the column it concerns (empty when it concerns the
-// whole row or file) and what is wrong, in words that can follow "line 5:". A cell's text that
-// the message quotes is quoted with quotedText(): at most kQuotedLength characters, control
-// characters made visible, so that the message may go to a terminal.
+// whole row or file) and what is wrong, in words that can follow "line 5:" and that name the
+// field they concern (the column is for programs, not for the message). A cell's text that the
+// message quotes is quoted with quotedText(): at most kQuotedLength characters, control
+// characters made visible, so that the message may go to a terminal. The team of the row, when
+// its index could be read (-1 otherwise), and that team's name in the game file, when the game
+// file has been read (empty otherwise): a user finds the row by them.
 struct TableProblem
 {
     int line = 0;
     QString column;
     QString message;
+    int team = -1;
+    QString teamName;
 };
 
 // How many problems a refusal lists; a table of a million bad rows is told by its first ones and
@@ -30,7 +35,7 @@ class TableProblems
 {
 public:
     void add(int line, const QString &column, const QString &message);
-    void add(const TableProblem &problem) { add(problem.line, problem.column, problem.message); }
+    void add(const TableProblem &problem);
 
     bool isEmpty() const { return m_count == 0; }
     // Every problem found, kept or not.
@@ -48,15 +53,16 @@ private:
 enum class ProblemPlaces { TableLines, GameFileTeams };
 constexpr int kFirstTeamLine = 2;
 
-// One problem as a line of a message: "TABLE:LINE: column "C": what is wrong", or for a game
-// file "GAME_FILE: team N: column "C": what is wrong".
-QString describeProblem(const QString &tableName, const TableProblem &problem,
+// One problem as a line of a message, under a summary that names the table: "line 51 (team 49,
+// Liverpool): what is wrong", as much of the team as is known ("line 3 (team 8): ...", "line 1:
+// ..."), or for a game file's team "team 49 (Liverpool): what is wrong".
+QString describeProblem(const TableProblem &problem,
                         ProblemPlaces places = ProblemPlaces::TableLines);
 
 // The refusal of a table that has problems, as both programs word it: the summary "TABLE has N
 // problems; nothing was written to GAME_FILE.", then each kept problem on a line of its own
-// (describeProblem), then "... and N more problems" when not all were kept. Names as shown
-// (shownPath).
+// (describeProblem), then "... and N more problems" when not all were kept. The table is named
+// once, by the summary. Names as shown (shownPath).
 QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile);
 QStringList refusalLines(const QString &tableName, const TableProblems &problems,
                          const QString &gameFile, ProblemPlaces places = ProblemPlaces::TableLines);

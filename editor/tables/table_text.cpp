@@ -83,19 +83,19 @@ QString resaveAdvice()
 bool decodeTable(const QByteArray &table, QByteArray *utf8, TableProblems *problems)
 {
     if (table.startsWith("\xFF\xFE") || table.startsWith("\xFE\xFF")) {
-        problems->add({1, QString(),
-                       QStringLiteral("the table is UTF-16 text (a spreadsheet's \"Unicode "
-                                      "Text\"), which is not read here; ") +
-                           resaveAdvice()});
+        problems->add(1, QString(),
+                      QStringLiteral("the table is UTF-16 text (a spreadsheet's \"Unicode "
+                                     "Text\"), which is not read here; ") +
+                          resaveAdvice());
         return false;
     }
     const qsizetype zero = table.indexOf('\0');
     if (zero >= 0) {
-        problems->add({lineAt(table, zero), QString(),
-                       QStringLiteral("this line holds a zero byte, which no text table has: "
-                                      "the file is UTF-16 text or a workbook (.xlsx, .ods), "
-                                      "not a CSV table; ") +
-                           resaveAdvice()});
+        problems->add(lineAt(table, zero), QString(),
+                      QStringLiteral("this line holds a zero byte, which no text table has: "
+                                     "the file is UTF-16 text or a workbook (.xlsx, .ods), "
+                                     "not a CSV table; ") +
+                          resaveAdvice());
         return false;
     }
     const bool bom = table.startsWith(kUtf8Bom);
@@ -107,22 +107,22 @@ bool decodeTable(const QByteArray &table, QByteArray *utf8, TableProblems *probl
     }
     const int badLine = lineAt(text, scan.firstInvalid);
     if (bom) {
-        problems->add({badLine, QString(),
-                       QStringLiteral("the table starts as UTF-8 (with a byte order mark), "
-                                      "but this line holds a byte that is not UTF-8: part of "
-                                      "it was saved in another encoding; ") +
-                           resaveAdvice()});
+        problems->add(badLine, QString(),
+                      QStringLiteral("the table starts as UTF-8 (with a byte order mark), "
+                                     "but this line holds a byte that is not UTF-8: part of "
+                                     "it was saved in another encoding; ") +
+                          resaveAdvice());
         return false;
     }
     if (scan.firstLetter >= 0) {
         const QString letter = QString::fromUtf8(text.mid(scan.firstLetter, scan.letterSize));
-        problems->add({badLine, QString(),
-                       QStringLiteral("this line holds a byte that is not UTF-8, while line "
-                                      "%1 holds the UTF-8 letter \"%2\": the table mixes two "
-                                      "encodings, and its letters cannot be told apart; ")
-                               .arg(lineAt(text, scan.firstLetter))
-                               .arg(shownText(letter)) +
-                           resaveAdvice()});
+        problems->add(badLine, QString(),
+                      QStringLiteral("this line holds a byte that is not UTF-8, while line "
+                                     "%1 holds the UTF-8 letter \"%2\": the table mixes two "
+                                     "encodings, and its letters cannot be told apart; ")
+                              .arg(lineAt(text, scan.firstLetter))
+                              .arg(shownText(letter)) +
+                          resaveAdvice());
         return false;
     }
     // Not UTF-8 and no trace of it: a spreadsheet's "CSV" in the Windows code page. Every byte

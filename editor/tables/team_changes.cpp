@@ -97,12 +97,29 @@ bool planAndCompare(const QByteArray &unpacked, const QList<TeamChange> &changes
     return true;
 }
 
-// The problems of one text cell whose value differs from the working copy's.
-void checkText(const TeamChange &change, const QString &column, const QString &value,
-               const QString &held, layout::TextField field, TableProblems *problems)
+// A sentence of the text rules as words that follow "line 5 (team 3, Name): ": "The short name
+// "LIVE" is too long: at most 3 characters fit." gives "the short name "LIVE" is too long: at
+// most 3 characters fit".
+QString asProblemWords(QString sentence)
 {
+    if (sentence.endsWith(QLatin1Char('.')))
+        sentence.chop(1);
+    if (!sentence.isEmpty())
+        sentence[0] = sentence.at(0).toLower();
+    return sentence;
+}
+
+// The problems of one text cell whose value differs from the working copy's, at its row and
+// team; teamName is what the working copy holds as the team's name.
+void checkText(const TeamChange &change, const QString &column, const QString &value,
+               const QString &held, layout::TextField field, const QString &teamName,
+               TableProblems *problems)
+{
+    const auto add = [&](const QString &sentence) {
+        problems->add({change.line, column, asProblemWords(sentence), change.team, teamName});
+    };
     for (const QString &found : layout::textProblems(value, field))
-        problems->add(change.line, column, found);
+        add(found);
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         // A zero character is textProblems' already; one the value shares with the working
@@ -110,15 +127,14 @@ void checkText(const TeamChange &change, const QString &column, const QString &v
         if (c.isNull() || !isControlCharacter(c) || held.contains(c))
             continue;
         const bool lineBreak = c == u'\n' || c == u'\r';
-        problems->add(change.line, column,
-                      QStringLiteral("The %1 %2 holds the control character %3 at character %4; "
-                                     "no new control character is written into the game "
-                                     "file%5. Remove it from the cell.")
-                          .arg(fieldLabel(column), quotedText(value), shownText(QString(c)))
-                          .arg(i + 1)
-                          .arg(lineBreak ? QStringLiteral(" (a line break in a cell comes from "
-                                                          "Alt+Enter in a spreadsheet)")
-                                         : QString()));
+        add(QStringLiteral("The %1 %2 holds the control character %3 at character %4; no new "
+                           "control character is written into the game file%5. Remove it from "
+                           "the cell.")
+                .arg(fieldLabel(column), quotedText(value), shownText(QString(c)))
+                .arg(i + 1)
+                .arg(lineBreak ? QStringLiteral(" (a line break in a cell comes from Alt+Enter "
+                                                "in a spreadsheet)")
+                               : QString()));
         return;
     }
 }
@@ -131,17 +147,15 @@ void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,
     for (const TeamChange &change : changes) {
         if (!layout::isTeamIndex(change.team))
             continue;
-        if (change.name) {
-            const QString held = layout::readName(unpacked, change.team);
-            if (*change.name != held)
-                checkText(change, kNameColumn, *change.name, held, layout::TextField::Name,
-                          problems);
-        }
+        const QString teamName = layout::readName(unpacked, change.team);
+        if (change.name && *change.name != teamName)
+            checkText(change, kNameColumn, *change.name, teamName, layout::TextField::Name,
+                      teamName, problems);
         if (change.shortName) {
             const QString held = layout::readShortName(unpacked, change.team);
             if (*change.shortName != held)
                 checkText(change, kShortColumn, *change.shortName, held,
-                          layout::TextField::ShortName, problems);
+                          layout::TextField::ShortName, teamName, problems);
         }
     }
 }

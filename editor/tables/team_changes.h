@@ -35,10 +35,11 @@ constexpr qint64 kMaxWorkingCopySize = qint64(1) << 30;
 bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error,
                      const QString &what = QString());
 
-// The problems of the rows' new values, each at its row's line and column: a name or short name
-// that differs from what the working copy `unpacked` holds and that the writers refuse
-// (layout::textProblems), or that holds a control character (a line break from a spreadsheet's
-// Alt+Enter, an escape) that the working copy's value does not. A value the working copy holds
+// The problems of the rows' new values, each at its row's line, column and team (with the name
+// the working copy holds for it): a name or short name that differs from what the working copy
+// `unpacked` holds and that the writers refuse (layout::textProblems), or that holds a control
+// character (a line break from a spreadsheet's Alt+Enter, an escape) that the working copy's
+// value does not. A value the working copy holds
 // already is no change and never a problem, however long it is: a listed table applies
 // unchanged. unpacked must hold layout::kMinWorkingCopySize bytes.
 void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,

@@ -55,9 +55,10 @@ public:
 private:
     // The text of the cell in `column`; empty when the table has no such column.
     QString cell(const QString &column) const;
+    // A problem of the row, with its team once the index has been read.
     void problem(const QString &column, const QString &message)
     {
-        m_problems->add(m_record->line, column, message);
+        m_problems->add({m_record->line, column, message, m_team, QString()});
         m_ok = false;
     }
 
@@ -65,6 +66,7 @@ private:
     TableProblems *m_problems;
     QHash<int, int> m_lineOfTeam;
     const CsvRecord *m_record = nullptr;
+    int m_team = -1;
     bool m_ok = true;
 };
 
@@ -79,6 +81,7 @@ QString RowReader::cell(const QString &column) const
 bool RowReader::read(const CsvRecord &record, TeamChange *change)
 {
     m_record = &record;
+    m_team = -1;
     m_ok = true;
     *change = TeamChange();
     change->line = record.line;
@@ -100,6 +103,7 @@ bool RowReader::read(const CsvRecord &record, TeamChange *change)
     } else {
         m_lineOfTeam.insert(*team, record.line);
         change->team = *team;
+        m_team = *team;
     }
 
     const QString name = cell(kNameColumn);

@@ -57,19 +57,55 @@ void WindowStatusBar::dock()
     setGeometry(0, client->height() - kStatusBarHeight, client->width(), kStatusBarHeight);
 }
 
-void showStatusMessage(QLabel *label, const QString &pattern, const QString &name)
+namespace {
+
+// pattern with its place-holders filled, in one pass: a name holding "%2" stays as it is.
+QString filled(const QString &pattern, const QStringList &names)
 {
-    const QString whole = name.isNull() ? pattern : pattern.arg(name);
+    Q_ASSERT(names.size() <= 2);
+    if (names.isEmpty())
+        return pattern;
+    if (names.size() == 1)
+        return pattern.arg(names.at(0));
+    return pattern.arg(names.at(0), names.at(1));
+}
+
+} // namespace
+
+void showStatusMessage(QLabel *label, const QString &pattern, const QStringList &names)
+{
+    const QString whole = filled(pattern, names);
     const QFontMetrics metrics(label->font());
     const int room = label->contentsRect().width() - label->indent();
     QString shown = whole;
-    if (metrics.horizontalAdvance(shown) > room && !name.isNull()) {
-        const int rest = metrics.horizontalAdvance(pattern.arg(QString()));
-        shown = pattern.arg(metrics.elidedText(name, Qt::ElideRight, std::max(0, room - rest)));
+    if (metrics.horizontalAdvance(shown) > room && !names.isEmpty()) {
+        // The names share what the rest leaves; a short one gives what it does not need to the
+        // others.
+        int left = std::max(0, room - metrics.horizontalAdvance(
+                                          filled(pattern, QStringList(names.size(), QString()))));
+        QList<int> order;
+        for (int i = 0; i < names.size(); ++i)
+            order.append(i);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            return metrics.horizontalAdvance(names.at(a)) < metrics.horizontalAdvance(names.at(b));
+        });
+        QStringList shortened = names;
+        for (int i = 0; i < order.size(); ++i) {
+            const int share = left / int(order.size() - i);
+            const QString &name = names.at(order.at(i));
+            shortened[order.at(i)] = metrics.elidedText(name, Qt::ElideRight, share);
+            left -= std::min(share, metrics.horizontalAdvance(shortened.at(order.at(i))));
+        }
+        shown = filled(pattern, shortened);
     }
     label->setText(metrics.elidedText(shown, Qt::ElideRight, room));
     label->setToolTip(whole);
     label->setAccessibleDescription(whole);
+}
+
+void showStatusMessage(QLabel *label, const QString &pattern, const QString &name)
+{
+    showStatusMessage(label, pattern, name.isNull() ? QStringList() : QStringList{name});
 }
 
 } // namespace zelmor

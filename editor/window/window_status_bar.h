@@ -28,9 +28,11 @@ private:
 };
 
 // Shows a one-line message in label, shortened to fit with "...". pattern may hold the
-// place-holder %1 for name (a team or file name), the part that gives way first, so that what
-// happened and what to do stay readable. The whole text is the label's tool tip and accessible
-// description.
+// place-holders %1 and %2 for names (team or file names, at most two), the parts that give way
+// first, each keeping a fair share of the room, so that what happened and what to do stay
+// readable. The whole text is the label's tool tip and accessible description.
+void showStatusMessage(QLabel *label, const QString &pattern, const QStringList &names);
+// The same with one name, or none when name is null.
 void showStatusMessage(QLabel *label, const QString &pattern, const QString &name = QString());
 
 } // namespace zelmor

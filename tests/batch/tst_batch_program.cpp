@@ -380,52 +380,59 @@ void TestBatchProgram::spreadsheetFormsApplyTheSameBytes()
 
 void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
 {
-    // What stderr must say: the table's name, the line and the column of the fault.
+    // What stderr must say under the summary that names the table: the line, the team (by name
+    // once the game file has been read) and the field at fault.
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QString>("message");
 
     QTest::newRow("no such team") << QByteArray("index,name\n1,A\n325,B\n")
-                                  << "my changes.csv:3: column \"index\": \"325\" is not a team";
+                                  << "\nline 3: \"325\" is not a team";
     QTest::newRow("name too long") << QByteArray("index,name\n1,") + QByteArray(65, 'n') + "\n"
-                                   << "my changes.csv:2: column \"name\": The name";
+                                   << "\nline 2 (team 1, Quote\"s, comma): the name";
     QTest::newRow("not in Windows-1252")
         << QByteArray("index,name\n1,Ωmega\n")
-        << "my changes.csv:2: column \"name\": The character \"Ω\" (U+03A9)";
-    QTest::newRow("short name too long") << QByteArray("index,short\n1,ABCD\n")
-                                         << "my changes.csv:2: column \"short\": The short name";
-    QTest::newRow("slot too large") << QByteArray("index,slot\n1,256\n")
-                                    << "my changes.csv:2: column \"slot\": \"256\" is not a slot";
-    QTest::newRow("slot not whole") << QByteArray("index,slot\n1,1.5\n")
-                                    << "my changes.csv:2: column \"slot\": \"1.5\" is not a slot";
+        << "\nline 2 (team 1, Quote\"s, comma): the name \"Ωmega\" holds the character \"Ω\" "
+           "(U+03A9), "
+           "which cannot be stored in the game file: it holds Windows-1252 text only. Replace it "
+           "and try again\n";
+    QTest::newRow("short name too long")
+        << QByteArray("index,short\n49,LIVE\n")
+        << "\nline 2 (team 49, Team 49): the short name \"LIVE\" is too long: at most 3 "
+           "characters fit\n";
+    QTest::newRow("slot too large")
+        << QByteArray("index,slot\n1,256\n") << "\nline 2 (team 1): \"256\" is not a slot";
+    QTest::newRow("slot not whole")
+        << QByteArray("index,slot\n1,1.5\n") << "\nline 2 (team 1): \"1.5\" is not a slot";
     QTest::newRow("team twice") << QByteArray("index,slot\n4,1\n4,2\n")
-                                << "my changes.csv:3: column \"index\": team 4 has a row on "
-                                   "line 2";
+                                << "\nline 3: team 4 has a row on line 2 already";
     QTest::newRow("misspelt column")
-        << QByteArray("index,shrot\n1,AB\n") << "my changes.csv:1: \"shrot\" is not a column";
+        << QByteArray("index,shrot\n1,AB\n") << "\nline 1: \"shrot\" is not a column";
     QTest::newRow("line after a quoted line break")
         << QByteArray("index,name\n1,\"a\nb\"\n2,") + QByteArray(65, 'n') + "\n"
-        << "my changes.csv:4: column \"name\"";
+        << "\nline 4 (team 2, Ærø): the name";
     QTest::newRow("good rows around a bad one")
         << QByteArray("index,name\n1,Good\n2,Ωmega\n3,Also good\n")
-        << "my changes.csv:3: column \"name\"";
+        << "\nline 3 (team 2, Ærø): the name";
     QTest::newRow("broken quotes")
-        << QByteArray("index,name\n1,ab\"c\n") << "my changes.csv:2: the quotes are broken";
+        << QByteArray("index,name\n1,ab\"c\n") << "\nline 2: the quotes are broken";
     QTest::newRow("UTF-8 and Windows-1252 mixed")
         << QByteArray("index,name\n1,Kraków\n2,Z\xFCrich\n")
-        << "my changes.csv:3: this line holds a byte that is not UTF-8";
+        << "\nline 3: this line holds a byte that is not UTF-8";
     // A quoted line break, as a spreadsheet's Alt+Enter makes it, and an escape: new to the file.
     QTest::newRow("a new line break in a name")
         << QByteArray("index,name\n1,\"Two\nLines\"\n")
-        << "my changes.csv:2: column \"name\": The name \"Two\\x0ALines\" holds the control "
-           "character \\x0A at character 4";
+        << "\nline 2 (team 1, Quote\"s, comma): the name \"Two\\x0ALines\" holds the control "
+           "character "
+           "\\x0A at character 4";
     QTest::newRow("a new escape in a short name")
         << QByteArray("index,short\n1,\x1B\n")
-        << "my changes.csv:2: column \"short\": The short name \"\\x1B\" holds the control "
-           "character \\x1B";
+        << "\nline 2 (team 1, Quote\"s, comma): the short name \"\\x1B\" holds the control "
+           "character "
+           "\\x1B";
     // Quoted whole, the cell went to standard error: a megabyte of it.
     QTest::newRow("a megabyte in a name")
         << QByteArray("index,name\n1,") + QByteArray(1024 * 1024, 'n') + "\n"
-        << "my changes.csv:2: column \"name\": The name \"" + QString(40, 'n') +
+        << "\nline 2 (team 1, Quote\"s, comma): the name \"" + QString(40, 'n') +
                "…\" (1048576 characters) is too long";
     QTest::newRow("a hundred thousand bad rows")
         << QByteArray("index\n") + QByteArray("x\n").repeated(100000)
@@ -443,6 +450,8 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched()
     QCOMPARE(result.exitCode, 1);
     QVERIFY2(result.err.contains(message) && result.err.contains("nothing was written"),
              qPrintable(result.err.left(4000)));
+    // The table is named once, by the summary.
+    QCOMPARE(result.err.count("my changes.csv"), 1);
     // At most the first problems, each quoting a short part of its cell.
     QVERIFY2(result.err.size() < 6000, qPrintable(result.err.left(4000)));
     QCOMPARE(result.out, QString());
@@ -643,7 +652,7 @@ void TestBatchProgram::controlCharactersReachNoTerminalRaw()
         apply(QByteArray("index,name\n21,\x1B]0;t\x07") + QByteArray(60, 'n') + "\n");
     QCOMPARE(refusedName.exitCode, 1);
     QVERIFY(!holdsControls(refusedName.err.toUtf8()));
-    QVERIFY2(refusedName.err.contains("my changes.csv:2: column \"name\": The name "
+    QVERIFY2(refusedName.err.contains("\nline 2 (team 21, Team 21): the name "
                                       "\"\\x1B]0;t\\x07nnn") &&
                  refusedName.err.contains("(66 characters) is too long") &&
                  refusedName.err.contains("control character \\x1B at character 1"),
@@ -1587,12 +1596,11 @@ void TestBatchProgram::sourceIsOnlyRead_data()
         << "other patch.bin, unpacked, holds 5 bytes, too few to hold the team tables";
     // All or nothing, the lock, the exit status: as for a table.
     QTest::newRow("a name that cannot be written")
-        << "unwritable name" << real << QStringList() << 1
-        << "other patch.bin: team 3: column \"name\": The name";
+        << "unwritable name" << real << QStringList() << 1 << "\nteam 3 ( padded ): the name";
     // Shown escaped, as a table's is: no terminal sees it raw.
     QTest::newRow("a name with an escape")
         << "escape" << real << QStringList() << 1
-        << "other patch.bin: team 5: column \"name\": The name \"\\x1B]0;title\\x07\" holds the "
+        << "\nteam 5 (\\x81\\x9D undefined bytes): the name \"\\x1B]0;title\\x07\" holds the "
            "control character \\x1B";
     QTest::newRow("a game file open in an editor")
         << "game file locked" << real << QStringList() << 1 << "is open in the editor";
