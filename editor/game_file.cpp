@@ -213,9 +213,8 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
         return fail(error, fault, Fault::WorkingCopy, r.gameFile,
                     QStringLiteral("the working copy %1 changed while it was packed (%2 bytes, "
                                    "it had %3)")
-                        .arg(shownPath(r.workingCopy))
-                        .arg(unpacked.size())
-                        .arg(r.workingCopySize));
+                        .arg(shownPath(r.workingCopy), QString::number(unpacked.size()),
+                             QString::number(r.workingCopySize)));
     // Read once: what is checked here is what goes into the game file, whatever happens to the
     // packed file meanwhile.
     QFile source(r.packedResult);

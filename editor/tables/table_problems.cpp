@@ -17,12 +17,9 @@ void TableProblems::clear()
     m_count = 0;
 }
 
-QString describeProblem(const QString &tableName, const TableProblem &problem, ProblemPlaces places)
+QString describeProblem(const QString &tableName, const TableProblem &problem)
 {
-    const QString where =
-        places == ProblemPlaces::GameFileTeams
-            ? QStringLiteral("%1: team %2: ").arg(tableName).arg(problem.line - kFirstTeamLine)
-            : QStringLiteral("%1:%2: ").arg(tableName).arg(problem.line);
+    const QString where = QStringLiteral("%1:%2: ").arg(tableName, QString::number(problem.line));
     if (problem.column.isEmpty())
         return where + problem.message;
     return where + QStringLiteral("column \"%1\": ").arg(problem.column) + problem.message;
@@ -35,16 +32,15 @@ QString refusalSummary(const QString &tableName, qsizetype problemCount, const Q
 }
 
 QStringList refusalLines(const QString &tableName, const TableProblems &problems,
-                         const QString &gameFile, ProblemPlaces places)
+                         const QString &gameFile)
 {
     QStringList lines{refusalSummary(tableName, problems.count(), gameFile)};
     for (const TableProblem &problem : problems.kept())
-        lines.append(describeProblem(tableName, problem, places));
+        lines.append(describeProblem(tableName, problem));
     const qsizetype left = problems.count() - problems.kept().size();
     if (left > 0)
-        lines.append(QStringLiteral("... and %1 more %2")
-                         .arg(left)
-                         .arg(left == 1 ? QStringLiteral("problem") : QStringLiteral("problems")));
+        lines.append(
+            QStringLiteral("... and %1").arg(counted(left, QStringLiteral("more problem"))));
     return lines;
 }
 

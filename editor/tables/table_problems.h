@@ -43,15 +43,9 @@ private:
     qsizetype m_count = 0;
 };
 
-// Where the problems of a source are: at lines of a table, or at teams of a game file whose rows
-// are its teams in order, team i on line i + kFirstTeamLine (tables::rowsFromTeams).
-enum class ProblemPlaces { TableLines, GameFileTeams };
-constexpr int kFirstTeamLine = 2;
-
-// One problem as a line of a message: "TABLE:LINE: column "C": what is wrong", or for a game
-// file "GAME_FILE: team N: column "C": what is wrong".
-QString describeProblem(const QString &tableName, const TableProblem &problem,
-                        ProblemPlaces places = ProblemPlaces::TableLines);
+// One problem as a line of a message: "TABLE:LINE: column "C": what is wrong". Only a table has
+// problems: another game file's values are taken as its bytes stand.
+QString describeProblem(const QString &tableName, const TableProblem &problem);
 
 // The refusal of a table that has problems, as both programs word it: the summary "TABLE has N
 // problems; nothing was written to GAME_FILE.", then each kept problem on a line of its own
@@ -59,6 +53,6 @@ QString describeProblem(const QString &tableName, const TableProblem &problem,
 // (shownPath).
 QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile);
 QStringList refusalLines(const QString &tableName, const TableProblems &problems,
-                         const QString &gameFile, ProblemPlaces places = ProblemPlaces::TableLines);
+                         const QString &gameFile);
 
 } // namespace zelmor::tables

@@ -95,11 +95,12 @@ QList<tables::FieldChange> unsavedEdits(const QList<layout::Team> &loaded,
     return unsaved;
 }
 
-// Plans an import of rows, read from sourceFile, into the working copy of `copy`; problems of
-// their values are placed as `places` has it.
-bool planRows(const QString &sourceFile, team_source::Kind kind,
-              const QList<tables::TeamChange> &rows, tables::ProblemPlaces places,
-              const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan, QString *error)
+// Plans an import of rows, read from sourceFile, into the working copy of `copy`. sourceUnpacked:
+// for another game file, its unpacked data, whose teams are checked first
+// (team_source::checkHoldsTeams); rows are then its own.
+bool planRows(const QString &sourceFile, team_source::Kind kind, const QByteArray *sourceUnpacked,
+              QList<tables::TeamChange> rows, const WorkingCopy &copy, const TeamTable &table,
+              ImportPlan *plan, QString *error)
 {
     if (!copy.checkEditable(QStringLiteral("import"), error))
         return false;
@@ -107,16 +108,23 @@ bool planRows(const QString &sourceFile, team_source::Kind kind,
     read.sourceFile = sourceFile;
     read.sourceKind = kind;
     read.gameFile = copy.fileName();
-    read.sourceRows = rows;
     read.loaded = loadedTeams(table);
     if (!tables::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
         return false;
+    if (sourceUnpacked) {
+        if (!team_source::checkHoldsTeams(sourceFile, *sourceUnpacked, read.before.size(),
+                                          read.gameFile, error)) {
+            *error += team_source::nothingWritten(read.gameFile);
+            return false;
+        }
+        rows = tables::rowsFromGameFile(*sourceUnpacked);
+    }
+    read.sourceRows = rows;
     tables::TableProblems problems;
     tables::checkValues(read.before, rows, &problems);
     if (!problems.isEmpty()) {
-        *error =
-            tables::refusalLines(shownPath(sourceFile), problems, shownPath(read.gameFile), places)
-                .join(QLatin1Char('\n'));
+        *error = tables::refusalLines(shownPath(sourceFile), problems, shownPath(read.gameFile))
+                     .join(QLatin1Char('\n'));
         return false;
     }
     if (!chooseFields(&read, tables::FieldChoice(), error))
@@ -236,7 +244,7 @@ bool readSource(const QString &sourceFile, const WorkingCopy &copy, team_source:
     if (!copy.checkEditable(QStringLiteral("import"), error))
         return false;
     if (!team_source::readSource(sourceFile, source, error)) {
-        *error += QStringLiteral(" Nothing was written to %1.").arg(shownPath(copy.fileName()));
+        *error += team_source::nothingWritten(copy.fileName());
         return false;
     }
     return true;
@@ -252,15 +260,15 @@ bool planTable(const team_source::Source &source, const WorkingCopy &copy, const
                      .join(QLatin1Char('\n'));
         return false;
     }
-    return planRows(source.path, team_source::Kind::Table, rows, tables::ProblemPlaces::TableLines,
-                    copy, table, plan, error);
+    return planRows(source.path, team_source::Kind::Table, nullptr, std::move(rows), copy, table,
+                    plan, error);
 }
 
-bool planGameFile(const QString &sourceFile, const QList<layout::Team> &teams,
-                  const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan, QString *error)
+bool planGameFile(const QString &sourceFile, const QByteArray &unpacked, const WorkingCopy &copy,
+                  const TeamTable &table, ImportPlan *plan, QString *error)
 {
-    return planRows(sourceFile, team_source::Kind::GameFile, tables::rowsFromTeams(teams),
-                    tables::ProblemPlaces::GameFileTeams, copy, table, plan, error);
+    return planRows(sourceFile, team_source::Kind::GameFile, &unpacked, {}, copy, table, plan,
+                    error);
 }
 
 bool readTableImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,

@@ -90,8 +90,7 @@ bool RowReader::read(const CsvRecord &record, TeamChange *change)
                                              "which team it changes"));
     } else if (!team) {
         problem(kIndexColumn, QStringLiteral("%1 is not a team: teams are numbered 0 to %2")
-                                  .arg(quotedText(index))
-                                  .arg(layout::kTeamCount - 1));
+                                  .arg(quotedText(index), QString::number(layout::kTeamCount - 1)));
     } else if (m_lineOfTeam.contains(*team)) {
         problem(kIndexColumn, QStringLiteral("team %1 has a row on line %2 already: give each "
                                              "team one row")
@@ -206,9 +205,8 @@ QString tableTooLarge(const QString &path)
 {
     return QStringLiteral("The table of changes %1 holds more than %2 MB, far more than a table "
                           "of %3 teams does: it is not a table of teams.")
-        .arg(shownPath(path))
-        .arg(kMaxTableSize / kMegabyte)
-        .arg(layout::kTeamCount);
+        .arg(shownPath(path), QString::number(kMaxTableSize / kMegabyte),
+             QString::number(layout::kTeamCount));
 }
 
 bool readTableFile(const QString &path, QByteArray *bytes, QString *error)
