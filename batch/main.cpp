@@ -270,8 +270,10 @@ int main(int argc, char **argv)
                        "      an empty cell keeps the value. It may be UTF-8 or Windows-1252, "
                        "with\n"
                        "      , or ; between the cells; 'list --format csv' writes one.\n"
-                       "      A game file gives every field in which its teams differ: with\n"
-                       "      --dry-run this compares two game files. It is only read.\n\n"
+                       "      A game file gives every field in which its teams differ, as its\n"
+                       "      bytes stand (a restore is exact): with --dry-run this compares\n"
+                       "      two game files. It is only read, and must hold teams as GAME_FILE\n"
+                       "      does (unpack to as many bytes, most names read as names).\n\n"
                        "Exit status: 0 done, 1 refused or failed, 2 usage error."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();

@@ -12,7 +12,6 @@
 #include <QSysInfo>
 #include <QThread>
 
-#include <filesystem>
 #include <system_error>
 
 namespace zelmor::game_file {
@@ -177,14 +176,6 @@ void Lock::release()
 bool Lock::isTaken() const
 {
     return m_lock != nullptr;
-}
-
-bool isSameFile(const QString &first, const QString &second)
-{
-    std::error_code failed;
-    const bool same = std::filesystem::equivalent(QFileInfo(first).filesystemFilePath(),
-                                                  QFileInfo(second).filesystemFilePath(), failed);
-    return same && !failed;
 }
 
 bool checkReplaceable(const QString &gameFile, QString *error)

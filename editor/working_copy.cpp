@@ -133,7 +133,7 @@ bool WorkingCopy::open(const FilePicker &pick, QString *error)
     game_file::Lock lock;
     if (fileName != m_fileName) {
         // Its lock is ours already: another editor's message would name this very process.
-        if (!m_fileName.isEmpty() && game_file::isSameFile(fileName, m_fileName)) {
+        if (!m_fileName.isEmpty() && user_file::isSameFile(fileName, m_fileName)) {
             *error = QStringLiteral("The game file %1 is already open in this window, as %2. To "
                                     "unpack it afresh, open it by that name; nothing was "
                                     "changed.")

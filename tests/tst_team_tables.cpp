@@ -345,17 +345,18 @@ void TestTeamTables::tableIsReadOnlyFromARegularFile()
         QVERIFY(zelmor::test::makeNonFile(entry, path));
     }
 
-    QByteArray bytes;
+    // As both programs read a source.
+    zelmor::team_source::Source source;
     QString error;
-    const bool read = zelmor::tables::readTableFile(path, &bytes, &error);
+    const bool read = zelmor::team_source::readSource(path, &source, &error);
     if (refusal.isEmpty()) {
         QVERIFY2(read, qPrintable(error));
-        QCOMPARE(bytes, table);
+        QCOMPARE(source.kind, zelmor::team_source::Kind::Table);
+        QCOMPARE(source.bytes, table);
         return;
     }
     QVERIFY(!read);
-    QVERIFY2(error.startsWith("The table of changes " + QDir::toNativeSeparators(path) + refusal),
-             qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path) + refusal), qPrintable(error));
 }
 
 // A file whose size says less than it holds (as the kernel's files do) is still read no further

@@ -146,18 +146,22 @@ QString shownValue(const tables::FieldChange &change, const QString &value)
 
 bool isEditorFile(const QString &path, const QString &gameFile)
 {
-    const QString target = game_file::resolvedPath(path);
-    const QString game = game_file::resolvedPath(gameFile);
     const QString workingCopy = CompressionTool::outputPath(CompressionTool::Direction::Unpack,
                                                             QFileInfo(gameFile).absoluteFilePath());
     const QString packed =
         CompressionTool::outputPath(CompressionTool::Direction::Pack, workingCopy);
-    // Without regard to case: Windows names one file so in any case, and elsewhere a name that
-    // differs only in case from the game file's is no loss to refuse.
-    for (const QString &own : {game, game_file::resolvedPath(workingCopy),
-                               game_file::resolvedPath(packed), game_file::lockPath(gameFile),
+    const QFileInfo target(path);
+    for (const QString &own : {gameFile, workingCopy, packed, game_file::lockPath(gameFile),
                                game_file::lockPath(gameFile, game_file::LockKind::Batch)}) {
-        if (target.compare(own, Qt::CaseInsensitive) == 0)
+        // The system says whether two names are one file. One of these that is not there now
+        // (the packed result, a lock) is named by its folder, which the system tells, and its
+        // name, without regard to case: Windows names one file so in any case, and elsewhere a
+        // name that differs only in case from the editor's is no loss to refuse.
+        const QFileInfo ownFile(own);
+        if (ownFile.exists()
+                ? user_file::isSameFile(path, own)
+                : user_file::isSameFile(target.absolutePath(), ownFile.absolutePath()) &&
+                      target.fileName().compare(ownFile.fileName(), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;

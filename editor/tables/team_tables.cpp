@@ -1,7 +1,6 @@
 #include "team_tables.h"
 
 #include "csv_records.h"
-#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "table_text.h"
@@ -207,30 +206,6 @@ QString tableTooLarge(const QString &path)
                           "of %3 teams does: it is not a table of teams.")
         .arg(shownPath(path), QString::number(kMaxTableSize / kMegabyte),
              QString::number(layout::kTeamCount));
-}
-
-bool readTableFile(const QString &path, QByteArray *bytes, QString *error)
-{
-    using Outcome = user_file::FileRead::Outcome;
-    user_file::FileRead read = user_file::readRegularFile(path, kMaxTableSize);
-    const QString shown = shownPath(path);
-    switch (read.outcome) {
-    case Outcome::Read:
-        *bytes = std::move(read.bytes);
-        return true;
-    case Outcome::Failed:
-        *error = QStringLiteral("The table of changes %1 cannot be read: %2.").arg(shown, read.why);
-        break;
-    case Outcome::NotAFile:
-        *error = QStringLiteral("The table of changes %1 is %2, not a file: name a table of teams "
-                                "saved as a file (.csv).")
-                     .arg(shown, read.why);
-        break;
-    case Outcome::TooLarge:
-        *error = tableTooLarge(path);
-        break;
-    }
-    return false;
 }
 
 } // namespace zelmor::tables

@@ -70,8 +70,4 @@ constexpr qint64 kMaxTableSize = 16 * 1024 * 1024;
 // Why the file at path, larger than kMaxTableSize, is refused as a table.
 QString tableTooLarge(const QString &path);
 
-// Reads the table of changes at path whole (user_file::readRegularFile): only a regular file,
-// and at most kMaxTableSize bytes. False with *error, which names the file and says what to do.
-bool readTableFile(const QString &path, QByteArray *bytes, QString *error);
-
 } // namespace zelmor::tables
