@@ -1,17 +1,13 @@
 #include "batch_apply.h"
-#include "platform/file_replace.h"
 
 #include "game_file.h"
+#include "packed_check.h"
 #include "platform/user_file.h"
 #include "shown_path.h"
-#include "team_data_layout.h"
+#include "shown_text.h"
+#include "tables/team_source.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
-#include <QThread>
 
 namespace zelmor::batch {
 
@@ -22,19 +18,16 @@ namespace {
 
 using Direction = CompressionTool::Direction;
 
-// A named pipe or a device named as the game file would hold the copy up for good.
-bool checkGameFile(const QString &gameFile, QString *error)
-{
-    return user_file::checkIsFile(gameFile, QStringLiteral("The game file"), error);
-}
-
 // Everything of an apply that happens in the private copy, up to the replaced game file.
 bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
-                      const QList<tables::TeamChange> &changes, const ApplyOptions &options,
-                      ApplyReport *report, QString *error)
+                      const QList<tables::TeamChange> &changes, const SourceGameFile *source,
+                      const ApplyOptions &options, ApplyReport *report, QString *error)
 {
     QByteArray before;
     if (!copy.unpack(&before, error))
+        return false;
+    if (source && !team_source::checkHoldsTeams(source->path, source->unpacked, before.size(),
+                                                gameFile, error))
         return false;
     // Values the game file holds already are no change; only new ones must be writable.
     tables::checkValues(before, changes, &report->problems);
@@ -62,13 +55,43 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
 
 } // namespace
 
+bool checkGameFile(const QString &gameFile, const QString &source, QString *error)
+{
+    // A named pipe or a device named as the game file would hold the copy up for good.
+    if (!user_file::checkIsFile(gameFile, QStringLiteral("The game file"), error))
+        return false;
+    // Its header is read alone: a large file of anything else costs no more.
+    const user_file::FileRead head =
+        user_file::readRegularFile(gameFile, kPackedHeaderSize, kPackedHeaderSize);
+    if (head.outcome == user_file::FileRead::Outcome::Failed) {
+        *error = QStringLiteral("The game file %1 cannot be read: %2.")
+                     .arg(shownPath(gameFile), head.why);
+        return false;
+    }
+    const QString problem = packedHeaderProblem(head.bytes);
+    if (problem.isEmpty())
+        return true;
+    *error = QStringLiteral("%1 is not a game file: it %2.").arg(shownPath(gameFile), problem);
+    const user_file::FileRead sourceHead =
+        source.isEmpty() ? user_file::FileRead()
+                         : user_file::readRegularFile(source, kPackedHeaderSize, kPackedHeaderSize);
+    if (!source.isEmpty() && sourceHead.outcome != user_file::FileRead::Outcome::Failed &&
+        packedHeaderProblem(sourceHead.bytes).isEmpty())
+        *error += QStringLiteral(" The arguments may be swapped: %1 is a game file. Name the "
+                                 "game file first: apply GAME_FILE SOURCE.")
+                      .arg(shownPath(source));
+    else
+        *error += QStringLiteral(" Name a packed game file, such as the game's %1, first.")
+                      .arg(game_file::kGameFileName);
+    *error += QStringLiteral(" Nothing was changed.");
+    return false;
+}
+
 bool applyChanges(const QString &gameFile, const QString &toolPath,
                   const QList<tables::TeamChange> &changes, const ApplyOptions &options,
-                  ApplyReport *report, QString *error)
+                  ApplyReport *report, QString *error, const SourceGameFile *source)
 {
     *report = ApplyReport();
-    if (!checkGameFile(gameFile, error))
-        return false;
     const QString path = QFileInfo(gameFile).absoluteFilePath();
     // Held while the game file is replaced, so that no editor opens it in the middle; the
     // editor takes the same lock for as long as it has the file open. Only a live lock means
@@ -81,8 +104,7 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
         *error = QStringLiteral("The game file %1 is being changed by another %2 (process %3). "
                                 "Wait until it has finished and try again; --force does not "
                                 "override this. The game file is unchanged.")
-                     .arg(shownPath(path), game_file::kBatchProgramName)
-                     .arg(pid);
+                     .arg(shownPath(path), game_file::kBatchProgramName, QString::number(pid));
         return false;
     };
     if (!options.dryRun) {
@@ -105,8 +127,7 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
             const QString why =
                 QStringLiteral("The game file %1 is open in the editor (process %2), and its "
                                "next Save would undo these changes.")
-                    .arg(shownPath(path))
-                    .arg(lock.holderPid());
+                    .arg(shownPath(path), QString::number(lock.holderPid()));
             if (!options.force) {
                 *error = why + QStringLiteral(" Close it there and try again, or give --force "
                                               "to apply the changes anyway. The game file is "
@@ -117,6 +138,25 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
                                                       "before you save there."));
         } break;
         }
+    }
+    if (batchLock.isTaken()) {
+        // No run holds the batch lock but this one: private files of this game file's are left
+        // from a run that was ended before it could remove them.
+        QStringList kept;
+        const QStringList removed = private_copy::removeLeftovers(path, &kept);
+        const QString folder = shownPath(QFileInfo(path).absolutePath());
+        if (!removed.isEmpty())
+            report->notes.append(
+                QStringLiteral("Removed %1 left in %2 by an earlier run on this game file that "
+                               "was ended before it could clean up: %3.")
+                    .arg(counted(removed.size(), QStringLiteral("private file")), folder,
+                         removed.join(QStringLiteral(", "))));
+        if (!kept.isEmpty())
+            report->notes.append(
+                QStringLiteral("%1 left in %2 by an earlier run could not be removed: %3; delete "
+                               "them by hand.")
+                    .arg(counted(kept.size(), QStringLiteral("private file")), folder,
+                         kept.join(QStringLiteral(", "))));
     }
     const QString editorCopy = CompressionTool::outputPath(Direction::Unpack, path);
     if (lock.isTaken() && QFileInfo::exists(editorCopy)) {
@@ -135,7 +175,7 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
                      options.dryRun ? PrivateCopy::Place::TemporaryFolder
                                     : PrivateCopy::Place::GameFileFolder,
                      options.toolTimeoutMs);
-    bool ok = applyThroughCopy(copy, path, changes, options, report, error);
+    bool ok = applyThroughCopy(copy, path, changes, source, options, report, error);
     if (!ok)
         *error += QStringLiteral(" The game file %1 is unchanged.").arg(shownPath(path));
     QString left;

@@ -2,14 +2,11 @@
 
 #include "private_copy.h"
 #include "tables/team_changes.h"
-#include "team_data_layout.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 // What zelmor-teams does to a game file: unpack it into a private working copy, read the teams,
 // write a table of changes into it (tables::writeChanges, the editor's own writers), pack, check
@@ -39,6 +36,21 @@ struct ApplyReport
     QString leftBehind;
 };
 
+// Whether gameFile is a packed game file by its header (and a regular file), before anything else
+// is done with it: no lock is taken and no source read for a file that is none. source: the
+// other file named (an apply's source), when there is one: a game file there says the arguments
+// may be swapped. False with *error, which names the file, says what to do and that nothing was
+// changed.
+bool checkGameFile(const QString &gameFile, const QString &source, QString *error);
+
+// Another game file that the changes come from (tables::rowsFromGameFile), and its unpacked data:
+// its teams must be like the game file's (team_source::checkHoldsTeams).
+struct SourceGameFile
+{
+    QString path;
+    QByteArray unpacked;
+};
+
 // Applies checked changes to the game file, all or nothing: a new value that cannot be written
 // (tables::checkValues against the unpacked game file) fails the run with report->problems;
 // tables::writeChanges writes them into the private copy (a dry run only compares,
@@ -53,10 +65,15 @@ struct ApplyReport
 // replacements must never race); a dry run takes no lock. A working copy GAME_FILE.unzlib without
 // a live lock is no open editor: it is left alone, with a note. False with *error (naming the
 // file or the tool's command) on any failure or interruption; the game file is then unchanged.
-// The private files are removed on every path.
+// The private files are removed on every path; those that an earlier run on the game file left
+// when it was ended are removed once the batch lock is taken, with a note.
+//
+// The caller has checked the game file first (checkGameFile). source: another game file that
+// the changes come from, refused before any change is planned when its teams are not like the
+// game file's; null for a table.
 bool applyChanges(const QString &gameFile, const QString &toolPath,
                   const QList<tables::TeamChange> &changes, const ApplyOptions &options,
-                  ApplyReport *report, QString *error);
+                  ApplyReport *report, QString *error, const SourceGameFile *source = nullptr);
 
 // The closing line of an apply or a dry run. sourceGameFile: the game file the changes were taken
 // from, empty for a table; only: the kinds of field that were taken (--only), at least one.

@@ -15,9 +15,6 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-
-#include <csignal>
 
 using namespace zelmor::batch;
 using namespace zelmor::tables;
@@ -85,8 +82,10 @@ int usageError(const QString &message)
 
 int list(const QString &gameFile, const QString &format)
 {
-    QList<zelmor::layout::Team> teams;
     QString error;
+    if (!checkGameFile(gameFile, QString(), &error))
+        return exitFailed(error);
+    QList<zelmor::layout::Team> teams;
     QString leftBehind;
     const bool ok = listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &teams,
                               &error, &leftBehind);
@@ -98,27 +97,28 @@ int list(const QString &gameFile, const QString &format)
                               : format == QLatin1String("json") ? formatJson(teams)
                                                                 : formatTable(teams);
     if (!print(Stream::Output, listed))
-        return exitOutputLost(QStringLiteral("The list"));
+        return exitOutputLost(
+            QStringLiteral("The list"),
+            QStringLiteral("%1 was left untouched.").arg(zelmor::shownPath(gameFile)));
     return kDone;
 }
 
-// A source refused for its problems: the summary, then the first problems a line each.
-int refuse(const QString &sourceFile, const TableProblems &problems, const QString &gameFile,
-           ProblemPlaces places)
+// A table refused for its problems: the summary, then the first problems a line each.
+int refuse(const QString &tableFile, const TableProblems &problems, const QString &gameFile)
 {
     const QStringList lines =
-        refusalLines(zelmor::shownPath(sourceFile), problems, zelmor::shownPath(gameFile), places);
+        refusalLines(zelmor::shownPath(tableFile), problems, zelmor::shownPath(gameFile));
     exitFailed(lines.first());
     for (qsizetype i = 1; i < lines.size(); ++i)
         printLine(Stream::Error, lines.at(i));
     return kFailed;
 }
 
-// The kinds of field that --only names (a comma-separated subset of name,short,slot). False,
-// with *error, when it names another or none.
+// Adds the kinds of field that one --only names (a comma-separated subset of name,short,slot) to
+// *choice: given more than once, --only takes every kind that any of them names. False, with
+// *error, when it names another or none.
 bool readFieldChoice(const QString &list, FieldChoice *choice, QString *error)
 {
-    *choice = FieldChoice{false, false, false};
     if (list.trimmed().isEmpty()) {
         *error = QStringLiteral("--only names no field: name any of name, short and slot, "
                                 "separated by commas.");
@@ -143,10 +143,12 @@ bool readFieldChoice(const QString &list, FieldChoice *choice, QString *error)
 }
 
 // The rows a source gives: a table's as it reads them, or, for another game file, every team's
-// values (read through a private copy), which change every field in which its teams differ.
-// False after the run has been ended (the status in *status).
+// fields as they stand (read through a private copy), which change every field in which its teams
+// differ; *gameFileSource then holds its unpacked data, whose teams are checked against the game
+// file's. False after the run has been ended (the status in *status).
 bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &source,
-                    const ApplyOptions &options, QList<TeamChange> *rows, int *status)
+                    const ApplyOptions &options, QList<TeamChange> *rows,
+                    SourceGameFile *gameFileSource, int *status)
 {
     using zelmor::team_source::Kind;
     QString error;
@@ -154,24 +156,24 @@ bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &
         TableProblems problems;
         if (readChanges(source.bytes, rows, &problems))
             return true;
-        *status = refuse(source.path, problems, gameFile, ProblemPlaces::TableLines);
+        *status = refuse(source.path, problems, gameFile);
         return false;
     }
-    QList<zelmor::layout::Team> teams;
+    QByteArray unpacked;
     QString leftBehind;
     const bool ok = zelmor::private_copy::readSourceTeams(
-        source.path, source.bytes, zelmor::CompressionTool::defaultProgramPath(), &teams, &error,
+        source.path, source.bytes, zelmor::CompressionTool::defaultProgramPath(), &unpacked, &error,
         &leftBehind, options.toolTimeoutMs);
     if (const int signal = interruptingSignal()) {
         *status = exitInterrupted(signal, gameFile, false, leftBehind);
         return false;
     }
     if (!ok) {
-        *status = exitFailed(
-            error + QStringLiteral(" Nothing was written to %1.").arg(zelmor::shownPath(gameFile)));
+        *status = exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
         return false;
     }
-    *rows = rowsFromTeams(teams);
+    *rows = rowsFromGameFile(unpacked);
+    *gameFileSource = {source.path, std::move(unpacked)};
     return true;
 }
 
@@ -180,8 +182,9 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
 {
     using zelmor::team_source::Kind;
     QString error;
-    // A game file that is missing, or no file, is said before a source is read and unpacked.
-    if (!zelmor::user_file::checkIsFile(gameFile, QStringLiteral("The game file"), &error))
+    // A game file that is missing, no file or no game file (the arguments swapped) is said before
+    // a source is read and unpacked, and before any lock is taken.
+    if (!checkGameFile(gameFile, sourceFile, &error))
         return exitFailed(error);
     // Taken from itself, a game file changes in nothing: said at once, nothing unpacked.
     if (zelmor::user_file::isSameFile(sourceFile, gameFile)) {
@@ -189,27 +192,32 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
             QStringLiteral("Nothing to change: %1 names the game file %2 itself; it was left "
                            "untouched.")
                 .arg(zelmor::shownPath(sourceFile), zelmor::shownPath(gameFile));
-        return printLine(Stream::Output, done) ? kDone
-                                               : exitOutputLost(QStringLiteral("The closing line"));
+        return printLine(Stream::Output, done)
+                   ? kDone
+                   : exitOutputLost(
+                         QStringLiteral("The closing line"),
+                         QStringLiteral("%1 was left untouched.").arg(zelmor::shownPath(gameFile)));
     }
     zelmor::team_source::Source source;
     if (!zelmor::team_source::readSource(sourceFile, &source, &error))
-        return exitFailed(
-            error + QStringLiteral(" Nothing was written to %1.").arg(zelmor::shownPath(gameFile)));
-    const ProblemPlaces places =
-        source.kind == Kind::GameFile ? ProblemPlaces::GameFileTeams : ProblemPlaces::TableLines;
+        return exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
     QList<TeamChange> rows;
+    SourceGameFile gameFileSource;
     int status = kDone;
-    if (!readSourceRows(gameFile, source, options, &rows, &status))
+    if (!readSourceRows(gameFile, source, options, &rows, &gameFileSource, &status))
         return status;
     const QList<TeamChange> changes = onlyFields(rows, only);
 
     ApplyReport report;
-    const bool ok = applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes,
-                                 options, &report, &error);
+    const bool ok =
+        applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes, options,
+                     &report, &error, source.kind == Kind::GameFile ? &gameFileSource : nullptr);
     const bool replaced = ok && !options.dryRun && !report.changes.isEmpty();
     if (const int signal = interruptingSignal())
         return exitInterrupted(signal, gameFile, replaced, report.leftBehind);
+    const QString done = (replaced ? QStringLiteral("The changes were made in %1.")
+                                   : QStringLiteral("%1 was left untouched."))
+                             .arg(zelmor::shownPath(gameFile));
     // A note is a warning (an editor whose next Save would undo the changes): lost, it fails the
     // run as lost output does, though there is nowhere left to say so.
     bool notesTold = true;
@@ -217,12 +225,9 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
         notesTold =
             printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note) && notesTold;
     if (!ok && !report.problems.isEmpty())
-        return refuse(sourceFile, report.problems, gameFile, places);
+        return refuse(sourceFile, report.problems, gameFile);
     if (!ok)
         return exitFailed(error);
-    const QString done = (replaced ? QStringLiteral("The changes were made in %1.")
-                                   : QStringLiteral("%1 was left untouched."))
-                             .arg(zelmor::shownPath(gameFile));
     if (options.dryRun) {
         for (const FieldChange &change : report.changes) {
             if (!printLine(Stream::Output, describeChange(change)))
@@ -239,6 +244,9 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
 
 int main(int argc, char **argv)
 {
+    // A reader that has gone (a closed pipe) makes a write fail, which is told as output lost,
+    // rather than ending the program where it stands, after the game file may have changed.
+    zelmor::ignoreBrokenPipes();
     QCoreApplication application(argc, argv);
     // Asked to end (Ctrl+C, a script's timeout, a closed terminal), the program stops the tool
     // and ends as a failure ends: private files and lock removed, the game file as it was.
@@ -262,8 +270,10 @@ int main(int argc, char **argv)
                        "      an empty cell keeps the value. It may be UTF-8 or Windows-1252, "
                        "with\n"
                        "      , or ; between the cells; 'list --format csv' writes one.\n"
-                       "      A game file gives every field in which its teams differ: with\n"
-                       "      --dry-run this compares two game files. It is only read.\n\n"
+                       "      A game file gives every field in which its teams differ, as its\n"
+                       "      bytes stand (a restore is exact): with --dry-run this compares\n"
+                       "      two game files. It is only read, and must hold teams as GAME_FILE\n"
+                       "      does (unpack to as many bytes, most names read as names).\n\n"
                        "Exit status: 0 done, 1 refused or failed, 2 usage error."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -281,7 +291,8 @@ int main(int argc, char **argv)
     const QCommandLineOption onlyOption(
         QStringLiteral("only"),
         QStringLiteral("apply: take only these kinds of field, a comma-separated subset of "
-                       "name,short,slot (default: all)."),
+                       "name,short,slot (default: all). Given more than once, every kind "
+                       "named is taken."),
         QStringLiteral("fields"));
     parser.addOptions({formatOption, dryRunOption, forceOption, onlyOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or apply."));
@@ -313,8 +324,8 @@ int main(int argc, char **argv)
             return usageError(QStringLiteral("list takes one game file."));
         const QString format = parser.value(formatOption);
         if (!QStringList{"table", "csv", "json"}.contains(format))
-            return usageError(
-                QStringLiteral("Unknown format \"%1\": use table, csv or json.").arg(format));
+            return usageError(QStringLiteral("Unknown format %1: use table, csv or json.")
+                                  .arg(zelmor::quotedText(format)));
         if (parser.isSet(dryRunOption) || parser.isSet(forceOption) || parser.isSet(onlyOption))
             return usageError(QStringLiteral("--dry-run, --force and --only belong to apply."));
         return list(arguments.at(1), format);
@@ -327,13 +338,17 @@ int main(int argc, char **argv)
             return usageError(QStringLiteral("--format belongs to list."));
         FieldChoice only;
         QString error;
-        if (parser.isSet(onlyOption) && !readFieldChoice(parser.value(onlyOption), &only, &error))
-            return usageError(error);
+        if (parser.isSet(onlyOption)) {
+            only = FieldChoice{false, false, false};
+            for (const QString &list : parser.values(onlyOption)) {
+                if (!readFieldChoice(list, &only, &error))
+                    return usageError(error);
+            }
+        }
         return apply(arguments.at(1), arguments.at(2), only,
                      {parser.isSet(dryRunOption), parser.isSet(forceOption)});
     }
-    return usageError(
-        command.isEmpty()
-            ? QStringLiteral("Name a command: list or apply.")
-            : QStringLiteral("Unknown command \"%1\": use list or apply.").arg(command));
+    return usageError(command.isEmpty() ? QStringLiteral("Name a command: list or apply.")
+                                        : QStringLiteral("Unknown command %1: use list or apply.")
+                                              .arg(zelmor::quotedText(command)));
 }

@@ -172,15 +172,15 @@ bool writeChangedGameFile(const QTemporaryDir &dir, int round, const QString &pa
 }
 
 // Reads another game file's teams as the window does: without blocking, through the tool.
-bool readSourceTeams(const zelmor::team_source::Source &source, QList<zelmor::layout::Team> *teams)
+bool readSourceTeams(const zelmor::team_source::Source &source, QByteArray *unpacked)
 {
     zelmor::SourceTeamsReader reader(kTool);
     QEventLoop loop;
     bool ok = false;
     QObject::connect(&reader, &zelmor::SourceTeamsReader::finished, &loop,
-                     [&](bool done, const QList<zelmor::layout::Team> &read) {
+                     [&](bool done, const QByteArray &read) {
                          ok = done;
-                         *teams = read;
+                         *unpacked = read;
                          loop.quit();
                      });
     QString error;
@@ -208,11 +208,11 @@ void importFromGameFileToReloaded(benchmark::State &state)
                  [&](int round, const zelmor::WorkingCopy &copy, const zelmor::TeamTable &table,
                      zelmor::team_import::ImportPlan *plan, QString *error) {
                      zelmor::team_source::Source source;
-                     QList<zelmor::layout::Team> teams;
+                     QByteArray unpacked;
                      return zelmor::team_import::readSource(sources[round], copy, &source, error) &&
                             source.kind == zelmor::team_source::Kind::GameFile &&
-                            readSourceTeams(source, &teams) &&
-                            zelmor::team_import::planGameFile(sources[round], teams, copy, table,
+                            readSourceTeams(source, &unpacked) &&
+                            zelmor::team_import::planGameFile(sources[round], unpacked, copy, table,
                                                               plan, error);
                  });
 }

@@ -177,8 +177,7 @@ bool CompressionTool::run(Direction direction, const QString &input, QString *er
         const bool clean = abandon(0, &left);
         *error = overTime ? QStringLiteral("The compression tool did not finish within %1 seconds "
                                            "and was stopped: %2")
-                                .arg(timeoutMs / 1000.0)
-                                .arg(command)
+                                .arg(QString::number(timeoutMs / 1000.0), command)
                           : QStringLiteral("The compression tool was stopped while running %1: "
                                            "the program was asked to end.")
                                 .arg(command);
@@ -283,8 +282,7 @@ bool CompressionTool::abandon(int msecs, QString *error)
         if (error)
             *error = QStringLiteral("The compression tool (process %1) could not be ended and "
                                     "may still write beside %2.")
-                         .arg(pid)
-                         .arg(shownPath(m_expectedOutput));
+                         .arg(QString::number(pid), shownPath(m_expectedOutput));
         return false;
     }
     const QStringList left = removeLeftovers();
@@ -322,7 +320,9 @@ void CompressionTool::onFinished(int exitCode, QProcess::ExitStatus status)
 {
     // Only the tail is kept, so a tool that floods its error output cannot take the program's
     // memory with it.
-    const QString details = QString::fromLocal8Bit(m_errors->tail()).trimmed();
+    QString details = QString::fromLocal8Bit(m_errors->tail()).trimmed();
+    if (!m_privateInput.isEmpty())
+        details.replace(m_privateInput, m_shownInput);
     // The tool's own words may end without a full stop ("... then try again"), and callers append
     // sentences of their own to this message.
     const bool ended = details.isEmpty() || details.endsWith(QLatin1Char('.')) ||
@@ -351,7 +351,9 @@ void CompressionTool::onFinished(int exitCode, QProcess::ExitStatus status)
     } else if (!QFileInfo::exists(m_expectedOutput)) {
         emitFinished(false, QStringLiteral("The compression tool ended without writing %1 "
                                            "while running %2.")
-                                    .arg(shownPath(m_expectedOutput), commandLine()) +
+                                    .arg(m_privateInput.isEmpty() ? shownPath(m_expectedOutput)
+                                                                  : QStringLiteral("its output"),
+                                         commandLine()) +
                                 said);
     } else {
         emitFinished(true, QString());
@@ -385,7 +387,10 @@ QString CompressionTool::commandLine() const
 {
     QStringList parts{quoted(shownPath(m_programPath))};
     for (const QString &argument : m_process->arguments())
-        parts.append(quoted(argument));
+        parts.append(quoted(argument == m_privateInput && !m_privateInput.isEmpty() ? m_shownInput
+                                                                                    : argument));
+    if (!m_privateInput.isEmpty())
+        return parts.join(QLatin1Char(' ')) + QStringLiteral(" on a private copy");
     return parts.join(QLatin1Char(' ')) + QStringLiteral(" in ") +
            shownPath(m_process->workingDirectory());
 }

@@ -61,6 +61,14 @@ public:
     // How the tool's window shows on the next starts (Windows only; a console program there).
     // By default it has none, as a program run from a console expects.
     void setWindow(ToolWindow window) { m_window = window; }
+    // When the tool works on a private copy of a user's file: the copy's bare name (as the tool
+    // gets it) and how messages name the file it is a copy of. Messages then name that file,
+    // never the copy or its folder, whose names mean nothing to the user.
+    void nameInputAs(const QString &privateName, const QString &shown)
+    {
+        m_privateInput = privateName;
+        m_shownInput = shown;
+    }
 
     // Starts the tool with arguments in workingFolder. False, with *error naming the tool, when
     // a run is under way, the tool is missing, or the stale output cannot be removed; finished()
@@ -117,6 +125,8 @@ private:
     QString commandLine() const;
 
     QString m_programPath;
+    QString m_privateInput;
+    QString m_shownInput;
     std::optional<ToolWindow> m_window;
     QProcess *m_process = nullptr;
     QString m_expectedOutput;

@@ -12,7 +12,6 @@
 #include <QSysInfo>
 #include <QThread>
 
-#include <filesystem>
 #include <system_error>
 
 namespace zelmor::game_file {
@@ -179,14 +178,6 @@ bool Lock::isTaken() const
     return m_lock != nullptr;
 }
 
-bool isSameFile(const QString &first, const QString &second)
-{
-    std::error_code failed;
-    const bool same = std::filesystem::equivalent(QFileInfo(first).filesystemFilePath(),
-                                                  QFileInfo(second).filesystemFilePath(), failed);
-    return same && !failed;
-}
-
 bool checkReplaceable(const QString &gameFile, QString *error)
 {
     const QString why = whyNotReplaceable(gameFile);
@@ -213,9 +204,8 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
         return fail(error, fault, Fault::WorkingCopy, r.gameFile,
                     QStringLiteral("the working copy %1 changed while it was packed (%2 bytes, "
                                    "it had %3)")
-                        .arg(shownPath(r.workingCopy))
-                        .arg(unpacked.size())
-                        .arg(r.workingCopySize));
+                        .arg(shownPath(r.workingCopy), QString::number(unpacked.size()),
+                             QString::number(r.workingCopySize)));
     // Read once: what is checked here is what goes into the game file, whatever happens to the
     // packed file meanwhile.
     QFile source(r.packedResult);

@@ -91,10 +91,6 @@ private:
     Holder m_holder = Holder::Editor;
 };
 
-// Whether two paths name one existing file (a link and its target, another spelling of the same
-// name, a second hard link). False when either does not exist.
-bool isSameFile(const QString &first, const QString &second);
-
 // The same check that replaceChecked makes of the game file before it writes: it exists (a
 // link's target included) and its owner may write it. False, with *error naming the file and
 // ending in a full stop, otherwise.

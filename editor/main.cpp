@@ -10,6 +10,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Its help or a failure told to a reader that has gone must not kill it.
+    zelmor::ignoreBrokenPipes();
     zelmor::chooseFontEngine();
     QApplication app(argc, argv);
     zelmor::describeApplication();

@@ -379,6 +379,11 @@ void MainWindow::updateEnabled()
     m_importTeams->setEnabled(editable);
     m_exportTeams->setEnabled(editable);
     m_open->setEnabled(!m_copy.isBusy() && !reading);
+    // What the import will compare against must stay as it is until its preview.
+    for (QWidget *control :
+         {static_cast<QWidget *>(m_list), static_cast<QWidget *>(m_name),
+          static_cast<QWidget *>(m_shortName), static_cast<QWidget *>(m_chooser)})
+        control->setEnabled(!reading);
 }
 
 void MainWindow::onTeamRowChanged(int row)
@@ -491,8 +496,7 @@ void MainWindow::importTeams(const QString &sourceFile)
     m_lastSource = sourceFile;
     if (source.kind == team_source::Kind::GameFile) {
         if (!m_sourceReader.start(source, &error)) {
-            report(error +
-                   QStringLiteral(" Nothing was written to %1.").arg(shownPath(m_copy.fileName())));
+            report(error + team_source::nothingWritten(m_copy.fileName()));
             return;
         }
         showStatus(kWorking);
@@ -507,19 +511,18 @@ void MainWindow::importTeams(const QString &sourceFile)
     previewImport(std::move(plan));
 }
 
-void MainWindow::onSourceRead(bool ok, const QList<layout::Team> &teams, const QString &error)
+void MainWindow::onSourceRead(bool ok, const QByteArray &unpacked, const QString &error)
 {
     if (m_message->toolTip() == kWorking)
         showStatus(QString());
     updateEnabled();
     if (!ok) {
-        report(error +
-               QStringLiteral(" Nothing was written to %1.").arg(shownPath(m_copy.fileName())));
+        report(error + team_source::nothingWritten(m_copy.fileName()));
         return;
     }
     team_import::ImportPlan plan;
     QString why;
-    if (!team_import::planGameFile(m_sourceReader.sourceFile(), teams, m_copy, m_table, &plan,
+    if (!team_import::planGameFile(m_sourceReader.sourceFile(), unpacked, m_copy, m_table, &plan,
                                    &why)) {
         report(why);
         return;

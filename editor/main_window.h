@@ -122,7 +122,7 @@ private:
     void onRelink();
     void onFailed(const QString &message);
     void onCopiedBack();
-    void onSourceRead(bool ok, const QList<layout::Team> &teams, const QString &error);
+    void onSourceRead(bool ok, const QByteArray &unpacked, const QString &error);
     // Previews a planned import and, applied, starts it.
     void previewImport(team_import::ImportPlan plan);
     // While another game file's teams are being read: reports that the user should wait before

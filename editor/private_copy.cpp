@@ -6,9 +6,11 @@
 #include "tables/team_changes.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -46,7 +48,39 @@ bool copyInto(QFile &source, QFileDevice &target, QString *error)
     return true;
 }
 
+const QString kPrivateSuffix = QStringLiteral(".tmp");
+
+// The start of the name of every private copy of gameFile: "zelmor-teams-", a tag of the game
+// file's name, "-". The tag tells the private files of one game file from those of another in
+// the same folder, so that a run on one never takes the other's for left over.
+QString privatePrefix(const QString &gameFile)
+{
+    const QByteArray name = QFileInfo(gameFile).fileName().toLower().toUtf8();
+    const QByteArray tag = QCryptographicHash::hash(name, QCryptographicHash::Sha1).toHex().left(8);
+    return QStringLiteral("zelmor-teams-%1-").arg(QString::fromLatin1(tag));
+}
+
 } // namespace
+
+QStringList removeLeftovers(const QString &gameFile, QStringList *kept)
+{
+    const QFileInfo game(gameFile);
+    const QDir folder = game.absoluteDir();
+    // The copy, what the tool unpacked and packed from it, and the tool's unfinished files.
+    const QRegularExpression pattern(
+        QStringLiteral("^%1[A-Za-z0-9]{6}%2(\\.unzlib(\\.zlib)?)?(\\.[A-Za-z0-9]{6})?$")
+            .arg(QRegularExpression::escape(privatePrefix(gameFile)),
+                 QRegularExpression::escape(kPrivateSuffix)));
+    QStringList removed;
+    const QStringList names =
+        folder.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &name : names) {
+        if (!pattern.match(name).hasMatch())
+            continue;
+        (QFile::remove(folder.filePath(name)) ? removed : *kept).append(name);
+    }
+    return removed;
+}
 
 void interrupt(int signal)
 {
@@ -122,13 +156,14 @@ bool PrivateCopy::makeFile(QFile *copy, QString *error)
     if (!makeFolder(&folder, error))
         return false;
     QString why;
-    if (!createUniqueFile(QDir(folder).filePath(QStringLiteral("zelmor-teams-")),
-                          QStringLiteral(".tmp"), copy, &why)) {
+    if (!createUniqueFile(QDir(folder).filePath(privatePrefix(m_gameFile)), kPrivateSuffix, copy,
+                          &why)) {
         *error = QStringLiteral("A private copy of the game file %1 cannot be made in %2: %3")
                      .arg(shownPath(m_gameFile), shownPath(folder), why);
         return false;
     }
     m_copy = copy->fileName();
+    m_tool.nameInputAs(QFileInfo(m_copy).fileName(), shownPath(m_gameFile));
     return true;
 }
 
@@ -252,22 +287,19 @@ QString PrivateCopy::leftBehind() const
 
 namespace {
 
-// The teams of the game file at path, read through a private copy in a temporary folder: made
-// from packed when it is not null (bytes of the file read already), else from the file.
-// nothingDone: the sentence that follows a failure.
-bool readTeamsThroughCopy(const QString &path, const QByteArray *packed, const QString &toolPath,
-                          int toolTimeoutMs, const QString &nothingDone, QList<layout::Team> *teams,
-                          QString *error, QString *leftBehind)
+// The game file at path, unpacked through a private copy in a temporary folder: made from packed
+// when it is not null (bytes of the file read already), else from the file. nothingDone: the
+// sentence that follows a failure.
+bool unpackThroughCopy(const QString &path, const QByteArray *packed, const QString &toolPath,
+                       int toolTimeoutMs, const QString &nothingDone, QByteArray *unpacked,
+                       QString *error, QString *leftBehind)
 {
     leftBehind->clear();
     PrivateCopy copy(path, toolPath, PrivateCopy::Place::TemporaryFolder, toolTimeoutMs);
-    QByteArray unpacked;
     const bool ok = (packed ? copy.makeCopy(*packed, error) : copy.makeCopy(error)) &&
-                    copy.unpackCopy(&unpacked, error);
+                    copy.unpackCopy(unpacked, error);
     if (!ok)
         *error += QLatin1Char(' ') + nothingDone;
-    if (ok)
-        *teams = layout::readTeams(unpacked);
     QString left;
     const bool clean = copy.cleanUp(&left);
     *leftBehind = copy.leftBehind();
@@ -286,10 +318,14 @@ bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::T
     leftBehind->clear();
     if (!user_file::checkIsFile(gameFile, QStringLiteral("The game file"), error))
         return false;
-    return readTeamsThroughCopy(gameFile, nullptr, toolPath, toolTimeoutMs,
-                                QStringLiteral("Nothing was listed; the game file %1 is as it was.")
-                                    .arg(shownPath(gameFile)),
-                                teams, error, leftBehind);
+    QByteArray unpacked;
+    if (!unpackThroughCopy(gameFile, nullptr, toolPath, toolTimeoutMs,
+                           QStringLiteral("Nothing was listed; the game file %1 is as it was.")
+                               .arg(shownPath(gameFile)),
+                           &unpacked, error, leftBehind))
+        return false;
+    *teams = layout::readTeams(unpacked);
+    return true;
 }
 
 QString sourceUntouched(const QString &sourceFile)
@@ -299,11 +335,10 @@ QString sourceUntouched(const QString &sourceFile)
 }
 
 bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
-                     QList<layout::Team> *teams, QString *error, QString *leftBehind,
-                     int toolTimeoutMs)
+                     QByteArray *unpacked, QString *error, QString *leftBehind, int toolTimeoutMs)
 {
-    return readTeamsThroughCopy(sourceFile, &packed, toolPath, toolTimeoutMs,
-                                sourceUntouched(sourceFile), teams, error, leftBehind);
+    return unpackThroughCopy(sourceFile, &packed, toolPath, toolTimeoutMs,
+                             sourceUntouched(sourceFile), unpacked, error, leftBehind);
 }
 
 } // namespace zelmor::private_copy

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // Unpacked copies of game files that only this program uses, made through the one tool runner:
 // zelmor-teams reads and edits the game file through one, and both programs read another game
@@ -27,6 +28,14 @@ void interrupt(int signal);
 int interruptingSignal();
 // Whether a signal has asked the program to end; *error then says so.
 bool askedToEnd(QString *error);
+
+// Removes the private files that a run on gameFile left in its folder when it was ended before
+// it could remove them (killed, a crash, a power cut): its copy, what the tool unpacked and
+// packed from it, the tool's unfinished files. Only for a caller that holds the game file's batch
+// lock (game_file::LockKind::Batch), which every run holds while its private files are there:
+// the run that left them is gone. Copies of other game files in the folder are told apart by
+// their names and left alone. Returns the names removed; *kept receives those that could not be.
+QStringList removeLeftovers(const QString &gameFile, QStringList *kept);
 
 // An unpacked copy of a game file that only this program uses: the game file is copied to a new
 // name and the tool unpacks that copy, so the editor's working copy (GAME_FILE.unzlib) is never
@@ -103,12 +112,13 @@ bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::T
 // What follows a failed read of a source's teams: that the source is as it was.
 QString sourceUntouched(const QString &sourceFile);
 
-// Reads the teams of another game file, a source of changes, through a private copy in a
-// temporary folder made from packed (its bytes, read by the caller and checked to be a packed game
-// file). sourceFile is only named in messages: it is never written, locked or unpacked beside
-// itself. *leftBehind as for listTeams().
+// Unpacks another game file, a source of changes, through a private copy in a temporary folder
+// made from packed (its bytes, read by the caller and checked to be a packed game file):
+// *unpacked receives its unpacked data, whose teams tables::rowsFromGameFile takes once
+// team_source::checkHoldsTeams has found them teams. sourceFile is only named in messages: it is
+// never written, locked or unpacked beside itself. *leftBehind as for listTeams().
 bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
-                     QList<layout::Team> *teams, QString *error, QString *leftBehind,
+                     QByteArray *unpacked, QString *error, QString *leftBehind,
                      int toolTimeoutMs = kToolTimeoutMs);
 
 } // namespace zelmor::private_copy

@@ -50,7 +50,7 @@ QString quotedText(const QString &text)
 
 QString counted(qsizetype count, const QString &thing)
 {
-    return QStringLiteral("%1 %2%3").arg(count).arg(thing, count == 1 ? "" : "s");
+    return QStringLiteral("%1 %2%3").arg(QString::number(count), thing, count == 1 ? "" : "s");
 }
 
 } // namespace zelmor

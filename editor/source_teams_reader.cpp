@@ -46,25 +46,33 @@ void SourceTeamsReader::onToolFinished(bool ok, const QString &toolError)
     QString error = toolError;
     QByteArray unpacked;
     ok = ok && m_copy->readUnpacked(&unpacked, &error);
-    QList<layout::Team> teams;
-    if (ok)
-        teams = layout::readTeams(unpacked);
-    else
+    if (!ok)
         error += QLatin1Char(' ') + private_copy::sourceUntouched(m_sourceFile);
     QString left;
     if (!m_copy->cleanUp(&left)) {
         error = ok ? left : error + QLatin1Char(' ') + left;
         ok = false;
     }
-    // The copy goes once the tool's signal has returned: it owns the tool that is emitting.
+    // Told once the tool's signal has returned and the copy, which owns the emitting tool, is
+    // gone: a receiver may open a dialog with an event loop of its own, and no process of the
+    // tool's is then on the stack beneath it.
+    m_telling = ++m_reads;
     QMetaObject::invokeMethod(
-        this, [done = std::shared_ptr<private_copy::PrivateCopy>(std::move(m_copy))] {},
+        this,
+        [this, read = m_reads, ok, unpacked = std::move(unpacked), error,
+         done = std::shared_ptr<private_copy::PrivateCopy>(std::move(m_copy))]() mutable {
+            done.reset();
+            if (m_telling != read)
+                return; // abandoned meanwhile
+            m_telling = 0;
+            emit finished(ok, unpacked, error);
+        },
         Qt::QueuedConnection);
-    emit finished(ok, teams, error);
 }
 
 bool SourceTeamsReader::abandon(int msecs, QString *error)
 {
+    m_telling = 0;
     if (!m_copy)
         return true;
     disconnect(&m_copy->tool(), nullptr, this, nullptr);

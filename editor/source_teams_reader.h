@@ -31,7 +31,7 @@ public:
     // Starts reading source, which must be a game file. False, with *error, when a read is under
     // way, the private copy cannot be made or the tool cannot be started; nothing then stays.
     bool start(const team_source::Source &source, QString *error);
-    bool isRunning() const { return m_copy != nullptr; }
+    bool isRunning() const { return m_copy != nullptr || m_telling != 0; }
     // The source being read, or read last.
     QString sourceFile() const { return m_sourceFile; }
 
@@ -41,9 +41,11 @@ public:
     bool abandon(int msecs, QString *error);
 
 signals:
-    // ok: teams holds the source's teams. Else error says what went wrong and that the source is
-    // as it was. The private files are gone, or error says which stay.
-    void finished(bool ok, const QList<zelmor::layout::Team> &teams, const QString &error);
+    // ok: unpacked holds the source's unpacked data (its teams: tables::rowsFromGameFile, once
+    // team_source::checkHoldsTeams has found them teams). Else error says what went wrong and
+    // that the source is as it was. The private files are gone, or error says which stay. Emitted
+    // from the event loop, after the tool's process and the private copy are gone.
+    void finished(bool ok, const QByteArray &unpacked, const QString &error);
 
 private:
     void onToolFinished(bool ok, const QString &toolError);
@@ -51,6 +53,10 @@ private:
     QString m_toolPath;
     QString m_sourceFile;
     std::unique_ptr<private_copy::PrivateCopy> m_copy;
+    // The read whose end is about to be told (finished() is queued), or 0; reads are counted so
+    // that the end of an abandoned read is never told.
+    quint64 m_telling = 0;
+    quint64 m_reads = 0;
 };
 
 } // namespace zelmor

@@ -69,9 +69,7 @@ QString tooShort(const QString &what, qint64 size, qint64 needed)
 {
     return QStringLiteral("%1 holds only %2 bytes, too few for team data ending at byte %3. "
                           "Open the game file again.")
-        .arg(what)
-        .arg(size)
-        .arg(needed);
+        .arg(what, QString::number(size), QString::number(needed));
 }
 
 bool checkedBytes(const QString &text, TextField field, QByteArray *bytes, QString *error)
@@ -130,8 +128,7 @@ QStringList textProblems(const QString &text, TextField field)
     QStringList found;
     if (text.size() > maxLength)
         found << QStringLiteral("The %1 %2 is too long: at most %3 characters fit.")
-                     .arg(what, quotedText(text))
-                     .arg(maxLength);
+                     .arg(what, quotedText(text), QString::number(maxLength));
     const qsizetype zero = text.indexOf(QChar(0));
     if (zero >= 0)
         found << QStringLiteral("The %1 holds a zero character at character %2, where the game "
@@ -176,6 +173,18 @@ quint8 readSlot(const QByteArray &data, int team)
 {
     Q_ASSERT(data.size() >= kMinWorkingCopySize && isTeamIndex(team));
     return static_cast<quint8>(data.at(slotOffset(team)));
+}
+
+QByteArray nameField(const QByteArray &data, int team)
+{
+    Q_ASSERT(data.size() >= kMinWorkingCopySize && isTeamIndex(team));
+    return data.mid(nameOffset(team), kNameFieldSize);
+}
+
+QByteArray shortNameField(const QByteArray &data, int team)
+{
+    Q_ASSERT(data.size() >= kMinWorkingCopySize && isTeamIndex(team));
+    return data.mid(shortNameOffset(team), kShortNameLength);
 }
 
 bool namePatch(int team, const QString &name, Patch *patch, QString *error)

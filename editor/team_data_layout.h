@@ -21,6 +21,8 @@ constexpr int kShortNameLength = 3;
 constexpr qint32 kLastClearedNameByte = 67;
 // Longer names would leave no zero byte in front of the short name, or run over it.
 constexpr int kMaxNameLength = 64;
+// The name's whole field: the record's bytes in front of the short name.
+constexpr qint32 kNameFieldSize = kShortNameInRecord;
 
 // Banner slot table: the first byte of each 12-byte entry is the team's slot, 0..255.
 constexpr qint32 kFirstSlotOffset = 54512;
@@ -89,6 +91,9 @@ QList<Team> readTeams(const QByteArray &data);
 QString readName(const QByteArray &data, int team);
 QString readShortName(const QByteArray &data, int team);
 quint8 readSlot(const QByteArray &data, int team);
+// The bytes of a whole field as they stand, what follows the first zero byte included.
+QByteArray nameField(const QByteArray &data, int team);
+QByteArray shortNameField(const QByteArray &data, int team);
 
 // One run of bytes that an edit puts at an offset of the working copy.
 struct Patch

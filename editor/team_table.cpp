@@ -35,9 +35,8 @@ bool TeamTable::load(const QString &workingCopyPath, QString *error)
     if (data.size() < layout::kMinWorkingCopySize) {
         *error = QStringLiteral("The unpacked game data %1 holds only %2 bytes, but the team "
                                 "tables need %3. Is it really the team data file?")
-                     .arg(shown)
-                     .arg(data.size())
-                     .arg(layout::kMinWorkingCopySize);
+                     .arg(shown, QString::number(data.size()),
+                          QString::number(layout::kMinWorkingCopySize));
         return false;
     }
     file.close();

@@ -84,9 +84,8 @@ bool WorkingCopy::checkEditable(const QString &action, QString *error) const
         *error = QStringLiteral("The working copy %1 has changed since it was loaded (%2 bytes, "
                                 "it had %3): another program wrote to it. Open the game file "
                                 "again; edits not yet saved are lost.")
-                     .arg(shownPath(workingCopyPath()))
-                     .arg(workingCopy.size())
-                     .arg(m_loadedSize);
+                     .arg(shownPath(workingCopyPath()), QString::number(workingCopy.size()),
+                          QString::number(m_loadedSize));
         return false;
     }
     return true;
@@ -134,7 +133,7 @@ bool WorkingCopy::open(const FilePicker &pick, QString *error)
     game_file::Lock lock;
     if (fileName != m_fileName) {
         // Its lock is ours already: another editor's message would name this very process.
-        if (!m_fileName.isEmpty() && game_file::isSameFile(fileName, m_fileName)) {
+        if (!m_fileName.isEmpty() && user_file::isSameFile(fileName, m_fileName)) {
             *error = QStringLiteral("The game file %1 is already open in this window, as %2. To "
                                     "unpack it afresh, open it by that name; nothing was "
                                     "changed.")
@@ -271,9 +270,8 @@ bool WorkingCopy::takeLock(game_file::Lock &lock, const QString &fileName, QStri
         if (lock.holder() == game_file::Lock::Holder::Batch)
             *error = QStringLiteral("The game file %1 is being changed by %2 (process %3 on %4). "
                                     "Try again when it has finished; nothing was changed.")
-                         .arg(shownPath(fileName), game_file::kBatchProgramName)
-                         .arg(lock.holderPid())
-                         .arg(host);
+                         .arg(shownPath(fileName), game_file::kBatchProgramName,
+                              QString::number(lock.holderPid()), host);
         else
             *error = QStringLiteral("The game file %1 is open in another editor (process %2 on "
                                     "%3). Close it there, then open it here; nothing was "

@@ -4,6 +4,7 @@
 
 #include "compression_tool.h"
 #include "platform/console.h"
+#include "platform/termination_signals.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,6 +24,8 @@ int exitFailed(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // A failure told to a reader that has gone is lost, but must not kill the program.
+    zelmor::ignoreBrokenPipes();
     // The event loop reads the tool's error output while run() waits for its end.
     QCoreApplication application(argc, argv);
 

@@ -80,6 +80,8 @@ private slots:
     void summaryUsesTheFieldsNames();
     void anotherCopysTeamsChangeWhatDiffers_data();
     void anotherCopysTeamsChangeWhatDiffers();
+    void anotherCopysFieldsGoBackAsTheirBytesStand_data();
+    void anotherCopysFieldsGoBackAsTheirBytesStand();
 };
 
 void TestTeamChanges::comparesAndWrites_data()
@@ -358,7 +360,7 @@ void TestTeamChanges::anotherCopysTeamsChangeWhatDiffers()
     const QByteArray target = teams().bytes();
     const QByteArray source =
         teams().name(20, "").shortName(21, QByteArray(3, '\0')).name(22, "New").slot(23, 7).bytes();
-    const QList<TeamChange> rows = zelmor::tables::rowsFromTeams(zelmor::layout::readTeams(source));
+    const QList<TeamChange> rows = zelmor::tables::rowsFromGameFile(source);
     // Every team, every value: applied to the source itself, they change nothing.
     QCOMPARE(rows.size(), zelmor::layout::kTeamCount);
     QList<FieldChange> found;
@@ -378,6 +380,79 @@ void TestTeamChanges::anotherCopysTeamsChangeWhatDiffers()
     QVERIFY2(zelmor::tables::compareChanges(target, rows, &every, &error), qPrintable(error));
     QCOMPARE(described(zelmor::tables::onlyFields(every, choice)), changes);
     QVERIFY(zelmor::tables::fieldsChanged(found) == choice);
+}
+
+void TestTeamChanges::anotherCopysFieldsGoBackAsTheirBytesStand_data()
+{
+    // Team 30 of another game file: the bytes at its record's start and its short name field
+    // (empty: as the builder has them); the kinds of field taken (as --only names them).
+    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QByteArray>("shortField");
+    QTest::addColumn<QString>("only");
+    const QByteArray escape("Esc\x1B[2J and tab\t");
+    // Names that game files people share do hold, though no one may type them.
+    QTest::newRow("a name of 66 characters") << QByteArray(66, 'L') + '\0' << QByteArray() << "";
+    QTest::newRow("a name of 69 characters, no zero before the short name")
+        << QByteArray(69, 'M') << QByteArray() << "";
+    QTest::newRow("control characters") << escape + '\0' << QByteArray() << "";
+    QTest::newRow("control characters, names only")
+        << escape + '\0' << QByteArray("X\x01Y") << "name";
+    QTest::newRow("bytes after the name's end")
+        << QByteArray("Short\0kept \x01 tail\0\0more", 23) << QByteArray() << "";
+    QTest::newRow("a short name with a control character, short names only") << QByteArray()
+                                                                             << QByteArray("\x07"
+                                                                                           "AB")
+                                                                             << "short";
+    QTest::newRow("a short name ended early, its last byte kept")
+        << QByteArray() << QByteArray("A\0Z", 3) << "";
+    QTest::newRow("an empty name") << QByteArray(1, '\0') << QByteArray() << "";
+}
+
+void TestTeamChanges::anotherCopysFieldsGoBackAsTheirBytesStand()
+{
+    // A restore from an untouched copy gives back exactly its bytes: the writing rules are for
+    // typed values, not for a game file's own.
+    QFETCH(QByteArray, record);
+    QFETCH(QByteArray, shortField);
+    QFETCH(QString, only);
+    const int team = 30;
+    using zelmor::layout::kNameFieldSize;
+    using zelmor::layout::nameOffset;
+    using zelmor::layout::shortNameOffset;
+    WorkingCopyBuilder builder = teams();
+    if (!record.isEmpty())
+        builder.rawRecord(team, record);
+    if (!shortField.isEmpty())
+        builder.shortName(team, shortField);
+    const QByteArray source = builder.bytes();
+    const QByteArray target = teams().bytes();
+    const QStringList kinds =
+        only.isEmpty() ? QStringList{"name", "short", "slot"} : only.split(',');
+    const zelmor::tables::FieldChoice choice{kinds.contains("name"), kinds.contains("short"),
+                                             kinds.contains("slot")};
+    const QList<TeamChange> rows =
+        zelmor::tables::onlyFields(zelmor::tables::rowsFromGameFile(source), choice);
+
+    TableProblems problems;
+    zelmor::tables::checkValues(target, rows, &problems);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.kept().value(0).message));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("working copy");
+    QVERIFY(zelmor::test::writeFile(path, target));
+    QList<FieldChange> written;
+    QString error;
+    QVERIFY2(zelmor::tables::writeChanges(path, rows, &written, &error), qPrintable(error));
+    QVERIFY(!written.isEmpty());
+    // The fields taken hold the source's bytes, whole; every other byte is the target's.
+    QByteArray expected = target;
+    if (choice.names)
+        expected.replace(nameOffset(team), kNameFieldSize,
+                         source.mid(nameOffset(team), kNameFieldSize));
+    if (choice.shortNames)
+        expected.replace(shortNameOffset(team), 3, source.mid(shortNameOffset(team), 3));
+    QCOMPARE(readFile(path), expected);
+    if (choice == zelmor::tables::FieldChoice())
+        QCOMPARE(readFile(path), source);
 }
 
 QTEST_GUILESS_MAIN(TestTeamChanges)

@@ -82,6 +82,8 @@ private slots:
     void choosingFieldsLimitsTheImport_data();
     void choosingFieldsLimitsTheImport();
     void gameFileSourceChangesWhereItsTeamsDiffer();
+    void gameFileSourceMustHoldTeams_data();
+    void gameFileSourceMustHoldTeams();
     void importRunsOneSaveCycle();
     void importRefusedWhenTheWorkingCopyChanged();
     void toolThatCannotStartTakesTheChangesBack();
@@ -541,13 +543,11 @@ void TestTeamImport::gameFileSourceChangesWhereItsTeamsDiffer()
 {
     openGame();
     const QString source = m_dir->filePath("other folder/unnamed_1165.bin");
-    QList<layout::Team> teams = layout::readTeams(m_teams);
-    teams[4].name = QStringLiteral("Córdoba");
-    teams[4].shortName = QStringLiteral("COR");
-    teams[200].slot = 3;
     QString error;
     team_import::ImportPlan plan;
-    QVERIFY2(team_import::planGameFile(source, teams, *m_copy, m_table, &plan, &error),
+    const QByteArray changed =
+        gameTeams().name(4, "C\xF3rdoba").shortName(4, "COR").slot(200, 3).bytes();
+    QVERIFY2(team_import::planGameFile(source, changed, *m_copy, m_table, &plan, &error),
              qPrintable(error));
     QCOMPARE(plan.sourceKind, zelmor::team_source::Kind::GameFile);
     QCOMPARE(plan.sourceRows.size(), layout::kTeamCount);
@@ -561,27 +561,93 @@ void TestTeamImport::gameFileSourceChangesWhereItsTeamsDiffer()
              qPrintable(summary));
 
     // Only names differ: the other kinds are not offered, and not taken.
-    teams = layout::readTeams(m_teams);
-    teams[4].name = QStringLiteral("Córdoba");
-    QVERIFY2(team_import::planGameFile(source, teams, *m_copy, m_table, &plan, &error),
+    QVERIFY2(team_import::planGameFile(source, gameTeams().name(4, "C\xF3rdoba").bytes(), *m_copy,
+                                       m_table, &plan, &error),
              qPrintable(error));
     QCOMPARE(plan.offered, (tables::FieldChoice{true, false, false}));
     QCOMPARE(plan.choice, plan.offered);
 
-    // A value the working copy cannot take is placed by team, not by line.
-    teams[6].name = QStringLiteral("Tab\tbed");
-    const QByteArray held = readFile(m_copy->workingCopyPath());
-    QVERIFY(!team_import::planGameFile(source, teams, *m_copy, m_table, &plan, &error));
-    QVERIFY2(error.contains("\nteam 6 (Team 6): the name \"Tab\\x09bed\"") &&
-                 error.contains("nothing was written to " + QDir::toNativeSeparators(m_game)),
+    // Values that no one may type, which game files hold, are offered as they stand: the
+    // preview, where the user may leave names out, is where they are seen.
+    const QByteArray odd = gameTeams()
+                               .name(6, "Tab\tbed")
+                               .name(7, QByteArray(66, 'L'))
+                               .shortName(9, "\x1B"
+                                             "AB")
+                               .bytes();
+    QVERIFY2(team_import::planGameFile(source, odd, *m_copy, m_table, &plan, &error),
              qPrintable(error));
-    QCOMPARE(readFile(m_copy->workingCopyPath()), held);
+    QCOMPARE(fieldsOf(plan.changes),
+             (QStringList{"6 name: Team 6 -> Tab\tbed", "7 name: Team 7 -> " + QString(66, 'L'),
+                          "9 short: 009 -> \x1B"
+                          "AB"}));
 
     // A game file's source is not read as a table.
     QVERIFY(QDir().mkpath(QFileInfo(source).path()));
     QVERIFY(writeFile(source, wesys_fixture::container(m_teams)));
     QVERIFY(!team_import::readTableImport(source, *m_copy, m_table, &plan, &error));
     QVERIFY2(error.contains("is a game file"), qPrintable(error));
+}
+
+void TestTeamImport::gameFileSourceMustHoldTeams_data()
+{
+    // The source's unpacked data; whether its teams are taken; what the refusal says.
+    QTest::addColumn<QByteArray>("unpacked");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<QString>("says");
+    const qsizetype size = WorkingCopyBuilder::kDefaultSize;
+    const QString sizes = " bytes, and ";
+    QTest::newRow("the game's teams, changed")
+        << gameTeams().name(4, "New").bytes() << true << QString();
+    QTest::newRow("longer, of other records")
+        << WorkingCopyBuilder(70000).bytes() << false << "it unpacks to 70000" + sizes;
+    QTest::newRow("shorter") << WorkingCopyBuilder(size - 1).bytes() << false
+                             << "it unpacks to " + QString::number(size - 1) + sizes;
+    // Read as teams, they would empty every name.
+    QTest::newRow("zeros the size of the game file's")
+        << QByteArray(size, '\0') << false << "only 0 of its 325 names read as names";
+    // Little-endian counters, as many of the game's other files hold.
+    QByteArray counters(size, '\0');
+    for (qsizetype i = 0; i + 4 <= size; i += 4)
+        counters[i] = char((i / 4) % 251 + 1);
+    QTest::newRow("counters the size of the game file's")
+        << counters << false << "names read as names";
+    // The edge: more than half of the names must read.
+    WorkingCopyBuilder half;
+    for (int team = 0; team < zelmor::team_source::kMinNamesRead - 1; ++team)
+        half.name(team, team % 2 ? QByteArray() : QByteArray("\x01"));
+    QTest::newRow("163 names read, the fewest taken") << half.bytes() << true << QString();
+    half.name(zelmor::team_source::kMinNamesRead - 1, "\x1F");
+    QTest::newRow("162 names read")
+        << half.bytes() << false << "only 162 of its 325 names read as names";
+}
+
+void TestTeamImport::gameFileSourceMustHoldTeams()
+{
+    QFETCH(QByteArray, unpacked);
+    QFETCH(bool, taken);
+    QFETCH(QString, says);
+    openGame();
+    const QString source = m_dir->filePath("other folder/unnamed_1166.bin");
+    const QByteArray held = readFile(m_copy->workingCopyPath());
+    QString error;
+    team_import::ImportPlan plan;
+    const bool planned =
+        team_import::planGameFile(source, unpacked, *m_copy, m_table, &plan, &error);
+    QCOMPARE(planned, taken);
+    if (!taken) {
+        QVERIFY2(
+            error.startsWith(QDir::toNativeSeparators(source) + " ") && error.contains(says) &&
+                error.contains("list its teams to a table") &&
+                error.endsWith("Nothing was written to " + QDir::toNativeSeparators(m_game) + "."),
+            qPrintable(error));
+        QVERIFY(plan.changes.isEmpty());
+        if (error.contains("unpacks to"))
+            QVERIFY2(error.contains(QDir::toNativeSeparators(m_game) + " to " +
+                                    QString::number(WorkingCopyBuilder::kDefaultSize) + " bytes."),
+                     qPrintable(error));
+    }
+    QCOMPARE(readFile(m_copy->workingCopyPath()), held);
 }
 
 void TestTeamImport::importRunsOneSaveCycle()

@@ -276,39 +276,27 @@ void TestTeamTables::problemNamesLineAndTeam_data()
 {
     // The summary names the table; each problem's line says where in it, and which team.
     QTest::addColumn<TableProblem>("problem");
-    QTest::addColumn<bool>("gameFile"); // the rows are another game file's teams
     QTest::addColumn<QString>("described");
 
     const QString tooLong("the short name \"LIVE\" is too long: at most 3 characters fit");
     QTest::newRow("line, team and its name") << TableProblem{51, "short", tooLong, 49, "Liverpool"}
-                                             << false << "line 51 (team 49, Liverpool): " + tooLong;
+                                             << "line 51 (team 49, Liverpool): " + tooLong;
     QTest::newRow("team without a name (the game file not read yet)")
-        << TableProblem{4, "slot", "it is wrong", 8, QString()} << false
-        << "line 4 (team 8): it is wrong";
+        << TableProblem{4, "slot", "it is wrong", 8, QString()} << "line 4 (team 8): it is wrong";
     QTest::newRow("a team whose name is empty")
-        << TableProblem{4, "name", "it is wrong", 8, ""} << false << "line 4 (team 8): it is wrong";
+        << TableProblem{4, "name", "it is wrong", 8, ""} << "line 4 (team 8): it is wrong";
     QTest::newRow("no team (the header, a row without one)")
-        << TableProblem{1, QString(), "it is wrong", -1, QString()} << false
-        << "line 1: it is wrong";
+        << TableProblem{1, QString(), "it is wrong", -1, QString()} << "line 1: it is wrong";
     QTest::newRow("a name that holds an escape")
-        << TableProblem{2, "name", "it is wrong", 0, "Bad\x1B]0;x\x07"} << false
+        << TableProblem{2, "name", "it is wrong", 0, "Bad\x1B]0;x\x07"}
         << "line 2 (team 0, Bad\\x1B]0;x\\x07): it is wrong";
-    QTest::newRow("a game file's team and its name")
-        << TableProblem{7, "name", "it is wrong", 5, "Old Name"} << true
-        << "team 5 (Old Name): it is wrong";
-    QTest::newRow("a game file's team, no name")
-        << TableProblem{7, "name", "it is wrong", -1, QString()} << true << "team 5: it is wrong";
 }
 
 void TestTeamTables::problemNamesLineAndTeam()
 {
     QFETCH(TableProblem, problem);
-    QFETCH(bool, gameFile);
     QFETCH(QString, described);
-    QCOMPARE(zelmor::tables::describeProblem(problem,
-                                             gameFile ? zelmor::tables::ProblemPlaces::GameFileTeams
-                                                      : zelmor::tables::ProblemPlaces::TableLines),
-             described);
+    QCOMPARE(zelmor::tables::describeProblem(problem), described);
 }
 
 // A million bad rows are told by the first of them and the count of the others, so that neither
@@ -379,17 +367,18 @@ void TestTeamTables::tableIsReadOnlyFromARegularFile()
         QVERIFY(zelmor::test::makeNonFile(entry, path));
     }
 
-    QByteArray bytes;
+    // As both programs read a source.
+    zelmor::team_source::Source source;
     QString error;
-    const bool read = zelmor::tables::readTableFile(path, &bytes, &error);
+    const bool read = zelmor::team_source::readSource(path, &source, &error);
     if (refusal.isEmpty()) {
         QVERIFY2(read, qPrintable(error));
-        QCOMPARE(bytes, table);
+        QCOMPARE(source.kind, zelmor::team_source::Kind::Table);
+        QCOMPARE(source.bytes, table);
         return;
     }
     QVERIFY(!read);
-    QVERIFY2(error.startsWith("The table of changes " + QDir::toNativeSeparators(path) + refusal),
-             qPrintable(error));
+    QVERIFY2(error.contains(QDir::toNativeSeparators(path) + refusal), qPrintable(error));
 }
 
 // A file whose size says less than it holds (as the kernel's files do) is still read no further

@@ -809,11 +809,16 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
     QStringList boxes;
     QStringList fieldsShown;
     QString summary;
+    bool previewHadTheKeys = false;
+    int waitedForTheKeys = 0;
     QTimer watch;
     connect(&watch, &QTimer::timeout, this, [&] {
         auto *preview =
             qobject_cast<zelmor::ImportPreviewDialog *>(QApplication::activeModalWidget());
         if (!preview)
+            return;
+        // Given a moment to become the active window, as a window system takes.
+        if (!preview->isActiveWindow() && ++waitedForTheKeys < 50)
             return;
         watch.stop();
         for (const char *name : {"chkImportNames", "chkImportShortNames", "chkImportSlots"}) {
@@ -828,8 +833,14 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
         for (int row = 0; row < changes->rowCount(); ++row)
             fieldsShown.append(changes->item(row, 0)->text() + ' ' + changes->item(row, 2)->text());
         summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
-        QTest::mouseClick(zelmor::test::namedChild<QPushButton>(preview, "applyButton"),
-                          Qt::LeftButton);
+        // It has the keys, as a table's preview has: Enter applies.
+        QWidget *focus = QApplication::focusWidget();
+        previewHadTheKeys = focus && preview->isAncestorOf(focus) && preview->isActiveWindow();
+        if (!previewHadTheKeys) {
+            preview->reject();
+            return;
+        }
+        QTest::keyClick(focus, Qt::Key_Return);
     });
     watch.start(20);
     // The tool takes its time on the source: the window goes on meanwhile.
@@ -843,6 +854,10 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
         QVERIFY2(!child<QAction>(name)->isEnabled(), name);
     for (const char *name : {"Command7", "cmdbanner"})
         QVERIFY2(!child<QPushButton>(name)->isEnabled(), name);
+    // What the import compares against stays as it is until the preview.
+    const char *const editing[] = {"List1", "nazivtima", "nazivtima_skraceno", "banner_novo"};
+    for (const char *name : editing)
+        QVERIFY2(!child<QWidget>(name)->isEnabled(), name);
     // File > Open, a dropped game file and a dropped table are refused, saying why.
     m_window->openGameFile();
     QVERIFY(dropFiles(m_window.get(), {other}));
@@ -857,6 +872,9 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
     waitUntilIdle();
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
 
+    QVERIFY(previewHadTheKeys);
+    for (const char *name : editing)
+        QVERIFY2(child<QWidget>(name)->isEnabled(), name);
     QCOMPARE(boxes, (QStringList{"Names enabled checked", "Short names enabled checked",
                                  "Slots enabled checked"}));
     QCOMPARE(fieldsShown, (QStringList{"7 name", "7 short name", "9 short name", "12 name"}));
@@ -904,6 +922,17 @@ void TestWindowTables::gameFileSourceStaysAsItWas_data()
     QTest::newRow("a .bin that is no game file")
         << "no game file"
         << "is not a game file: it does not start like a packed game file";
+    // Said before any preview: one click from Apply, it would rewrite every team.
+    QTest::newRow("another of the game's packed files")
+        << "other records"
+        << "unnamed_1165.bin is not the same kind of file as the game file: it unpacks to 70000 "
+           "bytes";
+    QTest::newRow("zeros of the game file's length")
+        << "zeros"
+        << "unnamed_1165.bin does not hold teams: only 0 of its 325 names read as names";
+    // Named by its own path, never by its private copy's.
+    QTest::newRow("a source cut short") << "cut short"
+                                        << "unnamed_1165.bin' is cut short";
 }
 
 void TestWindowTables::gameFileSourceStaysAsItWas()
@@ -928,6 +957,12 @@ void TestWindowTables::gameFileSourceStaysAsItWas()
         QVERIFY(QFile::link(m_game, source = sourceFolder + "/link.bin"));
     else if (how == "no game file")
         QVERIFY(writeFile(source, "index,name\n7,Seven\n"));
+    else if (how == "other records")
+        QVERIFY(writeFile(source, wesys_fixture::container(WorkingCopyBuilder(70000).bytes())));
+    else if (how == "zeros")
+        QVERIFY(writeFile(source, wesys_fixture::container(QByteArray(m_teams.size(), '\0'))));
+    else if (how == "cut short")
+        QVERIFY(writeFile(source, wesys_fixture::container(otherTeams(m_teams)).chopped(100)));
     else
         QVERIFY(writeFile(source, wesys_fixture::container(otherTeams(m_teams))));
     const QByteArray sourceBytes = readFile(source);
@@ -959,11 +994,21 @@ void TestWindowTables::gameFileSourceStaysAsItWas()
     } else {
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->isReadingSource(), 20000);
         waitUntilIdle();
-        if (how == "tool fails" || how == "no game file") {
+        if (QStringList{"tool fails", "no game file", "other records", "zeros", "cut short"}
+                .contains(how)) {
             QCOMPARE(m_reports.size(), 1);
             const QString &report = m_reports.at(0);
             QVERIFY2(report.contains(expected) && report.contains("Nothing was written to " +
                                                                   QDir::toNativeSeparators(m_game)),
+                     qPrintable(report));
+            if (how != "no game file")
+                QVERIFY2(report.startsWith(QDir::toNativeSeparators(source)) ||
+                             report.contains(QDir::toNativeSeparators(source) + "' is cut short") ||
+                             report.contains("No team was taken from " +
+                                             QDir::toNativeSeparators(source)),
+                         qPrintable(report));
+            QVERIFY2(!report.contains("zelmor-teams-") &&
+                         !report.contains(QDir::toNativeSeparators(temporary)),
                      qPrintable(report));
         } else {
             QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));

@@ -126,6 +126,13 @@ void TerminationSignals::deliver(int signal)
     m_onSignal(signal);
 }
 
+void ignoreBrokenPipes()
+{
+#ifdef SIGPIPE
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 QString signalName(int signal)
 {
     switch (signal) {

@@ -34,6 +34,11 @@ private:
     bool m_active = false;
 };
 
+// Makes a write to a pipe whose reader has gone fail (EPIPE) instead of ending the program with
+// SIGPIPE, so that the program can say what it had done before its output was lost. Windows has
+// no such signal: a write there fails as it is. For the start of main(), before any write.
+void ignoreBrokenPipes();
+
 // How a user knows a signal that onSignal received: "SIGINT", "SIGTERM", "SIGHUP", "Ctrl+Break"
 // (Windows), else "signal N".
 QString signalName(int signal);

@@ -22,22 +22,13 @@ void TableProblems::clear()
     m_count = 0;
 }
 
-QString describeProblem(const TableProblem &problem, ProblemPlaces places)
+QString describeProblem(const TableProblem &problem)
 {
-    // A game file's rows are its teams, so its team is known even where no index was read.
-    const int team =
-        places == ProblemPlaces::GameFileTeams ? problem.line - kFirstTeamLine : problem.team;
     // The name as the game file holds it: at most a record long, a control character visible.
     const QString name = shownText(problem.teamName);
-    if (places == ProblemPlaces::GameFileTeams) {
-        QString where = QStringLiteral("team ") + QString::number(team);
-        if (!problem.teamName.isEmpty())
-            where += QStringLiteral(" (") + name + QStringLiteral(")");
-        return where + QStringLiteral(": ") + problem.message;
-    }
     QString teamWords;
-    if (team >= 0) {
-        teamWords = QStringLiteral("team ") + QString::number(team);
+    if (problem.team >= 0) {
+        teamWords = QStringLiteral("team ") + QString::number(problem.team);
         if (!problem.teamName.isEmpty())
             teamWords += QStringLiteral(", ") + name;
     }
@@ -54,16 +45,15 @@ QString refusalSummary(const QString &tableName, qsizetype problemCount, const Q
 }
 
 QStringList refusalLines(const QString &tableName, const TableProblems &problems,
-                         const QString &gameFile, ProblemPlaces places)
+                         const QString &gameFile)
 {
     QStringList lines{refusalSummary(tableName, problems.count(), gameFile)};
     for (const TableProblem &problem : problems.kept())
-        lines.append(describeProblem(problem, places));
+        lines.append(describeProblem(problem));
     const qsizetype left = problems.count() - problems.kept().size();
     if (left > 0)
-        lines.append(QStringLiteral("... and %1 more %2")
-                         .arg(left)
-                         .arg(left == 1 ? QStringLiteral("problem") : QStringLiteral("problems")));
+        lines.append(
+            QStringLiteral("... and %1").arg(counted(left, QStringLiteral("more problem"))));
     return lines;
 }
 

@@ -48,16 +48,10 @@ private:
     qsizetype m_count = 0;
 };
 
-// Where the problems of a source are: at lines of a table, or at teams of a game file whose rows
-// are its teams in order, team i on line i + kFirstTeamLine (tables::rowsFromTeams).
-enum class ProblemPlaces { TableLines, GameFileTeams };
-constexpr int kFirstTeamLine = 2;
-
 // One problem as a line of a message, under a summary that names the table: "line 51 (team 49,
 // Liverpool): what is wrong", as much of the team as is known ("line 3 (team 8): ...", "line 1:
-// ..."), or for a game file's team "team 49 (Liverpool): what is wrong".
-QString describeProblem(const TableProblem &problem,
-                        ProblemPlaces places = ProblemPlaces::TableLines);
+// ..."). Only a table has problems: another game file's values are taken as its bytes stand.
+QString describeProblem(const TableProblem &problem);
 
 // The refusal of a table that has problems, as both programs word it: the summary "TABLE has N
 // problems; nothing was written to GAME_FILE.", then each kept problem on a line of its own
@@ -65,6 +59,6 @@ QString describeProblem(const TableProblem &problem,
 // once, by the summary. Names as shown (shownPath).
 QString refusalSummary(const QString &tableName, qsizetype problemCount, const QString &gameFile);
 QStringList refusalLines(const QString &tableName, const TableProblems &problems,
-                         const QString &gameFile, ProblemPlaces places = ProblemPlaces::TableLines);
+                         const QString &gameFile);
 
 } // namespace zelmor::tables

@@ -116,13 +116,13 @@ bool decodeTable(const QByteArray &table, QByteArray *utf8, TableProblems *probl
     }
     if (scan.firstLetter >= 0) {
         const QString letter = QString::fromUtf8(text.mid(scan.firstLetter, scan.letterSize));
-        problems->add(badLine, QString(),
-                      QStringLiteral("this line holds a byte that is not UTF-8, while line "
-                                     "%1 holds the UTF-8 letter \"%2\": the table mixes two "
-                                     "encodings, and its letters cannot be told apart; ")
-                              .arg(lineAt(text, scan.firstLetter))
-                              .arg(shownText(letter)) +
-                          resaveAdvice());
+        problems->add(
+            {badLine, QString(),
+             QStringLiteral("this line holds a byte that is not UTF-8, while line "
+                            "%1 holds the UTF-8 letter \"%2\": the table mixes two "
+                            "encodings, and its letters cannot be told apart; ")
+                     .arg(QString::number(lineAt(text, scan.firstLetter)), shownText(letter)) +
+                 resaveAdvice()});
         return false;
     }
     // Not UTF-8 and no trace of it: a spreadsheet's "CSV" in the Windows code page. Every byte

@@ -17,10 +17,8 @@ bool checkSize(const QByteArray &unpacked, const QString &what, QString *error)
         return true;
     *error = QStringLiteral("%1 holds %2 bytes, too few to hold the team tables (%3 at least): "
                             "it was not unpacked from the game's %4, or it was cut short.")
-                 .arg(what)
-                 .arg(unpacked.size())
-                 .arg(layout::kMinWorkingCopySize)
-                 .arg(game_file::kGameFileName);
+                 .arg(what, QString::number(unpacked.size()),
+                      QString::number(layout::kMinWorkingCopySize), game_file::kGameFileName);
     return false;
 }
 
@@ -38,12 +36,16 @@ bool planChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,
         }
         layout::Patch patch;
         if (change.name && *change.name != layout::readName(unpacked, team)) {
-            if (!layout::namePatch(team, *change.name, &patch, error))
+            if (!change.nameField.isEmpty())
+                patch = {layout::nameOffset(team), change.nameField};
+            else if (!layout::namePatch(team, *change.name, &patch, error))
                 return false;
             patches->append(patch);
         }
         if (change.shortName && *change.shortName != layout::readShortName(unpacked, team)) {
-            if (!layout::shortNamePatch(team, *change.shortName, &patch, error))
+            if (!change.shortNameField.isEmpty())
+                patch = {layout::shortNameOffset(team), change.shortNameField};
+            else if (!layout::shortNamePatch(team, *change.shortName, &patch, error))
                 return false;
             patches->append(patch);
         }
@@ -130,9 +132,9 @@ void checkText(const TeamChange &change, const QString &column, const QString &v
         add(QStringLiteral("The %1 %2 holds the control character %3 at character %4; no new "
                            "control character is written into the game file%5. Remove it from "
                            "the cell.")
-                .arg(fieldLabel(column), quotedText(value), shownText(QString(c)))
-                .arg(i + 1)
-                .arg(lineBreak ? QStringLiteral(" (a line break in a cell comes from Alt+Enter "
+                .arg(fieldLabel(column), quotedText(value), shownText(QString(c)),
+                     QString::number(i + 1),
+                     lineBreak ? QStringLiteral(" (a line break in a cell comes from Alt+Enter "
                                                 "in a spreadsheet)")
                                : QString()));
         return;
@@ -148,10 +150,11 @@ void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,
         if (!layout::isTeamIndex(change.team))
             continue;
         const QString teamName = layout::readName(unpacked, change.team);
-        if (change.name && *change.name != teamName)
+        // Another game file's bytes go back as they stand: the rules are for typed text.
+        if (change.name && change.nameField.isEmpty() && *change.name != teamName)
             checkText(change, kNameColumn, *change.name, teamName, layout::TextField::Name,
                       teamName, problems);
-        if (change.shortName) {
+        if (change.shortName && change.shortNameField.isEmpty()) {
             const QString held = layout::readShortName(unpacked, change.team);
             if (*change.shortName != held)
                 checkText(change, kShortColumn, *change.shortName, held,
@@ -190,9 +193,8 @@ bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error,
     case Outcome::TooLarge:
         *error = QStringLiteral("%1 holds more than %2 MB, more than a packed game file unpacks "
                                 "to: it was not unpacked from the game's %3.")
-                     .arg(what)
-                     .arg(kMaxWorkingCopySize / (1024 * 1024))
-                     .arg(game_file::kGameFileName);
+                     .arg(what, QString::number(kMaxWorkingCopySize / (1024 * 1024)),
+                          game_file::kGameFileName);
         break;
     }
     return false;
@@ -226,10 +228,14 @@ QList<TeamChange> onlyFields(const QList<TeamChange> &rows, const FieldChoice &c
 {
     QList<TeamChange> kept = rows;
     for (TeamChange &row : kept) {
-        if (!choice.names)
+        if (!choice.names) {
             row.name.reset();
-        if (!choice.shortNames)
+            row.nameField.clear();
+        }
+        if (!choice.shortNames) {
             row.shortName.reset();
+            row.shortNameField.clear();
+        }
         if (!choice.slotNumbers)
             row.slot.reset();
     }
@@ -257,13 +263,19 @@ FieldChoice fieldsChanged(const QList<FieldChange> &changes)
     return changed;
 }
 
-QList<TeamChange> rowsFromTeams(const QList<layout::Team> &teams)
+QList<TeamChange> rowsFromGameFile(const QByteArray &unpacked)
 {
     QList<TeamChange> rows;
-    rows.reserve(teams.size());
-    for (int team = 0; team < teams.size(); ++team) {
-        const layout::Team &values = teams.at(team);
-        rows.append({team + kFirstTeamLine, team, values.name, values.shortName, values.slot});
+    rows.reserve(layout::kTeamCount);
+    for (int team = 0; team < layout::kTeamCount; ++team) {
+        TeamChange row;
+        row.team = team;
+        row.name = layout::readName(unpacked, team);
+        row.shortName = layout::readShortName(unpacked, team);
+        row.slot = layout::readSlot(unpacked, team);
+        row.nameField = layout::nameField(unpacked, team);
+        row.shortNameField = layout::shortNameField(unpacked, team);
+        rows.append(row);
     }
     return rows;
 }
@@ -306,8 +318,8 @@ QString describeChange(const FieldChange &change)
                                            : QLatin1Char('"') + shownText(value) + QLatin1Char('"');
     };
     return QStringLiteral("team %1 %2: %3 → %4")
-        .arg(change.team)
-        .arg(fieldLabel(change.field), shown(change.before), shown(change.after));
+        .arg(QString::number(change.team), fieldLabel(change.field), shown(change.before),
+             shown(change.after));
 }
 
 } // namespace zelmor::tables

@@ -41,7 +41,8 @@ bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error,
 // character (a line break from a spreadsheet's Alt+Enter, an escape) that the working copy's
 // value does not. A value the working copy holds
 // already is no change and never a problem, however long it is: a listed table applies
-// unchanged. unpacked must hold layout::kMinWorkingCopySize bytes.
+// unchanged. A field given as another game file's bytes (TeamChange::nameField, shortNameField)
+// is never a problem. unpacked must hold layout::kMinWorkingCopySize bytes.
 void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,
                  TableProblems *problems);
 
@@ -58,9 +59,10 @@ bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes
 // Writes changes into the existing working copy at path: reads it, works out the bytes as
 // compareChanges() does, and writes them in place through one open of the file (a name with
 // layout::namePatch, a short name with layout::shortNamePatch, a slot with layout::slotPatch, as
-// Save and Relink do). *written receives what changed, as compareChanges() gives it; nothing is
-// written when that is empty. False, with *error naming the file, when it cannot be read or
-// written, is too short, or a value is refused; the file is then unchanged.
+// Save and Relink do; a field given as another game file's bytes as those bytes, whole). *written
+// receives what changed, as compareChanges() gives it; nothing is written when that is empty.
+// False, with *error naming the file, when it cannot be read or written, is too short, or a value
+// is refused; the file is then unchanged.
 bool writeChanges(const QString &workingCopy, const QList<TeamChange> &changes,
                   QList<FieldChange> *written, QString *error);
 
@@ -92,10 +94,13 @@ QList<FieldChange> onlyFields(const QList<FieldChange> &changes, const FieldChoi
 // The kinds of field that changes alter.
 FieldChoice fieldsChanged(const QList<FieldChange> &changes);
 
-// The rows that give every team of `teams` all its values (name, short name and slot), as its
-// list in CSV (formatCsv) reads back: the team at index i is on line i + kFirstTeamLine. Applied to
-// another game file's working copy, they change every field in which its teams differ from `teams`.
-QList<TeamChange> rowsFromTeams(const QList<layout::Team> &teams);
+// The rows that give every team of another game file, whose working copy is `unpacked`, all its
+// values as that file holds them: each name and short name field's bytes as they stand
+// (TeamChange::nameField, shortNameField), and its slot. Applied to a working copy, they change
+// every field in which its teams read otherwise, and the fields they change then hold the source's
+// very bytes. The rows have no line: a game file is no table. unpacked must hold
+// layout::kMinWorkingCopySize bytes.
+QList<TeamChange> rowsFromGameFile(const QByteArray &unpacked);
 
 // How many teams, and how many of each field, a list of field changes alters.
 struct ChangeCount

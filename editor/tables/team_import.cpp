@@ -95,11 +95,12 @@ QList<tables::FieldChange> unsavedEdits(const QList<layout::Team> &loaded,
     return unsaved;
 }
 
-// Plans an import of rows, read from sourceFile, into the working copy of `copy`; problems of
-// their values are placed as `places` has it.
-bool planRows(const QString &sourceFile, team_source::Kind kind,
-              const QList<tables::TeamChange> &rows, tables::ProblemPlaces places,
-              const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan, QString *error)
+// Plans an import of rows, read from sourceFile, into the working copy of `copy`. sourceUnpacked:
+// for another game file, its unpacked data, whose teams are checked first
+// (team_source::checkHoldsTeams); rows are then its own.
+bool planRows(const QString &sourceFile, team_source::Kind kind, const QByteArray *sourceUnpacked,
+              QList<tables::TeamChange> rows, const WorkingCopy &copy, const TeamTable &table,
+              ImportPlan *plan, QString *error)
 {
     if (!copy.checkEditable(QStringLiteral("import"), error))
         return false;
@@ -107,16 +108,23 @@ bool planRows(const QString &sourceFile, team_source::Kind kind,
     read.sourceFile = sourceFile;
     read.sourceKind = kind;
     read.gameFile = copy.fileName();
-    read.sourceRows = rows;
     read.loaded = loadedTeams(table);
     if (!tables::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
         return false;
+    if (sourceUnpacked) {
+        if (!team_source::checkHoldsTeams(sourceFile, *sourceUnpacked, read.before.size(),
+                                          read.gameFile, error)) {
+            *error += team_source::nothingWritten(read.gameFile);
+            return false;
+        }
+        rows = tables::rowsFromGameFile(*sourceUnpacked);
+    }
+    read.sourceRows = rows;
     tables::TableProblems problems;
     tables::checkValues(read.before, rows, &problems);
     if (!problems.isEmpty()) {
-        *error =
-            tables::refusalLines(shownPath(sourceFile), problems, shownPath(read.gameFile), places)
-                .join(QLatin1Char('\n'));
+        *error = tables::refusalLines(shownPath(sourceFile), problems, shownPath(read.gameFile))
+                     .join(QLatin1Char('\n'));
         return false;
     }
     if (!chooseFields(&read, tables::FieldChoice(), error))
@@ -138,18 +146,22 @@ QString shownValue(const tables::FieldChange &change, const QString &value)
 
 bool isEditorFile(const QString &path, const QString &gameFile)
 {
-    const QString target = game_file::resolvedPath(path);
-    const QString game = game_file::resolvedPath(gameFile);
     const QString workingCopy = CompressionTool::outputPath(CompressionTool::Direction::Unpack,
                                                             QFileInfo(gameFile).absoluteFilePath());
     const QString packed =
         CompressionTool::outputPath(CompressionTool::Direction::Pack, workingCopy);
-    // Without regard to case: Windows names one file so in any case, and elsewhere a name that
-    // differs only in case from the game file's is no loss to refuse.
-    for (const QString &own : {game, game_file::resolvedPath(workingCopy),
-                               game_file::resolvedPath(packed), game_file::lockPath(gameFile),
+    const QFileInfo target(path);
+    for (const QString &own : {gameFile, workingCopy, packed, game_file::lockPath(gameFile),
                                game_file::lockPath(gameFile, game_file::LockKind::Batch)}) {
-        if (target.compare(own, Qt::CaseInsensitive) == 0)
+        // The system says whether two names are one file. One of these that is not there now
+        // (the packed result, a lock) is named by its folder, which the system tells, and its
+        // name, without regard to case: Windows names one file so in any case, and elsewhere a
+        // name that differs only in case from the editor's is no loss to refuse.
+        const QFileInfo ownFile(own);
+        if (ownFile.exists()
+                ? user_file::isSameFile(path, own)
+                : user_file::isSameFile(target.absolutePath(), ownFile.absolutePath()) &&
+                      target.fileName().compare(ownFile.fileName(), Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -236,7 +248,7 @@ bool readSource(const QString &sourceFile, const WorkingCopy &copy, team_source:
     if (!copy.checkEditable(QStringLiteral("import"), error))
         return false;
     if (!team_source::readSource(sourceFile, source, error)) {
-        *error += QStringLiteral(" Nothing was written to %1.").arg(shownPath(copy.fileName()));
+        *error += team_source::nothingWritten(copy.fileName());
         return false;
     }
     return true;
@@ -252,15 +264,15 @@ bool planTable(const team_source::Source &source, const WorkingCopy &copy, const
                      .join(QLatin1Char('\n'));
         return false;
     }
-    return planRows(source.path, team_source::Kind::Table, rows, tables::ProblemPlaces::TableLines,
-                    copy, table, plan, error);
+    return planRows(source.path, team_source::Kind::Table, nullptr, std::move(rows), copy, table,
+                    plan, error);
 }
 
-bool planGameFile(const QString &sourceFile, const QList<layout::Team> &teams,
-                  const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan, QString *error)
+bool planGameFile(const QString &sourceFile, const QByteArray &unpacked, const WorkingCopy &copy,
+                  const TeamTable &table, ImportPlan *plan, QString *error)
 {
-    return planRows(sourceFile, team_source::Kind::GameFile, tables::rowsFromTeams(teams),
-                    tables::ProblemPlaces::GameFileTeams, copy, table, plan, error);
+    return planRows(sourceFile, team_source::Kind::GameFile, &unpacked, {}, copy, table, plan,
+                    error);
 }
 
 bool readTableImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,

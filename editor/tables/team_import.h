@@ -20,7 +20,7 @@ class WorkingCopy;
 // write and the Save cycle, and taking the changes back out when that cycle fails). A source is a
 // table or another game file, told apart by its content (team_source::readSource) and compared
 // and written by the same functions as zelmor-teams uses (tables::readChanges,
-// tables::rowsFromTeams, tables::onlyFields, tables::formatCsv, tables::writeChanges).
+// tables::rowsFromGameFile, tables::onlyFields, tables::formatCsv, tables::writeChanges).
 namespace team_import {
 
 inline const QString kImportTitle = QStringLiteral("Import Teams");
@@ -66,7 +66,7 @@ struct ImportPlan
     team_source::Kind sourceKind = team_source::Kind::Table;
     QString gameFile;
     // Every row of the source: a table's as tables::readChanges read them, another game file's
-    // as tables::rowsFromTeams gives them.
+    // as tables::rowsFromGameFile gives them.
     QList<tables::TeamChange> sourceRows;
     // The kinds of field that the source changes in the working copy (the choice offered), and
     // those taken (chooseFields()).
@@ -107,12 +107,13 @@ bool readSource(const QString &sourceFile, const WorkingCopy &copy, team_source:
 // them. Nothing is written.
 bool planTable(const team_source::Source &source, const WorkingCopy &copy, const TeamTable &table,
                ImportPlan *plan, QString *error);
-// The same for another game file at sourceFile whose teams are `teams` (SourceTeamsReader read
-// them): every field in which they differ from the working copy's; problems are worded by team
-// (ProblemPlaces::GameFileTeams).
-bool planGameFile(const QString &sourceFile, const QList<layout::Team> &teams,
-                  const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan,
-                  QString *error);
+// The same for another game file at sourceFile whose unpacked data is `unpacked`
+// (SourceTeamsReader read it): refused first, before anything is planned, when it does not hold
+// teams like the game file's (team_source::checkHoldsTeams); else every field in which its teams
+// read otherwise than the working copy's, each to be written as the source's bytes stand
+// (tables::rowsFromGameFile), so that nothing of it is refused.
+bool planGameFile(const QString &sourceFile, const QByteArray &unpacked, const WorkingCopy &copy,
+                  const TeamTable &table, ImportPlan *plan, QString *error);
 // readSource(), then planTable() for a table. A game file is refused here, since its teams are
 // unpacked by the tool (SourceTeamsReader, then planGameFile()).
 bool readTableImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,

@@ -4,8 +4,11 @@
 #include "packed_check.h"
 #include "platform/user_file.h"
 #include "shown_path.h"
+#include "shown_text.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace zelmor::team_source {
 
@@ -31,8 +34,7 @@ QString readProblem(const QString &path, const user_file::FileRead &read, qint64
     }
     return QStringLiteral("%1 holds more than %2 MB: it is neither a table of teams nor a game "
                           "file.")
-        .arg(shown)
-        .arg(maxSize >> 20);
+        .arg(shown, QString::number(maxSize >> 20));
 }
 
 } // namespace
@@ -77,6 +79,44 @@ bool readSource(const QString &path, Source *source, QString *error)
     }
     *source = {path, Kind::Table, std::move(read.bytes)};
     return true;
+}
+
+QString nothingWritten(const QString &gameFile)
+{
+    return QStringLiteral(" Nothing was written to %1.").arg(shownPath(gameFile));
+}
+
+bool checkHoldsTeams(const QString &sourceFile, const QByteArray &unpacked, qint64 workingCopySize,
+                     const QString &gameFile, QString *error)
+{
+    const QString source = shownPath(sourceFile);
+    const QString route =
+        QStringLiteral(" No team was taken from it. To take values from it all the same, list its "
+                       "teams to a table (zelmor-teams list), edit the table, and apply or import "
+                       "that.");
+    if (unpacked.size() != workingCopySize) {
+        *error = QStringLiteral("%1 is not the same kind of file as the game file: it unpacks to "
+                                "%2 bytes, and %3 to %4 bytes.")
+                     .arg(source, QString::number(unpacked.size()), shownPath(gameFile),
+                          QString::number(workingCopySize)) +
+                 route;
+        return false;
+    }
+    int read = 0;
+    for (int team = 0; team < layout::kTeamCount; ++team) {
+        const QString name = layout::readName(unpacked, team);
+        if (!name.isEmpty() && std::none_of(name.cbegin(), name.cend(), isControlCharacter))
+            ++read;
+    }
+    if (read >= kMinNamesRead)
+        return true;
+    *error = QStringLiteral("%1 does not hold teams: only %2 of its %3 names read as names (not "
+                            "empty, no control characters), where a game file of teams has at "
+                            "least %4. It is another of the game's packed files.")
+                 .arg(source, QString::number(read), QString::number(layout::kTeamCount),
+                      QString::number(kMinNamesRead)) +
+             route;
+    return false;
 }
 
 } // namespace zelmor::team_source

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "team_changes.h"
+#include "team_data_layout.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,5 +34,24 @@ struct Source
 // its cause rather than read as a table: its name says it was meant as a game file. False with
 // *error, which names the file and says what to do.
 bool readSource(const QString &path, Source *source, QString *error);
+
+// The sentence that follows every refusal of a source, before anything was changed: " Nothing was
+// written to GAME_FILE." (with its leading space; the name as shown).
+QString nothingWritten(const QString &gameFile);
+
+// How many of a source game file's names must read as names (present, and without a control
+// character) for its teams to be taken: more than half. The game names every one of its teams,
+// and a game file that people share holds at most a few odd names; the game's other packed files
+// read as a few names at most (zeros read as empty names, other records as control bytes).
+constexpr int kMinNamesRead = layout::kTeamCount / 2 + 1;
+
+// Whether another game file, whose unpacked data is `unpacked`, holds teams that may be taken
+// into the game file gameFile, whose working copy holds workingCopySize bytes: the same kind of
+// file, its unpacked data exactly as long, and at least kMinNamesRead of its names read as names.
+// False, with *error naming the source and saying both sizes or how many names read, and the
+// route that always works (a table of its teams); the caller says what became of gameFile.
+// Checked before any change is planned. Names as shown (shownPath).
+bool checkHoldsTeams(const QString &sourceFile, const QByteArray &unpacked, qint64 workingCopySize,
+                     const QString &gameFile, QString *error);
 
 } // namespace zelmor::team_source

@@ -1,7 +1,6 @@
 #include "team_tables.h"
 
 #include "csv_records.h"
-#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "table_text.h"
@@ -93,8 +92,7 @@ bool RowReader::read(const CsvRecord &record, TeamChange *change)
                                              "which team it changes"));
     } else if (!team) {
         problem(kIndexColumn, QStringLiteral("%1 is not a team: teams are numbered 0 to %2")
-                                  .arg(quotedText(index))
-                                  .arg(layout::kTeamCount - 1));
+                                  .arg(quotedText(index), QString::number(layout::kTeamCount - 1)));
     } else if (m_lineOfTeam.contains(*team)) {
         problem(kIndexColumn, QStringLiteral("team %1 has a row on line %2 already: give each "
                                              "team one row")
@@ -210,33 +208,8 @@ QString tableTooLarge(const QString &path)
 {
     return QStringLiteral("The table of changes %1 holds more than %2 MB, far more than a table "
                           "of %3 teams does: it is not a table of teams.")
-        .arg(shownPath(path))
-        .arg(kMaxTableSize / kMegabyte)
-        .arg(layout::kTeamCount);
-}
-
-bool readTableFile(const QString &path, QByteArray *bytes, QString *error)
-{
-    using Outcome = user_file::FileRead::Outcome;
-    user_file::FileRead read = user_file::readRegularFile(path, kMaxTableSize);
-    const QString shown = shownPath(path);
-    switch (read.outcome) {
-    case Outcome::Read:
-        *bytes = std::move(read.bytes);
-        return true;
-    case Outcome::Failed:
-        *error = QStringLiteral("The table of changes %1 cannot be read: %2.").arg(shown, read.why);
-        break;
-    case Outcome::NotAFile:
-        *error = QStringLiteral("The table of changes %1 is %2, not a file: name a table of teams "
-                                "saved as a file (.csv).")
-                     .arg(shown, read.why);
-        break;
-    case Outcome::TooLarge:
-        *error = tableTooLarge(path);
-        break;
-    }
-    return false;
+        .arg(shownPath(path), QString::number(kMaxTableSize / kMegabyte),
+             QString::number(layout::kTeamCount));
 }
 
 } // namespace zelmor::tables

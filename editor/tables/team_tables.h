@@ -33,6 +33,13 @@ struct TeamChange
     std::optional<QString> name;
     std::optional<QString> shortName;
     std::optional<quint8> slot;
+    // A row of another game file's teams: its name field (layout::kNameFieldSize bytes) and short
+    // name field as that file holds them, which are written whole, unchecked, wherever name or
+    // shortName differs: the bytes come from a game file and go back as they stand, so that a
+    // restore is exact. Empty for a row of a table, whose values are checked and written by the
+    // rules for typed text.
+    QByteArray nameField;
+    QByteArray shortNameField;
 };
 
 // Reads a table of changes, as a spreadsheet or a script may save it.
@@ -62,9 +69,5 @@ constexpr qint64 kMaxTableSize = 16 * 1024 * 1024;
 
 // Why the file at path, larger than kMaxTableSize, is refused as a table.
 QString tableTooLarge(const QString &path);
-
-// Reads the table of changes at path whole (user_file::readRegularFile): only a regular file,
-// and at most kMaxTableSize bytes. False with *error, which names the file and says what to do.
-bool readTableFile(const QString &path, QByteArray *bytes, QString *error);
 
 } // namespace zelmor::tables

@@ -93,6 +93,16 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     m_changes->setFocus();
 }
 
+void ImportPreviewDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // It may open when a read ends rather than on a click (another game file's teams), when no
+    // window of the program is active (the tool's own window has just closed): the dialog the
+    // user waits for takes the keys, so that Enter applies at once.
+    activateWindow();
+    raise();
+}
+
 void ImportPreviewDialog::onChoiceChanged()
 {
     const tables::FieldChoice choice{m_names->isChecked(), m_shortNames->isChecked(),

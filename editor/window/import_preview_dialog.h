@@ -30,6 +30,9 @@ public:
     // The kinds of field checked now: what Apply takes.
     tables::FieldChoice choice() const { return m_plan.choice; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void onChoiceChanged();
     void showPlan();

@@ -163,6 +163,18 @@ private slots:
     void sourceIsOnlyRead();
     void nothingToChangeSaysWhatAgrees_data();
     void nothingToChangeSaysWhatAgrees();
+    void sourceMustHoldTeams_data();
+    void sourceMustHoldTeams();
+    void restoreGivesBackTheSourcesBytes_data();
+    void restoreGivesBackTheSourcesBytes();
+    void gameFileIsCheckedFirst_data();
+    void gameFileIsCheckedFirst();
+    void closedPipeIsOutputLost_data();
+    void closedPipeIsOutputLost();
+    void killedRunsPrivateFilesAreRemovedNextTime_data();
+    void killedRunsPrivateFilesAreRemovedNextTime();
+    void percentSignsInNamesStayAsTheyAre_data();
+    void percentSignsInNamesStayAsTheyAre();
 
 private:
     Run run(const QStringList &arguments);
@@ -1410,6 +1422,10 @@ void TestBatchProgram::gameFileSourceMakesTheChangesOfItsList_data()
     QTest::newRow("names and slots, spaced, in another order")
         << " slot , name" << QStringList{name, slot};
     QTest::newRow("all three named") << "short,slot,name" << QStringList{name, shortName, slot};
+    // Given more than once, --only takes every kind named ("|" here parts the options).
+    QTest::newRow("names, then slots, in two options") << "name|slot" << QStringList{name, slot};
+    QTest::newRow("one kind twice, then another")
+        << "short|short,name" << QStringList{name, shortName};
 }
 
 void TestBatchProgram::gameFileSourceMakesTheChangesOfItsList()
@@ -1419,7 +1435,9 @@ void TestBatchProgram::gameFileSourceMakesTheChangesOfItsList()
     QFETCH(QString, only);
     QFETCH(QStringList, kinds);
     writeSource();
-    const QStringList options = only.isEmpty() ? QStringList() : QStringList{"--only", only};
+    QStringList options;
+    for (const QString &list : only.split('|', Qt::SkipEmptyParts))
+        options << "--only" << list;
     const Run listed = run({"list", m_source, "--format", "csv"});
     QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
     QVERIFY(writeFile(m_table, listed.outBytes));
@@ -1449,7 +1467,19 @@ void TestBatchProgram::gameFileSourceMakesTheChangesOfItsList()
     const Run fromSource = run(QStringList{"apply", m_game, m_source} + options);
     QVERIFY2(fromSource.exitCode == 0, qPrintable(fromSource.err));
     QCOMPARE(fromSource.out, fromTable.out);
-    QCOMPARE(zelmor::test::unpackGameFile(m_game), tableResult);
+    // The same teams: the table's values written by the rules for typed text, the source's as its
+    // bytes stand (restoreGivesBackTheSourcesBytes).
+    const QByteArray sourceResult = zelmor::test::unpackGameFile(m_game);
+    QCOMPARE(sourceResult.size(), tableResult.size());
+    QCOMPARE(zelmor::layout::readTeams(sourceResult).size(), zelmor::layout::kTeamCount);
+    for (int team = 0; team < zelmor::layout::kTeamCount; ++team) {
+        QCOMPARE(zelmor::layout::readName(sourceResult, team),
+                 zelmor::layout::readName(tableResult, team));
+        QCOMPARE(zelmor::layout::readShortName(sourceResult, team),
+                 zelmor::layout::readShortName(tableResult, team));
+        QCOMPARE(zelmor::layout::readSlot(sourceResult, team),
+                 zelmor::layout::readSlot(tableResult, team));
+    }
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
     // Taking every field, the game file lists as its source does.
     if (only.isEmpty()) {
@@ -1585,6 +1615,9 @@ void TestBatchProgram::sourceIsOnlyRead_data()
     QTest::newRow("the tool fails on the source")
         << QString() << QStringList{"real", "say the header is bad", "exit 3"} << QStringList() << 1
         << "The tool said: the header is bad. No team was taken from ";
+    // The real tool names the file it was given: the source, cut short.
+    QTest::newRow("a source cut short")
+        << "cut short" << real << QStringList() << 1 << "other patch.bin' is cut short";
     QTest::newRow("the tool crashes on the source")
         << QString() << QStringList{"crash"} << QStringList{"--dry-run"} << 1
         << "stopped abnormally";
@@ -1594,14 +1627,15 @@ void TestBatchProgram::sourceIsOnlyRead_data()
     QTest::newRow("a source of too few bytes")
         << "too few bytes" << real << QStringList() << 1
         << "other patch.bin, unpacked, holds 5 bytes, too few to hold the team tables";
-    // All or nothing, the lock, the exit status: as for a table.
-    QTest::newRow("a name that cannot be written")
-        << "unwritable name" << real << QStringList() << 1 << "\nteam 3 ( padded ): the name";
-    // Shown escaped, as a table's is: no terminal sees it raw.
-    QTest::newRow("a name with an escape")
-        << "escape" << real << QStringList() << 1
-        << "\nteam 5 (\\x81\\x9D undefined bytes): the name \"\\x1B]0;title\\x07\" holds the "
-           "control character \\x1B";
+    // A game file's own values, which no one may type, are taken as they stand.
+    const QString changedFive = "Changed 5 teams (3 names, 2 short names, 2 slots) in ";
+    QTest::newRow("a name no one may type")
+        << "unwritable name" << real << QStringList() << 0 << changedFive;
+    QTest::newRow("a name with an escape") << "escape" << real << QStringList() << 0 << changedFive;
+    // Shown escaped: no terminal sees it raw.
+    QTest::newRow("a name with an escape, dry run")
+        << "escape" << real << QStringList{"--dry-run"} << 0
+        << "team 5 name: \"\\x81\\x9D undefined bytes\" → \"\\x1B]0;title\\x07\"";
     QTest::newRow("a game file open in an editor")
         << "game file locked" << real << QStringList() << 1 << "is open in the editor";
     QTest::newRow("a game file open in an editor, forced")
@@ -1617,7 +1651,11 @@ void TestBatchProgram::sourceIsOnlyRead()
     QFETCH(QString, says);
     if (setting == "read-only folder")
         ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoReadOnlyFolders);
-    if (setting == "unwritable name" || setting == "escape" || setting == "too few bytes") {
+    if (setting == "cut short") {
+        m_sourcePacked = wesys_fixture::fastContainer(sourceTeams().bytes()).chopped(100);
+        QVERIFY(writeFile(m_source, m_sourcePacked));
+        m_sourceIdentity = zelmor::test::identityOf(m_source);
+    } else if (setting == "unwritable name" || setting == "escape" || setting == "too few bytes") {
         m_sourcePacked = wesys_fixture::fastContainer(
             setting == "too few bytes" ? QByteArray("five!")
             : setting == "escape"      ? sourceTeams().name(5, "\x1B]0;title\x07").bytes()
@@ -1651,7 +1689,10 @@ void TestBatchProgram::sourceIsOnlyRead()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2((exitCode == 0 ? result.out : result.err).contains(says),
              qPrintable(result.out + result.err));
-    QVERIFY(!result.err.contains(QChar(0x1B)));
+    QVERIFY(!result.err.contains(QChar(0x1B)) && !result.out.contains(QChar(0x1B)));
+    // The source is named by its own path, never by its private copy's or folder's name.
+    QVERIFY2(!result.err.contains("zelmor-teams-") && !result.err.contains(".tmp"),
+             qPrintable(result.err));
     if (exitCode != 0 || options.contains("--dry-run")) {
         QCOMPARE(readFile(m_game), m_packed);
         QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
@@ -1707,6 +1748,320 @@ void TestBatchProgram::nothingToChangeSaysWhatAgrees()
                              says.replace("SOURCE", QDir::toNativeSeparators(sourceFile))
                                  .replace("GAME", QDir::toNativeSeparators(m_game)) +
                              "\n");
+}
+
+void TestBatchProgram::sourceMustHoldTeams_data()
+{
+    // The source's unpacked data (packed into the source game file), the options; what the
+    // refusal says after the source's name.
+    QTest::addColumn<QByteArray>("unpacked");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("says");
+    const qsizetype size = WorkingCopyBuilder::kDefaultSize;
+    // Another of the game's packed files: other records, of another length.
+    QTest::newRow("other records, longer")
+        << WorkingCopyBuilder(70000).bytes() << QStringList()
+        << " is not the same kind of file as the game file: it unpacks to 70000 bytes, and ";
+    QTest::newRow("other records, longer, dry run")
+        << WorkingCopyBuilder(70000).bytes() << QStringList{"--dry-run"}
+        << " is not the same kind of file as the game file: it unpacks to 70000 bytes";
+    // Read as teams, these would empty every name.
+    QTest::newRow("zeros of the game file's length")
+        << QByteArray(size, '\0') << QStringList()
+        << " does not hold teams: only 0 of its 325 names read as names";
+    QTest::newRow("zeros of the game file's length, names only")
+        << QByteArray(size, '\0') << QStringList{"--only", "name"}
+        << " does not hold teams: only 0 of its 325 names read as names";
+}
+
+void TestBatchProgram::sourceMustHoldTeams()
+{
+    QFETCH(QByteArray, unpacked);
+    QFETCH(QStringList, options);
+    QFETCH(QString, says);
+    m_sourcePacked = wesys_fixture::fastContainer(unpacked);
+    QVERIFY(writeFile(m_source, m_sourcePacked));
+    m_sourceIdentity = zelmor::test::identityOf(m_source);
+    const Run result = run(QStringList{"apply", m_game, m_source} + options);
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    const QString game = QDir::toNativeSeparators(m_game);
+    QVERIFY2(result.err.startsWith("zelmor-teams: " + QDir::toNativeSeparators(m_source) + says) &&
+                 result.err.contains("list its teams to a table (zelmor-teams list)") &&
+                 result.err.contains("The game file " + game + " is unchanged.") &&
+                 result.err.count('\n') == 1,
+             qPrintable(result.err));
+    if (says.contains("unpacks to"))
+        QVERIFY2(result.err.contains("and " + game + " to " + QString::number(m_teams.size()) +
+                                     " bytes."),
+                 qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    checkSourceUntouched();
+}
+
+void TestBatchProgram::restoreGivesBackTheSourcesBytes_data()
+{
+    // The options of the restore; whether the slots are taken too.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("slotsTaken");
+    QTest::newRow("names and short names") << QStringList{"--only", "name,short"} << false;
+    QTest::newRow("every field") << QStringList() << true;
+}
+
+void TestBatchProgram::restoreGivesBackTheSourcesBytes()
+{
+    // The untouched copy holds what shared game files do: a name of 66 characters, control
+    // characters, bytes after a name's end. Restored from it, the game file holds its very bytes.
+    QFETCH(QStringList, options);
+    QFETCH(bool, slotsTaken);
+    const QByteArray original = teams()
+                                    .name(20, QByteArray(66, 'L'))
+                                    .name(21, "Bell\x07 and tab\t")
+                                    .rawRecord(22, QByteArray("Ab\0tail\x01", 8))
+                                    .shortName(23, "\x1B"
+                                                   "Z")
+                                    .slot(24, 250)
+                                    .bytes();
+    m_sourcePacked = wesys_fixture::fastContainer(original);
+    QVERIFY(writeFile(m_source, m_sourcePacked));
+    m_sourceIdentity = zelmor::test::identityOf(m_source);
+    const Run result = run(QStringList{"apply", m_game, m_source} + options);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.startsWith(slotsTaken ? "Changed 5 teams (3 names, 1 short name, 1 slot)"
+                                              : "Changed 4 teams (3 names, 1 short name, 0 slots)"),
+             qPrintable(result.out));
+    const QByteArray restored = zelmor::test::unpackGameFile(m_game);
+    const QByteArray expected =
+        slotsTaken ? original
+                   : QByteArray(original).replace(zelmor::layout::slotOffset(24), 1,
+                                                  m_teams.mid(zelmor::layout::slotOffset(24), 1));
+    QCOMPARE(restored, expected);
+    checkSourceUntouched();
+}
+
+void TestBatchProgram::gameFileIsCheckedFirst_data()
+{
+    // Arguments, GAME, TABLE and SOURCE standing for the files; what the refusal says.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("apply, a table and the game file swapped")
+        << QStringList{"apply", "TABLE", "GAME"}
+        << "my changes.csv is not a game file: it does "
+           "not start like a packed game file. The "
+           "arguments may be swapped: ";
+    QTest::newRow("apply to a table") << QStringList{"apply", "TABLE", "TABLE"}
+                                      << "my changes.csv is not a game file: it does not start "
+                                         "like a packed game file. Name a packed game file";
+    QTest::newRow("list of a table") << QStringList{"list", "TABLE"}
+                                     << "my changes.csv is not a game file: it does not start "
+                                        "like a packed game file. Name a packed game file";
+}
+
+void TestBatchProgram::gameFileIsCheckedFirst()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    // The table and the source lie in the game folder, as a swap names them from there.
+    m_table = m_gameFolder + "/my changes.csv";
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    const QByteArray table = readFile(m_table);
+    m_source = m_gameFolder + "/other patch.bin";
+    writeSource();
+    const QStringList files = gameFolderFiles();
+    // Said before the tool would run: run, it would fail otherwise.
+    zelmor::test::writeNotAProgram(m_bin + "/zlib2.dll");
+    for (QString &argument : arguments)
+        argument = argument == "GAME"     ? m_game
+                   : argument == "TABLE"  ? m_table
+                   : argument == "SOURCE" ? m_source
+                                          : argument;
+    const Run result = run(arguments);
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(QDir::toNativeSeparators(m_gameFolder + "/") + says) &&
+                 result.err.endsWith("Nothing was changed.\n") && result.err.count('\n') == 1,
+             qPrintable(result.err));
+    // No lock was taken and nothing copied: the folder is as it was.
+    QCOMPARE(gameFolderFiles(), files);
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(readFile(m_table), table);
+    QCOMPARE(readFile(m_source), m_sourcePacked);
+}
+
+void TestBatchProgram::closedPipeIsOutputLost_data()
+{
+    // Arguments (GAME, TABLE, SOURCE as in gameFileIsCheckedFirst); what standard error says of
+    // the output lost and of the game file; whether the game file changed.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    QTest::addColumn<bool>("changed");
+    const QString lost = " could not be written in full to the standard output";
+    QTest::newRow("apply") << QStringList{"apply", "GAME", "TABLE"}
+                           << "The closing line" + lost +
+                                  " (a full disk or a closed pipe?). The "
+                                  "changes were made in GAME."
+                           << true;
+    QTest::newRow("apply from another game file")
+        << QStringList{"apply", "GAME", "SOURCE"}
+        << "The closing line" + lost +
+               " (a full disk or a closed pipe?). The changes were made "
+               "in GAME."
+        << true;
+    QTest::newRow("dry run") << QStringList{"apply", "GAME", "TABLE", "--dry-run"}
+                             << "The dry run's list of changes" + lost +
+                                    " (a full disk or a closed pipe?). GAME was left untouched."
+                             << false;
+    QTest::newRow("list") << QStringList{"list", "GAME"}
+                          << "The list" + lost +
+                                 " (a full disk or a closed pipe?). GAME was left untouched."
+                          << false;
+}
+
+void TestBatchProgram::closedPipeIsOutputLost()
+{
+    // A reader that has gone (`| head -1`, `| true`): the program is not killed where it stands
+    // (SIGPIPE's 141 reads as "interrupted, nothing changed"), it says what it did.
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QFETCH(bool, changed);
+    QVERIFY(writeFile(m_table, "index,slot\n3,99\n"));
+    m_sourcePacked = wesys_fixture::fastContainer(teams().slot(3, 99).bytes());
+    QVERIFY(writeFile(m_source, m_sourcePacked));
+    for (QString &argument : arguments)
+        argument = argument == "GAME"     ? m_game
+                   : argument == "TABLE"  ? m_table
+                   : argument == "SOURCE" ? m_source
+                                          : argument;
+    // The program's output goes to a reader that ends at once, without reading: its end of the
+    // pipe is closed before the program writes, which unpacks the game file first.
+    QProcess process;
+    QProcess reader;
+    process.setStandardOutputProcess(&reader);
+    reader.setProgram(m_program);
+    reader.setArguments({"--version"});
+    reader.setStandardOutputFile(QProcess::nullDevice());
+    process.setProgram(m_program);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(programEnvironment());
+    QVERIFY(zelmor::test::startProgram(reader));
+    QVERIFY(zelmor::test::startProgram(process));
+    QVERIFY(reader.waitForFinished(60000));
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 1);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(err, "zelmor-teams: " + says.replace("GAME", QDir::toNativeSeparators(m_game)) + "\n");
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), changed ? teams().slot(3, 99).bytes() : m_teams);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::killedRunsPrivateFilesAreRemovedNextTime_data()
+{
+    // The game file of the run that is killed while packing: "GAME" (the one applied to next),
+    // or another game file in the same folder; whether the next run removes its files.
+    QTest::addColumn<QString>("killed");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("a run on the game file") << "GAME" << true;
+    QTest::newRow("a run on another game file beside it") << "other.bin" << false;
+}
+
+void TestBatchProgram::killedRunsPrivateFilesAreRemovedNextTime()
+{
+    QFETCH(QString, killed);
+    QFETCH(bool, removed);
+    const QString killedGame = killed == "GAME" ? m_game : m_gameFolder + "/" + killed;
+    if (killedGame != m_game)
+        QVERIFY(writeFile(killedGame, m_packed));
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    const QString go = m_dir->filePath("go");
+    writeStandIn({}, {"record tool " + m_dir->path(), "hold " + go});
+    QProcess process;
+    process.setProgram(m_program);
+    process.setArguments({"apply", killedGame, m_table});
+    process.setProcessEnvironment(programEnvironment());
+    QVERIFY(zelmor::test::startProgram(process));
+    QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::recordedRuns(m_dir->path()).size(), 1, 20000);
+    // Killed while the tool packs: no chance to clean up (a crash, a power cut, SIGKILL).
+    process.kill();
+    QVERIFY(process.waitForFinished(20000));
+    QVERIFY(writeFile(go, "go"));
+    QTRY_VERIFY_WITH_TIMEOUT(toolIsGone(), 20000);
+    QStringList left = gameFolderFiles();
+    const QString killedName = QFileInfo(killedGame).fileName();
+    left.removeAll(kGame);
+    for (const QString &own :
+         {QString(), QStringLiteral(".lock"), QStringLiteral(".zelmor-teams.lock")})
+        left.removeAll(killedName + own);
+    // Its copy and what the tool unpacked from it stay.
+    QVERIFY2(left.size() >= 2, qPrintable(left.join(", ")));
+
+    writeStandIn({}, {});
+    const Run next = run({"apply", m_game, m_table});
+    QVERIFY2(next.exitCode == 0, qPrintable(next.err));
+    const QStringList remaining = gameFolderFiles();
+    for (const QString &file : left)
+        QCOMPARE(remaining.contains(file), !removed);
+    if (removed) {
+        QVERIFY2(next.err.startsWith("zelmor-teams: note: Removed " + QString::number(left.size()) +
+                                     " private files left in " +
+                                     QDir::toNativeSeparators(m_gameFolder) +
+                                     " by an earlier run on this game file that was ended before "
+                                     "it could clean up: ") &&
+                     next.err.count('\n') == 1,
+                 qPrintable(next.err));
+        for (const QString &file : left)
+            QVERIFY2(next.err.contains(file), qPrintable(next.err));
+    } else {
+        QCOMPARE(next.err, QString());
+    }
+}
+
+void TestBatchProgram::percentSignsInNamesStayAsTheyAre_data()
+{
+    // The folders of the game file and of the table, and what a refusal then says of them.
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("table");
+    QTest::newRow("a table named with %2") << QString() << "50%2 off.csv";
+    QTest::newRow("a game folder named with %1") << "Mods 100%1 done"
+                                                 << "my changes.csv";
+    QTest::newRow("both, %3 and %9") << "Mods %3"
+                                     << "table %9.csv";
+}
+
+void TestBatchProgram::percentSignsInNamesStayAsTheyAre()
+{
+    // A name is put into a message whole: "50%2 off.csv" never reads "502 off.csv".
+    QFETCH(QString, folder);
+    QFETCH(QString, table);
+    if (!folder.isEmpty()) {
+        m_gameFolder = m_dir->filePath(folder);
+        QVERIFY(QDir().mkpath(m_gameFolder));
+        m_game = m_gameFolder + "/" + kGame;
+        QVERIFY(writeFile(m_game, m_packed));
+    }
+    m_table = m_dir->filePath(table);
+    const QString game = QDir::toNativeSeparators(m_game);
+    const QString shownTable = QDir::toNativeSeparators(m_table);
+    // A table's problem, at its line.
+    Run result = apply("index,name\n1,Bell\x07\n");
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.startsWith("zelmor-teams: " + shownTable + " has 1 problem; nothing was " +
+                                   "written to " + game + ".\nline 2 (team 1, ") &&
+                 result.err.contains("the name \"Bell\\x07\" holds the control character "
+                                     "\\x07 at character 5;"),
+             qPrintable(result.err));
+    // Another program holds the game file.
+    QLockFile batchLock(m_game + ".zelmor-teams.lock");
+    QVERIFY(batchLock.tryLock(0));
+    result = apply("index,name\n1,Changed\n");
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains("The game file " + game +
+                                 " is being changed by another "
+                                 "zelmor-teams (process " +
+                                 QString::number(QCoreApplication::applicationPid()) + ")"),
+             qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
 }
 
 QTEST_GUILESS_MAIN(TestBatchProgram)
