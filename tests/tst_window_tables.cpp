@@ -317,7 +317,7 @@ void TestWindowTables::contextMenuByMouseAndKeys()
     QStringList texts;
     for (const QAction *action : menu->actions())
         texts.append(action->text());
-    QCOMPARE(texts, (QStringList{"Import Teams...", "Export Teams..."}));
+    QCOMPARE(texts, (QStringList{"Import Teams...", "Export Teams...", "Edit Teams..."}));
     // The window's own menu is as it was: File with its one item.
     QCOMPARE(m_window->menuBar()->actions().size(), 1);
     QCOMPARE(child<QMenu>("mnuFile")->actions().size(), 1);
