@@ -4,6 +4,7 @@
 #include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
+#include "spelling.h"
 
 #include <QSet>
 
@@ -101,8 +102,20 @@ bool planAndCompare(const QByteArray &unpacked, const QList<TeamChange> &changes
 void checkText(const TeamChange &change, const QString &column, const QString &value,
                const QString &held, layout::TextField field, TableProblems *problems)
 {
-    for (const QString &found : layout::textProblems(value, field))
-        problems->add(change.line, column, found);
+    // A letter the game file cannot hold is mostly a letter with a mark (Ł, ş, ň): the refusal
+    // names the spelling without those marks, which it can.
+    QByteArray bytes;
+    QString unstorable;
+    const QString spelling =
+        layout::encodeText(value, &bytes, &unstorable) ? QString() : nearestSpelling(value);
+    for (const QString &found : layout::textProblems(value, field)) {
+        problems->add(change.line, column,
+                      found == unstorable && !spelling.isEmpty()
+                          ? found + QStringLiteral(" The nearest spelling that it can hold is "
+                                                   "%1.")
+                                        .arg(quotedText(spelling))
+                          : found);
+    }
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         // A zero character is textProblems' already; one the value shares with the working

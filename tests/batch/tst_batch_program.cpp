@@ -391,6 +391,11 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
     QTest::newRow("not in Windows-1252")
         << QByteArray("index,name\n1,Ωmega\n")
         << "my changes.csv:2: column \"name\": The character \"Ω\" (U+03A9)";
+    QTest::newRow("letters with marks outside Windows-1252")
+        << QByteArray("index,name\n1,ŁKS Łódź\n")
+        << "my changes.csv:2: column \"name\": The character \"Ł\" (U+0141) cannot be stored in "
+           "the game file, which holds Windows-1252 text only. Replace it and try again. The "
+           "nearest spelling that it can hold is \"LKS Lódz\".";
     QTest::newRow("short name too long") << QByteArray("index,short\n1,ABCD\n")
                                          << "my changes.csv:2: column \"short\": The short name";
     QTest::newRow("slot too large") << QByteArray("index,slot\n1,256\n")
