@@ -64,8 +64,10 @@ private slots:
     void cancelWithChangesAsksOnce_data();
     void cancelWithChangesAsksOnce();
     void applyWritesWhatATableWrites();
+    void failedSaveTakesTheChangesBack();
 
 private:
+    void makeWindow(const QString &tool);
     void openAndWait();
     TeamGridDialog *openGrid();
     QTableView *view() const;
@@ -84,6 +86,17 @@ private:
     TeamGridDialog *m_dialog = nullptr;
 };
 
+void TestWindowGrid::makeWindow(const QString &tool)
+{
+    if (m_window)
+        m_window->close();
+    m_window = std::make_unique<MainWindow>(
+        tool, [this](const zelmor::OpenDialogRequest &) { return m_game; },
+        [this](const QString &message) { m_reports.append(message); });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
 void TestWindowGrid::init()
 {
     m_dir = zelmor::test::makeScratchDir("window grid XXXXXX");
@@ -92,12 +105,8 @@ void TestWindowGrid::init()
     m_game = m_dir->filePath("Games/PES 2009/unnamed_1165.bin");
     QVERIFY(writeFile(m_game, wesys_fixture::container(gameTeams())));
     m_reports.clear();
-    m_window = std::make_unique<MainWindow>(
-        zelmor::test::realToolPath(), [this](const zelmor::OpenDialogRequest &) { return m_game; },
-        [this](const QString &message) { m_reports.append(message); });
-    m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     m_dialog = nullptr;
+    makeWindow(zelmor::test::realToolPath());
 }
 
 void TestWindowGrid::cleanup()
@@ -235,11 +244,15 @@ void TestWindowGrid::markedCellsHoldApply_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<QString>("suggestion"); // empty: corrected with Delete
 
-    QTest::newRow("short name too long")
-        << int(TeamGrid::ShortColumn) << "ABCD" << "too long: at most 3 characters fit" << "";
-    QTest::newRow("slot past 255") << int(TeamGrid::SlotColumn) << "300" << "is not a slot" << "";
-    QTest::newRow("a letter outside Windows-1252")
-        << int(TeamGrid::NameColumn) << "ŁKS Łódź" << "cannot be stored" << "LKS Lódz";
+    QTest::newRow("short name too long") << int(TeamGrid::ShortColumn) << "ABCD"
+                                         << "too long: at most 3 characters fit"
+                                         << "";
+    QTest::newRow("slot past 255") << int(TeamGrid::SlotColumn) << "300"
+                                   << "is not a slot"
+                                   << "";
+    QTest::newRow("a letter outside Windows-1252") << int(TeamGrid::NameColumn) << "ŁKS Łódź"
+                                                   << "cannot be stored"
+                                                   << "LKS Lódz";
 }
 
 void TestWindowGrid::markedCellsHoldApply()
@@ -353,7 +366,7 @@ void TestWindowGrid::pasteUndoRedo()
 void TestWindowGrid::cancelWithChangesAsksOnce_data()
 {
     QTest::addColumn<bool>("changed");
-    QTest::addColumn<bool>("drop"); // the answer
+    QTest::addColumn<bool>("drop");   // the answer
     QTest::addColumn<QString>("how"); // "escape" or "cancel"
 
     QTest::newRow("no changes, Escape") << false << false << "escape";
@@ -438,6 +451,33 @@ void TestWindowGrid::applyWritesWhatATableWrites()
         zelmor::test::runProgram(kTeamsProgram, {"apply", other, table});
     QVERIFY2(applied.exitCode == 0, applied.errors.constData());
     QCOMPARE(zelmor::test::unpackGameFile(m_game), zelmor::test::unpackGameFile(other));
+}
+
+void TestWindowGrid::failedSaveTakesTheChangesBack()
+{
+    const QString tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
+    QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Pack,
+                                          {"say disk trouble", "exit 1"}));
+    makeWindow(tool);
+    openAndWait();
+    const QString workingCopy = m_window->workingCopy().workingCopyPath();
+    const QByteArray held = readFile(workingCopy);
+    const QByteArray game = readFile(m_game);
+    openGrid();
+    m_dialog->grid().setData(m_dialog->grid().index(7, TeamGrid::NameColumn), "Ajax");
+    m_dialog->grid().setData(m_dialog->grid().index(9, TeamGrid::ShortColumn), "NIN");
+    zelmor::test::namedChild<QPushButton>(m_dialog, "gridApply")->click();
+    m_dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+    QCOMPARE(m_reports.size(), 1);
+    const QString &report = m_reports.at(0);
+    QVERIFY2(report.startsWith("Nothing was saved. ") && report.contains("disk trouble") &&
+                 report.contains("the grid's changes were taken back out of the working copy") &&
+                 report.endsWith("Once this is fixed, edit the teams again."),
+             qPrintable(report));
+    QCOMPARE(readFile(m_game), game);
+    QCOMPARE(readFile(workingCopy), held);
+    QVERIFY(child<QAction>("mnuEditTeams")->isEnabled());
 }
 
 QTEST_MAIN(TestWindowGrid)
