@@ -200,19 +200,27 @@ void TestWindowGrid::opensFromTheListsMenu()
 
 void TestWindowGrid::keyboardEditing_data()
 {
-    QTest::addColumn<QString>("keys"); // "F2", "type", "double click"
+    QTest::addColumn<QString>("keys");  // "F2" or "type"
+    QTest::addColumn<QString>("first"); // the first letter typed
     QTest::addColumn<bool>("escape");
     QTest::addColumn<QString>("expected"); // team 5's name afterwards
 
-    QTest::newRow("typed over, Enter") << "type" << false << "Ajax";
-    QTest::newRow("F2 edits in place, Enter") << "F2" << false << "Team 5Ajax";
-    QTest::newRow("typed over, Escape drops it") << "type" << true << "Team 5";
-    QTest::newRow("F2, Escape drops it") << "F2" << true << "Team 5";
+    QTest::newRow("typed over, Enter") << "type"
+                                       << "A" << false << "Ajax";
+    QTest::newRow("typed over from a letter beyond ASCII") << "type"
+                                                           << "É" << false << "Éjax";
+    QTest::newRow("F2 edits in place, Enter") << "F2"
+                                              << "A" << false << "Team 5Ajax";
+    QTest::newRow("typed over, Escape drops it") << "type"
+                                                 << "A" << true << "Team 5";
+    QTest::newRow("F2, Escape drops it") << "F2"
+                                         << "A" << true << "Team 5";
 }
 
 void TestWindowGrid::keyboardEditing()
 {
     QFETCH(QString, keys);
+    QFETCH(QString, first);
     QFETCH(bool, escape);
     QFETCH(QString, expected);
     openAndWait();
@@ -221,9 +229,9 @@ void TestWindowGrid::keyboardEditing()
     if (keys == "F2") {
         QTest::keyClick(view(), Qt::Key_F2);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-        QTest::keyClicks(QApplication::focusWidget(), "Ajax");
+        QTest::keyClicks(QApplication::focusWidget(), first + "jax");
     } else {
-        QTest::keyClicks(view(), "A");
+        QTest::keyClicks(view(), first);
         QTest::keyClicks(QApplication::focusWidget(), "jax");
     }
     auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
