@@ -22,10 +22,8 @@ const QByteArray &teams()
 
 zelmor::TeamGridDialog *makeDialog()
 {
-    return new zelmor::TeamGridDialog(teams(), QString(),
-                                      [](const QList<zelmor::tables::TeamChange> &) {
-                                          return false;
-                                      });
+    return new zelmor::TeamGridDialog(
+        teams(), QString(), [](const QList<zelmor::tables::TeamChange> &) { return false; });
 }
 
 void gridOpenToShown(benchmark::State &state)
