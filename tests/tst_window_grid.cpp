@@ -189,8 +189,14 @@ void TestWindowGrid::opensFromTheListsMenu()
     QCOMPARE(zelmor::test::namedChild<QLabel>(m_dialog, "gridChanges")->text(),
              QStringLiteral("No changes"));
 
-    // Typed into Find: the rows of the teams that match; Down goes into the grid, on the first.
+    // Tab goes into the grid, on the first team's name.
     auto *find = zelmor::test::namedChild<QLineEdit>(m_dialog, "gridFind");
+    QTest::keyClick(find, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, TeamGrid::NameColumn));
+    find->setFocus();
+
+    // Typed into Find: the rows of the teams that match; Down goes into the grid, on the first.
     QTest::keyClicks(find, "MALAGA");
     QCOMPARE(grid->model()->rowCount(), 1);
     QTest::keyClick(find, Qt::Key_Down);

@@ -53,9 +53,7 @@ bool isEnter(const QKeyEvent *key)
 class GridDelegate : public QStyledItemDelegate
 {
 public:
-    explicit GridDelegate(TeamGridDialog *dialog) : QStyledItemDelegate(dialog), m_dialog(dialog)
-    {
-    }
+    explicit GridDelegate(TeamGridDialog *dialog) : QStyledItemDelegate(dialog), m_dialog(dialog) {}
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -142,8 +140,8 @@ private:
 
 } // namespace
 
-TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsavedNote,
-                               Apply apply, QWidget *parent)
+TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsavedNote, Apply apply,
+                               QWidget *parent)
     : QDialog(parent), m_apply(std::move(apply)), m_undo(new QUndoStack(this))
 {
     setObjectName(QStringLiteral("teamGridDialog"));
@@ -230,8 +228,8 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
     QAction *undo = m_undo->createUndoAction(this);
     undo->setShortcuts(QKeySequence::Undo);
     QAction *redo = m_undo->createRedoAction(this);
-    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y),
-                        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     for (QAction *action : {undo, redo}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
@@ -239,6 +237,7 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
 
     connect(m_find, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filter.setFindText(text);
+        placeCursor();
         showState();
     });
     connect(&m_grid, &QAbstractItemModel::dataChanged, this, [this] {
@@ -254,6 +253,7 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
     connect(cancel, &QPushButton::clicked, this, &TeamGridDialog::reject);
 
     resize(620, 560);
+    placeCursor();
     m_find->setFocus();
     showState();
 }
@@ -285,8 +285,17 @@ void TeamGridDialog::enterGrid()
     // On the first team found, in the first column that can be typed into.
     const QModelIndex current = m_view->currentIndex();
     if (m_filter.rowCount() > 0 && (!current.isValid() || current.column() == TeamGrid::TeamColumn))
-        m_view->setCurrentIndex(m_filter.index(current.isValid() ? current.row() : 0,
-                                               TeamGrid::NameColumn));
+        m_view->setCurrentIndex(
+            m_filter.index(current.isValid() ? current.row() : 0, TeamGrid::NameColumn));
+}
+
+void TeamGridDialog::placeCursor()
+{
+    // Tab from Find lands here; left to the view, it would land on the team's index, which
+    // cannot be typed into.
+    if (!m_view->currentIndex().isValid() && m_filter.rowCount() > 0)
+        m_view->selectionModel()->setCurrentIndex(m_filter.index(0, TeamGrid::NameColumn),
+                                                  QItemSelectionModel::NoUpdate);
 }
 
 QModelIndex TeamGridDialog::currentSource() const
@@ -376,12 +385,12 @@ void TeamGridDialog::showState()
 {
     const int marked = m_grid.markedCount();
     m_applyButton->setEnabled(marked == 0 && m_grid.changeCount() > 0);
-    m_changes->setText(marked == 0 ? m_grid.changeSummary()
-                                   : QStringLiteral("%1; %2 to correct before Apply")
-                                         .arg(m_grid.changeSummary(),
-                                              marked == 1 ? QStringLiteral("1 marked cell")
-                                                          : QStringLiteral("%1 marked cells")
-                                                                .arg(marked)));
+    m_changes->setText(marked == 0
+                           ? m_grid.changeSummary()
+                           : QStringLiteral("%1; %2 to correct before Apply")
+                                 .arg(m_grid.changeSummary(),
+                                      marked == 1 ? QStringLiteral("1 marked cell")
+                                                  : QStringLiteral("%1 marked cells").arg(marked)));
 
     // The line under the grid: a refused paste, else the current cell's reason, else the first
     // marked cell's.

@@ -54,6 +54,8 @@ private:
     void applyChanges();
     void showState();
     void enterGrid();
+    // Puts the grid's cursor on the first team shown, in the Name column, when it has none.
+    void placeCursor();
     QModelIndex currentSource() const;
 
     tables::TeamGrid m_grid;
