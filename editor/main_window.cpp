@@ -287,8 +287,9 @@ void MainWindow::showLoadedTable()
     m_list->setToolTip(m_table.isLoaded() ? kListMenuHint : QString());
     // After an open, not after a Save's reload, whose own message stands.
     if (m_table.isLoaded() && m_message->toolTip() == kWorking)
-        showStatus(QStringLiteral("%1 loaded. %2")
-                       .arg(counted(m_table.count(), QStringLiteral("team")), kListMenuHint));
+        // Short enough for the message's room with the fonts of Windows too.
+        showStatus(QStringLiteral("%1. Right-click the list to edit all, import or export.")
+                       .arg(counted(m_table.count(), QStringLiteral("team"))));
     showSelection();
     m_progress->setValue(0);
     updateEnabled();

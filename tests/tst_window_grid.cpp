@@ -159,11 +159,10 @@ void TestWindowGrid::opensFromTheListsMenu()
     QVERIFY(list->toolTip().isEmpty());
     openAndWait();
     // Once loaded, the status bar and the list's tool tip say where the grid is, drawn whole.
-    const QString hint = "325 teams loaded. Right-click the list to edit all teams, import or "
-                         "export.";
+    const QString hint = "325 teams. Right-click the list to edit all, import or export.";
     QCOMPARE(status(), hint);
     QCOMPARE(child<QLabel>("statusMessage")->text(), hint);
-    QCOMPARE(list->toolTip(), hint.mid(hint.indexOf("Right")));
+    QCOMPARE(list->toolTip(), "Right-click the list to edit all teams, import or export.");
     auto *menu = child<QMenu>("teamTableMenu");
     list->setFocus();
     QTest::keyClick(list, Qt::Key_Menu);
