@@ -7,6 +7,7 @@
 #include "programs.h"
 #include "source_teams_reader.h"
 #include "tables/team_changes.h"
+#include "tables/team_grid.h"
 #include "tables/team_import.h"
 #include "team_data_layout.h"
 #include "team_table.h"
@@ -217,6 +218,48 @@ void importFromGameFileToReloaded(benchmark::State &state)
                  });
 }
 
+// The same changes as importToReloaded, typed into the grid of teams (pasted there before Apply,
+// not timed): from Apply (the grid's rows, planned as an import) until reloaded.
+void gridApplyToReloaded(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString game = packedGameFile(dir);
+    const QByteArray base = zelmor::test::WorkingCopyBuilder().bytes();
+    zelmor::tables::TeamGrid grids[2];
+    for (int round = 0; round < 2; ++round) {
+        QList<zelmor::tables::TeamChange> rows;
+        zelmor::tables::TableProblems problems;
+        QString block;
+        if (!zelmor::tables::readChanges(everyTeamChanged(round), &rows, &problems)) {
+            state.SkipWithError("cannot read the changes");
+            return;
+        }
+        for (const zelmor::tables::TeamChange &row : rows)
+            block += QStringLiteral("%1\t%2\t%3\r\n")
+                         .arg(row.name.value_or(QString()), row.shortName.value_or(QString()))
+                         .arg(row.slot.value_or(0));
+        grids[round].load(base);
+        zelmor::tables::GridEdit edit;
+        QString why;
+        QList<int> teams;
+        for (int team = 0; team < zelmor::layout::kTeamCount; ++team)
+            teams.append(team);
+        if (!grids[round].pasteEdit(block, teams, zelmor::tables::TeamGrid::NameColumn, &edit,
+                                    &why)) {
+            state.SkipWithError("the paste was refused");
+            return;
+        }
+        grids[round].submitEdit(edit);
+    }
+    importRounds(state, game,
+                 [&](int round, const zelmor::WorkingCopy &copy, const zelmor::TeamTable &table,
+                     zelmor::team_import::ImportPlan *plan, QString *error) {
+                     return grids[round].markedCount() == 0 &&
+                            zelmor::team_import::planEdits(grids[round].rows(), copy, table, plan,
+                                                           error);
+                 });
+}
+
 // One follow-up timer by itself, with the working copy's interval and timer type, on a fresh
 // event loop, as the steps above wait for it.
 void followUpTimer(benchmark::State &state)
@@ -247,6 +290,12 @@ BENCHMARK(saveToReloaded)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(importToReloaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(gridApplyToReloaded)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(5)

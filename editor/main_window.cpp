@@ -11,6 +11,7 @@
 #include "window/font_fit.h"
 #include "window/import_preview_dialog.h"
 #include "window/table_drops.h"
+#include "window/team_grid_dialog.h"
 #include "window/warning_box.h"
 #include "window/window_status_bar.h"
 
@@ -36,6 +37,10 @@ constexpr int kClientWidth = 10515 / 15;
 constexpr int kClientHeight = 8565 / 15;
 
 const QString kWorking = QStringLiteral("Working...");
+// The File menu has one item; the team list's context menu is where the grid, Import and Export
+// are, and only these words say so.
+const QString kListMenuHint =
+    QStringLiteral("Right-click the list to edit all teams, import or export.");
 
 } // namespace
 
@@ -158,6 +163,8 @@ void MainWindow::buildTableMenu()
     m_importTeams->setObjectName(QStringLiteral("mnuImportTeams"));
     m_exportTeams = m_tableMenu->addAction(QStringLiteral("Export Teams..."));
     m_exportTeams->setObjectName(QStringLiteral("mnuExportTeams"));
+    m_editTeams = m_tableMenu->addAction(QStringLiteral("Edit Teams..."));
+    m_editTeams->setObjectName(QStringLiteral("mnuEditTeams"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     // The Menu key and Shift+F10 are heard on the list itself: not every platform turns them
     // into a context menu event.
@@ -191,6 +198,7 @@ void MainWindow::connectControls()
             [this](const QPoint &pos) { showTableMenu(m_list->viewport()->mapToGlobal(pos)); });
     connect(m_importTeams, &QAction::triggered, this, [this] { importTeams(); });
     connect(m_exportTeams, &QAction::triggered, this, &MainWindow::exportTeams);
+    connect(m_editTeams, &QAction::triggered, this, &MainWindow::editTeams);
     connect(m_tableDrops, &TableDrops::importDropped, this,
             qOverload<const QString &>(&MainWindow::importTeams));
     connect(m_tableDrops, &TableDrops::gameFileDropped, this,
@@ -284,6 +292,12 @@ void MainWindow::showLoadedTable()
         }
         m_chooser->addItems(m_table.slotTexts());
     }
+    m_list->setToolTip(m_table.isLoaded() ? kListMenuHint : QString());
+    // After an open, not after a Save's reload, whose own message stands.
+    if (m_table.isLoaded() && m_message->toolTip() == kWorking)
+        // Short enough for the message's room with the fonts of Windows too.
+        showStatus(QStringLiteral("%1. Right-click the list to edit all, import or export.")
+                       .arg(counted(m_table.count(), QStringLiteral("team"))));
     showSelection();
     m_progress->setValue(0);
     updateEnabled();
@@ -378,6 +392,7 @@ void MainWindow::updateEnabled()
     m_relink->setEnabled(editable);
     m_importTeams->setEnabled(editable);
     m_exportTeams->setEnabled(editable);
+    m_editTeams->setEnabled(editable);
     m_open->setEnabled(!m_copy.isBusy() && !reading);
     // What the import will compare against must stay as it is until its preview.
     for (QWidget *control :
@@ -597,6 +612,47 @@ void MainWindow::exportTeams()
                QFileInfo(table).fileName());
 }
 
+void MainWindow::editTeams()
+{
+    if (refuseWhileReading(QStringLiteral("edit the teams")))
+        return;
+    QString error;
+    // A plan of no rows reads the working copy, and finds what it holds unsaved (a RELINK).
+    team_import::ImportPlan current;
+    if (!team_import::planEdits({}, m_copy, m_table, &current, &error)) {
+        report(error);
+        return;
+    }
+    auto *dialog = new TeamGridDialog(
+        current.before, team_import::unsavedNote(current),
+        [this](const QList<tables::TeamChange> &rows) { return applyGridEdits(rows); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+bool MainWindow::applyGridEdits(const QList<tables::TeamChange> &rows)
+{
+    QString error;
+    team_import::ImportPlan plan;
+    if (!team_import::planEdits(rows, m_copy, m_table, &plan, &error)) {
+        report(error);
+        return false;
+    }
+    if (plan.changes.isEmpty()) {
+        showStatus(QStringLiteral("Nothing to save: the game file already holds every value of "
+                                  "the grid."));
+        return true;
+    }
+    if (!team_import::startImport(m_copy, m_table, &plan, &error)) {
+        report(error);
+        updateEnabled();
+        return false;
+    }
+    m_import = plan;
+    updateEnabled();
+    return true;
+}
+
 void MainWindow::onCopiedBack()
 {
     const QString gameFile = QFileInfo(m_copy.fileName()).fileName();
@@ -611,8 +667,10 @@ void MainWindow::onCopiedBack()
         return;
     }
     const int teams = tables::countChanges(m_import->changes).teamCount;
+    const bool edits = m_import->sourceKind == team_source::Kind::Edits;
     m_import.reset();
-    showStatus(QStringLiteral("Imported: %1 changed; %2 was replaced.")
+    showStatus((edits ? QStringLiteral("Saved: %1 changed; %2 was replaced.")
+                      : QStringLiteral("Imported: %1 changed; %2 was replaced."))
                    .arg(counted(teams, QStringLiteral("team")), QStringLiteral("%1")),
                gameFile);
 }

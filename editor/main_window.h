@@ -78,6 +78,9 @@ public:
     void importTeams(const QString &sourceFile);
     // The team list's "Export Teams...": writes the teams of the last load to a table file.
     void exportTeams();
+    // The team list's "Edit Teams...": every team in one grid (TeamGridDialog, opened without
+    // blocking), whose Apply writes the changes as an import does (one Save cycle).
+    void editTeams();
 
     using CaptionRoom = zelmor::CaptionRoom;
     // The captions of the form whose room is fixed, with that room: what the window's font is
@@ -123,6 +126,9 @@ private:
     void onFailed(const QString &message);
     void onCopiedBack();
     void onSourceRead(bool ok, const QByteArray &unpacked, const QString &error);
+    // The grid's Apply: plans its rows as an import and starts the Save cycle; false, reported,
+    // when that cannot start.
+    bool applyGridEdits(const QList<tables::TeamChange> &rows);
     // Previews a planned import and, applied, starts it.
     void previewImport(team_import::ImportPlan plan);
     // While another game file's teams are being read: reports that the user should wait before
@@ -190,6 +196,7 @@ private:
     QMenu *m_tableMenu = nullptr;
     QAction *m_importTeams = nullptr;
     QAction *m_exportTeams = nullptr;
+    QAction *m_editTeams = nullptr;
     TableDrops *m_tableDrops = nullptr;
 };
 

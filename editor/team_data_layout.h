@@ -71,7 +71,8 @@ enum class TextField { Name, ShortName };
 // every character in Windows-1252, and no zero character (the game would cut the text short
 // there at its next read). Every rule the text breaks, each a sentence naming the text (quoted
 // as quotedText does: a long text is cut, its length given) and, for a character, its place;
-// empty when the text may be written.
+// a character outside Windows-1252 is always the last sentence. Empty when the text may be
+// written.
 QStringList textProblems(const QString &text, TextField field);
 
 // One team as the working copy holds it.

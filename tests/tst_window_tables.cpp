@@ -317,7 +317,7 @@ void TestWindowTables::contextMenuByMouseAndKeys()
     QStringList texts;
     for (const QAction *action : menu->actions())
         texts.append(action->text());
-    QCOMPARE(texts, (QStringList{"Import Teams...", "Export Teams..."}));
+    QCOMPARE(texts, (QStringList{"Import Teams...", "Export Teams...", "Edit Teams..."}));
     // The window's own menu is as it was: File with its one item.
     QCOMPARE(m_window->menuBar()->actions().size(), 1);
     QCOMPARE(child<QMenu>("mnuFile")->actions().size(), 1);
@@ -465,6 +465,10 @@ void TestWindowTables::gameFileStaysAsItWas_data()
     QTest::newRow("a hundred thousand bad rows")
         << "bad line" << QByteArray("index\n") + QByteArray("x\n").repeated(100000)
         << "has 100000 problems";
+    // Refused with the spelling the game file can hold, as zelmor-teams names it.
+    QTest::newRow("letters outside Windows-1252")
+        << "bad line" << QByteArray("index,name,short\n7,Beşiktaş,BJK\n9,Plzeň,PLZ\n")
+        << "has 2 problems;";
     QTest::newRow("unchanged table")
         << "unchanged" << QByteArray("index,name,short,slot\n7,Team 7,007,\n")
         << "Nothing to import";

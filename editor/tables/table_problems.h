@@ -48,6 +48,10 @@ private:
     qsizetype m_count = 0;
 };
 
+// The line of team i's row in a table that lists every team (the header, then team 0):
+// i + kFirstTeamLine. Rows made from teams rather than read from a table are placed there.
+constexpr int kFirstTeamLine = 2;
+
 // One problem as a line of a message, under a summary that names the table: "line 51 (team 49,
 // Liverpool): what is wrong", as much of the team as is known ("line 3 (team 8): ...", "line 1:
 // ..."). Only a table has problems: another game file's values are taken as its bytes stand.

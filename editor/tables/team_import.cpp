@@ -42,12 +42,26 @@ QList<layout::Patch> patchesBack(const QByteArray &current, const QByteArray &ta
     return patches;
 }
 
-// "The table's changes" or "The changes from the other game file", to begin a sentence.
+// "The table's changes", "The changes from the other game file" or "The grid's changes", to
+// begin a sentence.
 QString theChanges(const ImportPlan &plan)
 {
-    return plan.sourceKind == team_source::Kind::GameFile
-               ? QStringLiteral("The changes from the other game file")
-               : QStringLiteral("The table's changes");
+    switch (plan.sourceKind) {
+    case team_source::Kind::GameFile:
+        return QStringLiteral("The changes from the other game file");
+    case team_source::Kind::Edits:
+        return QStringLiteral("The grid's changes");
+    case team_source::Kind::Table:
+        break;
+    }
+    return QStringLiteral("The table's changes");
+}
+
+// The first words of a failure's message: what did not happen.
+QString nothingDone(const ImportPlan &plan)
+{
+    return plan.sourceKind == team_source::Kind::Edits ? QStringLiteral("Nothing was saved.")
+                                                       : QStringLiteral("Nothing was imported.");
 }
 
 QString theChangesLower(const ImportPlan &plan)
@@ -275,6 +289,13 @@ bool planGameFile(const QString &sourceFile, const QByteArray &unpacked, const W
                     error);
 }
 
+bool planEdits(const QList<tables::TeamChange> &rows, const WorkingCopy &copy,
+               const TeamTable &table, ImportPlan *plan, QString *error)
+{
+    return planRows(QStringLiteral("The grid of teams"), team_source::Kind::Edits, nullptr, rows,
+                    copy, table, plan, error);
+}
+
 bool readTableImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
                      ImportPlan *plan, QString *error)
 {
@@ -371,6 +392,13 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
         return false;
     if (now != plan->before) {
         const bool gameFile = plan->sourceKind == team_source::Kind::GameFile;
+        if (plan->sourceKind == team_source::Kind::Edits) {
+            *error = QStringLiteral("The working copy %1 has changed since the grid of teams was "
+                                    "opened: another program wrote to it. Nothing was saved; "
+                                    "open the game file again, then edit the teams again.")
+                         .arg(shownPath(path));
+            return false;
+        }
         *error =
             QStringLiteral("The working copy %1 has changed since %2 was read: another "
                            "program wrote to it. Nothing was imported; open the game file "
@@ -392,9 +420,8 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
     if (!copy.startCopyBack(error)) {
         QString why;
         *error += restore(path, *plan, &why)
-                      ? QStringLiteral(" %1 were taken back out of the working copy; "
-                                       "nothing was imported.")
-                            .arg(theChanges(*plan))
+                      ? QStringLiteral(" %1 were taken back out of the working copy; %2")
+                            .arg(theChanges(*plan), nothingDone(*plan).toLower())
                       : QLatin1Char(' ') + why;
         return false;
     }
@@ -423,14 +450,16 @@ QString takeBackFailedImport(const WorkingCopy &copy, const ImportPlan &plan)
     const QString cause = copy.failureCause();
     QString why;
     if (!takeBack(copy, plan, &why))
-        return QStringLiteral("Nothing was imported. %1\n\n%2").arg(cause, why);
+        return QStringLiteral("%1 %2\n\n%3").arg(nothingDone(plan), cause, why);
     const QString again = plan.sourceKind == team_source::Kind::GameFile
                               ? QStringLiteral("import from the other game file again")
+                          : plan.sourceKind == team_source::Kind::Edits
+                              ? QStringLiteral("edit the teams again")
                               : QStringLiteral("import the table again");
-    return QStringLiteral("Nothing was imported. %1\n\nThe game file is unchanged, and %2 were "
-                          "taken back out of the working copy (edits made here before stay in "
-                          "it). Once this is fixed, %3.")
-        .arg(cause, theChangesLower(plan), again);
+    return QStringLiteral("%1 %2\n\nThe game file is unchanged, and %3 were taken back out of "
+                          "the working copy (edits made here before stay in it). Once this is "
+                          "fixed, %4.")
+        .arg(nothingDone(plan), cause, theChangesLower(plan), again);
 }
 
 } // namespace zelmor::team_import

@@ -114,6 +114,10 @@ bool planTable(const team_source::Source &source, const WorkingCopy &copy, const
 // (tables::rowsFromGameFile), so that nothing of it is refused.
 bool planGameFile(const QString &sourceFile, const QByteArray &unpacked, const WorkingCopy &copy,
                   const TeamTable &table, ImportPlan *plan, QString *error);
+// The same for the rows of the window's grid of teams (tables::TeamGrid::rows()), checked there
+// already by the same rules; problems are worded by their team's line of a table.
+bool planEdits(const QList<tables::TeamChange> &rows, const WorkingCopy &copy,
+               const TeamTable &table, ImportPlan *plan, QString *error);
 // readSource(), then planTable() for a table. A game file is refused here, since its teams are
 // unpacked by the tool (SourceTeamsReader, then planGameFile()).
 bool readTableImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,

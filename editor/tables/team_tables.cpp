@@ -113,13 +113,10 @@ bool RowReader::read(const CsvRecord &record, TeamChange *change)
 
     const QString slot = cell(kSlotColumn);
     if (!slot.trimmed().isEmpty()) {
-        const std::optional<int> value = wholeNumber(slot, 255);
-        if (value)
-            change->slot = quint8(*value);
-        else
-            problem(kSlotColumn, QStringLiteral("%1 is not a slot: a slot is a whole number "
-                                                "from 0 to 255")
-                                     .arg(quotedText(slot)));
+        QString why;
+        change->slot = readSlotCell(slot, &why);
+        if (!change->slot)
+            problem(kSlotColumn, why);
     }
     return m_ok;
 }
@@ -202,6 +199,16 @@ bool readChanges(const QByteArray &table, QList<TeamChange> *changes, TableProbl
         return false;
     }
     return problems->isEmpty();
+}
+
+std::optional<quint8> readSlotCell(const QString &cell, QString *problem)
+{
+    const std::optional<int> value = wholeNumber(cell, 255);
+    if (value)
+        return quint8(*value);
+    *problem = QStringLiteral("%1 is not a slot: a slot is a whole number from 0 to 255")
+                   .arg(quotedText(cell));
+    return std::nullopt;
 }
 
 QString tableTooLarge(const QString &path)

@@ -63,6 +63,10 @@ struct TeamChange
 // per team.
 bool readChanges(const QByteArray &table, QList<TeamChange> *changes, TableProblems *problems);
 
+// The slot that a cell gives: a whole number from 0 to 255, spaces around it allowed. Otherwise
+// nothing, and *problem says why in the words of a table's refusal.
+std::optional<quint8> readSlotCell(const QString &cell, QString *problem);
+
 // The one limit on a table's size: a table of 325 teams is a few dozen kilobytes, and a file far
 // larger is not one.
 constexpr qint64 kMaxTableSize = 16 * 1024 * 1024;

@@ -407,6 +407,11 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
            "(U+03A9), "
            "which cannot be stored in the game file: it holds Windows-1252 text only. Replace it "
            "and try again\n";
+    QTest::newRow("letters with marks outside Windows-1252")
+        << QByteArray("index,name\n1,ŁKS Łódź\n")
+        << "\nline 2 (team 1, Quote\"s, comma): the name \"ŁKS Łódź\" holds the character \"Ł\" "
+           "(U+0141), which cannot be stored in the game file: it holds Windows-1252 text only. "
+           "Replace it and try again. The nearest spelling that it can hold is \"LKS Lódz\"\n";
     QTest::newRow("short name too long")
         << QByteArray("index,short\n49,LIVE\n")
         << "\nline 2 (team 49, Team 49): the short name \"LIVE\" is too long: at most 3 "
@@ -1933,8 +1938,9 @@ void TestBatchProgram::closedPipeIsOutputLost()
                    : argument == "TABLE"  ? m_table
                    : argument == "SOURCE" ? m_source
                                           : argument;
-    // The program's output goes to a reader that ends at once, without reading: its end of the
-    // pipe is closed before the program writes, which unpacks the game file first.
+    // The program's output goes to a reader that ends at once, without reading: it has ended,
+    // and with it the pipe's only reading end, before the program starts, so that the program's
+    // first write meets a closed pipe however slowly the reader starts.
     QProcess process;
     QProcess reader;
     process.setStandardOutputProcess(&reader);
@@ -1945,8 +1951,8 @@ void TestBatchProgram::closedPipeIsOutputLost()
     process.setArguments(arguments);
     process.setProcessEnvironment(programEnvironment());
     QVERIFY(zelmor::test::startProgram(reader));
-    QVERIFY(zelmor::test::startProgram(process));
     QVERIFY(reader.waitForFinished(60000));
+    QVERIFY(zelmor::test::startProgram(process));
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 1);

@@ -1,0 +1,99 @@
+#include "spelling.h"
+
+#include "team_data_layout.h"
+
+#include <QHash>
+
+namespace zelmor::tables {
+
+namespace {
+
+// Letters whose Unicode decomposition does not give their base letter: a stroke, a bar or a
+// ligature is part of the letter, not a mark added to it.
+const QHash<char32_t, QString> &lettersWithoutDecomposition()
+{
+    static const QHash<char32_t, QString> letters = {
+        {U'Ł', QStringLiteral("L")},  {U'ł', QStringLiteral("l")},  {U'Đ', QStringLiteral("D")},
+        {U'đ', QStringLiteral("d")},  {U'Ð', QStringLiteral("D")},  {U'ð', QStringLiteral("d")},
+        {U'Ħ', QStringLiteral("H")},  {U'ħ', QStringLiteral("h")},  {U'ı', QStringLiteral("i")},
+        {U'Ŧ', QStringLiteral("T")},  {U'ŧ', QStringLiteral("t")},  {U'Ŀ', QStringLiteral("L")},
+        {U'ŀ', QStringLiteral("l")},  {U'Ø', QStringLiteral("O")},  {U'ø', QStringLiteral("o")},
+        {U'Æ', QStringLiteral("AE")}, {U'æ', QStringLiteral("ae")}, {U'Œ', QStringLiteral("OE")},
+        {U'œ', QStringLiteral("oe")}, {U'ß', QStringLiteral("ss")}, {U'Þ', QStringLiteral("Th")},
+        {U'þ', QStringLiteral("th")}, {U'Ŋ', QStringLiteral("N")},  {U'ŋ', QStringLiteral("n")},
+        {U'Ə', QStringLiteral("E")},  {U'ə', QStringLiteral("e")},  {U'ĸ', QStringLiteral("k")},
+    };
+    return letters;
+}
+
+bool isMark(char32_t c)
+{
+    const QChar::Category category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+// The code point c without its marks, appended to out.
+void appendPlain(char32_t c, QString *out)
+{
+    const auto found = lettersWithoutDecomposition().constFind(c);
+    if (found != lettersWithoutDecomposition().constEnd()) {
+        out->append(*found);
+        return;
+    }
+    if (isMark(c))
+        return;
+    // Every kind of decomposition leads to the letter as written plainly: ň is n + caron, a
+    // full-width or mathematical A is A.
+    if (QChar::decompositionTag(c) != QChar::NoDecomposition) {
+        // A decomposition may itself decompose further (ǘ is ü + acute, ü is u + diaeresis).
+        for (const char32_t part : QChar::decomposition(c).toUcs4())
+            appendPlain(part, out);
+        return;
+    }
+    out->append(QString::fromUcs4(&c, 1));
+}
+
+bool gameFileHolds(const QString &text)
+{
+    QByteArray bytes;
+    QString error;
+    return layout::encodeText(text, &bytes, &error);
+}
+
+} // namespace
+
+QString plainLetters(const QString &text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (const char32_t c : text.toUcs4())
+        appendPlain(c, &plain);
+    return plain;
+}
+
+QString searchKey(const QString &text)
+{
+    return plainLetters(text).toCaseFolded();
+}
+
+QString nearestSpelling(const QString &text)
+{
+    QString spelling;
+    spelling.reserve(text.size());
+    bool replaced = false;
+    for (const char32_t c : text.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (gameFileHolds(character)) {
+            spelling.append(character);
+            continue;
+        }
+        appendPlain(c, &spelling);
+        replaced = true;
+    }
+    if (!replaced || !gameFileHolds(spelling))
+        return QString();
+    return spelling;
+}
+
+} // namespace zelmor::tables

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// Letters without their marks: what finding a team ignores ("malaga" finds "Málaga CF"), and the
+// nearest spelling of a name that the game file can hold (Łódź as "Lódz").
+namespace zelmor::tables {
+
+// The text with every letter written without its marks: the base letter of its decomposition
+// (ň is n + caron), or from a small table for the letters that have none (Ł→L, ø→o, ß→ss,
+// æ→ae); marks that stand alone are dropped and everything else is kept.
+QString plainLetters(const QString &text);
+
+// The text as finding compares it: plainLetters(), case folded.
+QString searchKey(const QString &text);
+
+// The nearest spelling of text that the game file can hold: each character that Windows-1252
+// has no byte for replaced by its letters without marks (plainLetters), the others kept
+// (Kraków stays Kraków). Empty when text needs no such change, or when a character has no
+// replacement that the game file can hold (a Greek or Cyrillic name).
+QString nearestSpelling(const QString &text);
+
+} // namespace zelmor::tables

@@ -1,0 +1,419 @@
+#include "team_grid_dialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QUndoCommand>
+#include <QUndoStack>
+#include <QVBoxLayout>
+
+#include <set>
+
+namespace zelmor {
+
+namespace {
+
+using tables::GridEdit;
+using tables::TeamGrid;
+
+const QString kTitle = QStringLiteral("Edit Teams");
+
+// One edit of the grid on Qt's undo stack; pushing it applies it.
+class GridCommand : public QUndoCommand
+{
+public:
+    GridCommand(TeamGrid *grid, const GridEdit &edit)
+        : QUndoCommand(edit.what), m_grid(grid), m_edit(edit)
+    {
+    }
+    void redo() override { m_grid->apply(m_edit, true); }
+    void undo() override { m_grid->apply(m_edit, false); }
+
+private:
+    TeamGrid *m_grid;
+    GridEdit m_edit;
+};
+
+bool isEnter(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+// Shows changed and marked cells, and hears Ctrl+Enter in a cell being edited.
+class GridDelegate : public QStyledItemDelegate
+{
+public:
+    explicit GridDelegate(TeamGridDialog *dialog) : QStyledItemDelegate(dialog), m_dialog(dialog) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const bool marked = !index.data(TeamGrid::ProblemRole).toString().isEmpty();
+        const bool changed = index.data(TeamGrid::ChangedRole).toBool();
+        if (!marked && !changed)
+            return;
+        // Light colours with dark text, whatever the palette: a marked cell pink, a changed one
+        // yellow, and bold.
+        option->backgroundBrush = marked ? QColor(255, 190, 190) : QColor(255, 240, 170);
+        option->palette.setColor(QPalette::Text, Qt::black);
+        option->palette.setColor(QPalette::HighlightedText, Qt::white);
+        option->font.setBold(true);
+    }
+
+    bool eventFilter(QObject *object, QEvent *event) override
+    {
+        auto *editor = qobject_cast<QWidget *>(object);
+        if (editor && event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (isEnter(key) && key->modifiers().testFlag(Qt::ControlModifier)) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                m_dialog->takeSuggestion();
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+
+private:
+    TeamGridDialog *m_dialog;
+};
+
+// A spreadsheet's keys: Enter commits and moves down, Delete puts values back, Ctrl+V and
+// Ctrl+C paste and copy text.
+class GridView : public QTableView
+{
+public:
+    explicit GridView(TeamGridDialog *dialog) : QTableView(dialog), m_dialog(dialog) {}
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Paste)) {
+            m_dialog->paste();
+        } else if (event->matches(QKeySequence::Copy)) {
+            m_dialog->copy();
+        } else if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier) {
+            m_dialog->revertSelected();
+        } else if (isEnter(event) && event->modifiers().testFlag(Qt::ControlModifier)) {
+            m_dialog->takeSuggestion();
+        } else if (isEnter(event)) {
+            // From an open editor the key comes here too; closeEditor() moves down then.
+            if (state() != EditingState)
+                moveDown();
+        } else {
+            QTableView::keyPressEvent(event);
+        }
+    }
+
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        // Enter in an editor ends as "submit": as in a spreadsheet, the cell below is next.
+        const bool enter = hint == QAbstractItemDelegate::SubmitModelCache;
+        QTableView::closeEditor(editor, enter ? QAbstractItemDelegate::NoHint : hint);
+        if (enter)
+            moveDown();
+    }
+
+private:
+    void moveDown()
+    {
+        const QModelIndex current = currentIndex();
+        const QModelIndex below = current.sibling(current.row() + 1, current.column());
+        if (below.isValid())
+            setCurrentIndex(below);
+    }
+
+    TeamGridDialog *m_dialog;
+};
+
+} // namespace
+
+TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsavedNote, Apply apply,
+                               QWidget *parent)
+    : QDialog(parent), m_apply(std::move(apply)), m_undo(new QUndoStack(this))
+{
+    setObjectName(QStringLiteral("teamGridDialog"));
+    setWindowTitle(kTitle);
+    m_grid.load(unpacked);
+    m_grid.setEditSink(
+        [this](const GridEdit &edit) { m_undo->push(new GridCommand(&m_grid, edit)); });
+    m_filter.setSourceModel(&m_grid);
+    if (!m_confirmDrop) {
+        m_confirmDrop = [this](const QString &question) {
+            QMessageBox box(QMessageBox::Question, kTitle, question,
+                            QMessageBox::Discard | QMessageBox::Cancel, this);
+            box.setDefaultButton(QMessageBox::Cancel);
+            return box.exec() == QMessageBox::Discard;
+        };
+    }
+
+    auto *findLabel = new QLabel(QStringLiteral("Find:"), this);
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(QStringLiteral("gridFind"));
+    m_find->setAccessibleName(QStringLiteral("Find"));
+    m_find->setClearButtonEnabled(true);
+    findLabel->setBuddy(m_find);
+    m_find->installEventFilter(this);
+
+    m_view = new GridView(this);
+    m_view->setObjectName(QStringLiteral("teamGrid"));
+    m_view->setAccessibleName(QStringLiteral("Teams"));
+    m_view->setModel(&m_filter);
+    m_view->setItemDelegate(new GridDelegate(this));
+    m_view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                            QAbstractItemView::AnyKeyPressed);
+    m_view->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    m_view->setTabKeyNavigation(false);
+    m_view->verticalHeader()->hide();
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(TeamGrid::NameColumn, QHeaderView::Stretch);
+
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("gridProblem"));
+    m_problem->setWordWrap(true);
+    m_problem->setTextFormat(Qt::PlainText);
+    m_suggestion = new QPushButton(this);
+    m_suggestion->setObjectName(QStringLiteral("gridSuggestion"));
+    m_suggestion->setAutoDefault(false);
+    m_changes = new QLabel(this);
+    m_changes->setObjectName(QStringLiteral("gridChanges"));
+    auto *unsaved = new QLabel(unsavedNote, this);
+    unsaved->setObjectName(QStringLiteral("gridUnsaved"));
+    unsaved->setWordWrap(true);
+    unsaved->setTextFormat(Qt::PlainText);
+    unsaved->setVisible(!unsavedNote.isEmpty());
+
+    auto *buttons = new QDialogButtonBox(this);
+    m_applyButton = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
+    m_applyButton->setObjectName(QStringLiteral("gridApply"));
+    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("gridCancel"));
+    // Enter belongs to the grid (and moves down in it); no button takes it.
+    for (QPushButton *button : {m_applyButton, cancel}) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
+
+    auto *findRow = new QHBoxLayout;
+    findRow->addWidget(findLabel);
+    findRow->addWidget(m_find);
+    auto *problemRow = new QHBoxLayout;
+    problemRow->addWidget(m_problem, 1);
+    problemRow->addWidget(m_suggestion);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(findRow);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(problemRow);
+    layout->addWidget(m_changes);
+    layout->addWidget(unsaved);
+    layout->addWidget(buttons);
+    setTabOrder(m_find, m_view);
+    setTabOrder(m_view, m_suggestion);
+    setTabOrder(m_suggestion, m_applyButton);
+    setTabOrder(m_applyButton, cancel);
+
+    QAction *undo = m_undo->createUndoAction(this);
+    undo->setShortcuts(QKeySequence::Undo);
+    QAction *redo = m_undo->createRedoAction(this);
+    redo->setShortcuts(
+        {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    for (QAction *action : {undo, redo}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+
+    connect(m_find, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_filter.setFindText(text);
+        placeCursor();
+        showState();
+    });
+    connect(&m_grid, &QAbstractItemModel::dataChanged, this, [this] {
+        m_refusal.clear();
+        showState();
+    });
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        m_refusal.clear();
+        showState();
+    });
+    connect(m_suggestion, &QPushButton::clicked, this, &TeamGridDialog::takeSuggestion);
+    connect(m_applyButton, &QPushButton::clicked, this, &TeamGridDialog::applyChanges);
+    connect(cancel, &QPushButton::clicked, this, &TeamGridDialog::reject);
+
+    resize(620, 560);
+    placeCursor();
+    m_find->setFocus();
+    showState();
+}
+
+TeamGridDialog::~TeamGridDialog()
+{
+    // The commands and the view name the grid and its filter, which go first.
+    m_grid.setEditSink({});
+    m_view->setModel(nullptr);
+    delete m_undo;
+    m_undo = nullptr;
+}
+
+bool TeamGridDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_find && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Down || isEnter(key)) {
+            enterGrid();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TeamGridDialog::enterGrid()
+{
+    m_view->setFocus(Qt::TabFocusReason);
+    // On the first team found, in the first column that can be typed into.
+    const QModelIndex current = m_view->currentIndex();
+    if (m_filter.rowCount() > 0 && (!current.isValid() || current.column() == TeamGrid::TeamColumn))
+        m_view->setCurrentIndex(
+            m_filter.index(current.isValid() ? current.row() : 0, TeamGrid::NameColumn));
+}
+
+void TeamGridDialog::placeCursor()
+{
+    // Tab from Find lands here; left to the view, it would land on the team's index, which
+    // cannot be typed into.
+    if (!m_view->currentIndex().isValid() && m_filter.rowCount() > 0)
+        m_view->selectionModel()->setCurrentIndex(m_filter.index(0, TeamGrid::NameColumn),
+                                                  QItemSelectionModel::NoUpdate);
+}
+
+QModelIndex TeamGridDialog::currentSource() const
+{
+    return m_filter.mapToSource(m_view->currentIndex());
+}
+
+void TeamGridDialog::paste()
+{
+    const QModelIndex current = m_view->currentIndex();
+    if (!current.isValid()) {
+        m_refusal = QStringLiteral("Nothing was pasted: choose the cell where the block begins.");
+        showState();
+        return;
+    }
+    GridEdit edit;
+    QString why;
+    if (!m_grid.pasteEdit(QApplication::clipboard()->text(), m_filter.shownTeams(current.row()),
+                          current.column(), &edit, &why)) {
+        m_refusal = why;
+        showState();
+        return;
+    }
+    m_grid.submitEdit(edit);
+}
+
+void TeamGridDialog::copy()
+{
+    std::set<int> rows;
+    int first = TeamGrid::ColumnCount;
+    int last = -1;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedIndexes()) {
+        rows.insert(index.row());
+        first = std::min(first, index.column());
+        last = std::max(last, index.column());
+    }
+    if (rows.empty())
+        return;
+    QList<int> teams;
+    for (const int row : rows)
+        teams.append(m_filter.mapToSource(m_filter.index(row, 0)).row());
+    QApplication::clipboard()->setText(m_grid.copyText(teams, first, last));
+}
+
+void TeamGridDialog::revertSelected()
+{
+    QList<std::pair<int, int>> cells;
+    for (const QModelIndex &index : m_view->selectionModel()->selectedIndexes()) {
+        const QModelIndex source = m_filter.mapToSource(index);
+        cells.append({source.row(), source.column()});
+    }
+    m_grid.submitEdit(m_grid.revertEdit(cells));
+}
+
+void TeamGridDialog::takeSuggestion()
+{
+    QModelIndex source = currentSource();
+    if (!source.isValid() || m_grid.suggestion(source.row(), source.column()).isEmpty()) {
+        const auto [team, column] = m_grid.firstMarked();
+        if (team < 0)
+            return;
+        source = m_grid.index(team, column);
+    }
+    m_grid.submitEdit(m_grid.suggestionEdit(source.row(), source.column()));
+}
+
+void TeamGridDialog::applyChanges()
+{
+    if (m_grid.markedCount() > 0 || m_grid.changeCount() == 0)
+        return;
+    if (m_apply(m_grid.rows()))
+        accept();
+}
+
+void TeamGridDialog::reject()
+{
+    if (m_grid.changeCount() > 0 &&
+        !m_confirmDrop(QStringLiteral("Drop the %1 made here? Nothing of them has been written "
+                                      "to the game file.")
+                           .arg(m_grid.changeSummary().replace(QStringLiteral(" in "),
+                                                               QStringLiteral(" to ")))))
+        return;
+    QDialog::reject();
+}
+
+void TeamGridDialog::showState()
+{
+    const int marked = m_grid.markedCount();
+    m_applyButton->setEnabled(marked == 0 && m_grid.changeCount() > 0);
+    m_changes->setText(marked == 0
+                           ? m_grid.changeSummary()
+                           : QStringLiteral("%1; %2 to correct before Apply")
+                                 .arg(m_grid.changeSummary(),
+                                      marked == 1 ? QStringLiteral("1 marked cell")
+                                                  : QStringLiteral("%1 marked cells").arg(marked)));
+
+    // The line under the grid: a refused paste, else the current cell's reason, else the first
+    // marked cell's.
+    QString line = m_refusal;
+    QString suggestion;
+    if (line.isEmpty()) {
+        QModelIndex cell = currentSource();
+        if (!cell.isValid() || m_grid.problem(cell.row(), cell.column()).isEmpty()) {
+            const auto [team, column] = m_grid.firstMarked();
+            cell = team < 0 ? QModelIndex() : m_grid.index(team, column);
+        }
+        if (cell.isValid() && !m_grid.problem(cell.row(), cell.column()).isEmpty()) {
+            line = QStringLiteral("Team %1, %2: %3")
+                       .arg(QString::number(cell.row()),
+                            m_grid.headerData(cell.column(), Qt::Horizontal).toString().toLower(),
+                            m_grid.problem(cell.row(), cell.column()));
+            suggestion = m_grid.suggestion(cell.row(), cell.column());
+        }
+    }
+    m_problem->setText(line);
+    m_problem->setVisible(!line.isEmpty());
+    m_suggestion->setText(QStringLiteral("Use \"%1\" (Ctrl+Enter)").arg(suggestion));
+    m_suggestion->setVisible(!suggestion.isEmpty());
+}
+
+} // namespace zelmor

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "tables/team_grid.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QUndoStack;
+
+namespace zelmor {
+
+// "Edit Teams": every team of the open game file in one grid (tables::TeamGrid), found by typing
+// in "Find:", edited as in a spreadsheet, and applied in one Save. The grid is its own preview.
+// Thin: what is checked, pasted, copied and put back is the grid's; the writing is the caller's.
+class TeamGridDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // Writes the grid's rows and starts the Save cycle; false (the failure reported by it) keeps
+    // the dialog open with its edits.
+    using Apply = std::function<bool(const QList<tables::TeamChange> &rows)>;
+    // Asks once whether to drop the grid's changes; true drops them.
+    using DropConfirmation = std::function<bool(const QString &question)>;
+
+    // unpacked: the working copy's bytes, whose teams the grid shows and checks against.
+    // unsavedNote: what the working copy holds that is not saved yet, shown under the grid.
+    TeamGridDialog(const QByteArray &unpacked, const QString &unsavedNote, Apply apply,
+                   QWidget *parent = nullptr);
+    ~TeamGridDialog() override;
+
+    void setDropConfirmation(DropConfirmation confirm) { m_confirmDrop = std::move(confirm); }
+    tables::TeamGrid &grid() { return m_grid; }
+    QUndoStack *undoStack() const { return m_undo; }
+
+    // The grid's keys (the view hands them here): Ctrl+V, Ctrl+C, Delete, Ctrl+Enter.
+    void paste();
+    void copy();
+    void revertSelected();
+    void takeSuggestion();
+
+    // Cancel or Escape: with changes, asks once whether to drop them.
+    void reject() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void applyChanges();
+    void showState();
+    void enterGrid();
+    // Puts the grid's cursor on the first team shown, in the Name column, when it has none.
+    void placeCursor();
+    QModelIndex currentSource() const;
+
+    tables::TeamGrid m_grid;
+    tables::TeamGridFilter m_filter;
+    Apply m_apply;
+    DropConfirmation m_confirmDrop;
+    QUndoStack *m_undo = nullptr;
+    QLineEdit *m_find = nullptr;
+    QTableView *m_view = nullptr;
+    QLabel *m_problem = nullptr;
+    QPushButton *m_suggestion = nullptr;
+    QLabel *m_changes = nullptr;
+    QPushButton *m_applyButton = nullptr;
+    // The last refusal of a paste, shown until the next edit or move.
+    QString m_refusal;
+};
+
+} // namespace zelmor

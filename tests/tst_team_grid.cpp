@@ -1,0 +1,503 @@
+// The grid of every team without a window: the checks of a value as it is committed, paste and
+// copy of a spreadsheet's text, the edits taken back and done again, and the rows that finding
+// shows mapped to their teams.
+
+#include "tables/spelling.h"
+#include "tables/team_changes.h"
+#include "tables/team_grid.h"
+#include "team_data_layout.h"
+#include "working_copy_fixture.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using zelmor::tables::GridEdit;
+using zelmor::tables::TeamGrid;
+using zelmor::tables::TeamGridFilter;
+using zelmor::test::WorkingCopyBuilder;
+namespace layout = zelmor::layout;
+namespace tables = zelmor::tables;
+
+namespace {
+
+// Names with letters beyond ASCII that the game file holds, a control character it holds, and
+// the builder's defaults elsewhere ("Team 7", "007", slot 21).
+QByteArray gridTeams()
+{
+    return WorkingCopyBuilder()
+        .name(1, "M\xE1laga CF")
+        .name(2, "Atl\xE9tico Madrid")
+        .name(3, "Malm\xF6 FF")
+        .name(4, "Real Sociedad")
+        .shortName(4, "RSO")
+        .name(5, "Bell\x07")
+        .bytes();
+}
+
+// Every cell that differs from the working copy, as "team:column=text".
+QStringList changedCells(const TeamGrid &grid)
+{
+    QStringList cells;
+    for (int team = 0; team < grid.rowCount(); ++team) {
+        for (int column = 0; column < TeamGrid::ColumnCount; ++column) {
+            if (grid.isChanged(team, column))
+                cells.append(
+                    QStringLiteral("%1:%2=%3").arg(team).arg(column).arg(grid.text(team, column)));
+        }
+    }
+    return cells;
+}
+
+QList<int> teamRange(int first, int last)
+{
+    QList<int> teams;
+    for (int team = first; team <= last; ++team)
+        teams.append(team);
+    return teams;
+}
+
+} // namespace
+
+class TestTeamGrid : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void pasteShapes_data();
+    void pasteShapes();
+    void checks_data();
+    void checks();
+    void undoAndRedo_data();
+    void undoAndRedo();
+    void deletePutsBackTheGameFilesValue();
+    void copyGoesToASpreadsheetAndBack();
+    void rowsChangeWhatTheGridShows();
+    void filter_data();
+    void filter();
+    void spelling_data();
+    void spelling();
+
+private:
+    QByteArray m_unpacked;
+    TeamGrid m_grid;
+};
+
+void TestTeamGrid::init()
+{
+    m_unpacked = gridTeams();
+    m_grid.setEditSink({});
+    m_grid.load(m_unpacked);
+}
+
+void TestTeamGrid::pasteShapes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("teams"); // the teams shown from the current row down
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QStringList>("changed"); // empty when refused
+    QTest::addColumn<QString>("refusal");
+
+    const QList<int> all = teamRange(0, 324);
+    QTest::newRow("one cell, LF") << "Ajax\n"
+                                  << all.mid(7) << 1 << QStringList{"7:1=Ajax"} << QString();
+    QTest::newRow("one cell, no line break")
+        << "AJX" << all.mid(7) << 2 << QStringList{"7:2=AJX"} << QString();
+    QTest::newRow("a column, CR LF")
+        << "Alpha\r\nBeta\r\nGamma\r\n"
+        << all.mid(322) << 1 << QStringList{"322:1=Alpha", "323:1=Beta", "324:1=Gamma"}
+        << QString();
+    QTest::newRow("a block, Excel's CR LF")
+        << "Alpha\tALP\t12\r\nBeta\tBET\t200\r\n"
+        << all.mid(10) << 1
+        << QStringList{"10:1=Alpha", "10:2=ALP", "10:3=12", "11:1=Beta", "11:2=BET", "11:3=200"}
+        << QString();
+    QTest::newRow("over the rows shown, not the rows below")
+        << "X\nY\nZ\n"
+        << QList<int>{3, 30, 300} << 1 << QStringList{"3:1=X", "30:1=Y", "300:1=Z"} << QString();
+    QTest::newRow("an empty line is an empty cell")
+        << "A\n\nC\n"
+        << all.mid(20) << 2 << QStringList{"20:2=A", "21:2=", "22:2=C"} << QString();
+    QTest::newRow("the team indexes pasted back unchanged")
+        << "7\tSeven\n8\tEight\n"
+        << all.mid(7) << 0 << QStringList{"7:1=Seven", "8:1=Eight"} << QString();
+    QTest::newRow("values the grid holds already change nothing")
+        << "Team 7\t007\n"
+        << all.mid(7) << 1 << QStringList{} << QString();
+    QTest::newRow("past the last row")
+        << "A\nB\nC\n"
+        << all.mid(323) << 1 << QStringList{}
+        << "Nothing was pasted: the block has 3 rows, but 2 rows fit from the current cell down.";
+    QTest::newRow("past the last row of a filtered grid")
+        << "A\nB\n"
+        << QList<int>{300} << 1 << QStringList{}
+        << "the block has 2 rows, but 1 row fits from the current cell down";
+    QTest::newRow("past the last column")
+        << "A\tB\tC\n"
+        << all.mid(5) << 2 << QStringList{}
+        << "the block has 3 columns, but 2 columns fit from the current cell to the right";
+    QTest::newRow("one line longer than the others, past the last column")
+        << "A\nB\tC\n"
+        << all.mid(5) << 3 << QStringList{} << "the block has 2 columns, but 1 column fits";
+    QTest::newRow("past both")
+        << "A\tB\nC\tD\n"
+        << all.mid(324) << 3 << QStringList{}
+        << "2 rows, but 1 row fits from the current cell down; it has 2 columns, but 1 column "
+           "fits";
+    QTest::newRow("a team index changed")
+        << "7\tSeven\n9\tNine\n"
+        << all.mid(7) << 0 << QStringList{}
+        << "the Team column cannot be changed, and the block puts \"9\" into team 8's row";
+}
+
+void TestTeamGrid::pasteShapes()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, teams);
+    QFETCH(int, column);
+    QFETCH(QStringList, changed);
+    QFETCH(QString, refusal);
+
+    GridEdit edit;
+    QString why;
+    const bool taken = m_grid.pasteEdit(text, teams, column, &edit, &why);
+    QCOMPARE(taken, refusal.isEmpty());
+    if (taken)
+        m_grid.submitEdit(edit);
+    else
+        QVERIFY2(why.contains(refusal), qPrintable(why));
+    // A refused block changes nothing at all; a taken one exactly its cells.
+    QCOMPARE(changedCells(m_grid), changed);
+}
+
+void TestTeamGrid::checks_data()
+{
+    QTest::addColumn<int>("team");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");   // the cell's text once committed
+    QTest::addColumn<QString>("problem"); // part of the reason; empty when it may be written
+    QTest::addColumn<QString>("suggestion");
+
+    const int name = TeamGrid::NameColumn;
+    const int shortName = TeamGrid::ShortColumn;
+    const int slot = TeamGrid::SlotColumn;
+    const QString longest(64, u'N');
+    QTest::newRow("a name of 64 characters") << 9 << name << longest << longest << ""
+                                             << "";
+    QTest::newRow("a name of 65 characters") << 9 << name << longest + "N" << longest + "N"
+                                             << "too long: at most 64 characters fit"
+                                             << "";
+    QTest::newRow("a Windows-1252 letter") << 9 << name << "Kraków"
+                                           << "Kraków"
+                                           << ""
+                                           << "";
+    QTest::newRow("letters outside Windows-1252") << 9 << name << "ŁKS Łódź"
+                                                  << "ŁKS Łódź"
+                                                  << "\"Ł\" (U+0141), which cannot be stored"
+                                                  << "LKS Lódz";
+    QTest::newRow("a mark of its own") << 9 << name << "Plzen\u030C"
+                                       << "Plzen\u030C"
+                                       << "cannot be stored"
+                                       << "Plzen";
+    QTest::newRow("no spelling without marks") << 9 << name << "Ολυμπιακός"
+                                               << "Ολυμπιακός"
+                                               << "cannot be stored"
+                                               << "";
+    QTest::newRow("a spelling too long is none")
+        << 9 << name << QString(64, u'ş') + "!" << QString(64, u'ş') + "!"
+        << "too long"
+        << "";
+    QTest::newRow("a short name of 3") << 9 << shortName << "BEŞ"
+                                       << "BEŞ"
+                                       << "cannot be stored"
+                                       << "BES";
+    QTest::newRow("a short name of 4") << 9 << shortName << "ABCD"
+                                       << "ABCD"
+                                       << "too long"
+                                       << "";
+    QTest::newRow("a new control character") << 9 << name << "Two\nlines"
+                                             << "Two\nlines"
+                                             << "control character \\x0A"
+                                             << "";
+    QTest::newRow("a control character the game file holds") << 5 << name << "Bell\x07 FC"
+                                                             << "Bell\x07 FC"
+                                                             << ""
+                                                             << "";
+    QTest::newRow("an empty name") << 9 << name << ""
+                                   << ""
+                                   << "The name is empty"
+                                   << "";
+    QTest::newRow("slot 255") << 9 << slot << "255"
+                              << "255"
+                              << ""
+                              << "";
+    QTest::newRow("slot 0 with spaces and zeros") << 9 << slot << " 000 "
+                                                  << "0"
+                                                  << ""
+                                                  << "";
+    QTest::newRow("slot 256") << 9 << slot << "256"
+                              << "256"
+                              << "is not a slot"
+                              << "";
+    QTest::newRow("slot -1") << 9 << slot << "-1"
+                             << "-1"
+                             << "is not a slot"
+                             << "";
+    QTest::newRow("slot text") << 9 << slot << "ten"
+                               << "ten"
+                               << "is not a slot"
+                               << "";
+    QTest::newRow("an empty slot") << 9 << slot << ""
+                                   << ""
+                                   << "is not a slot"
+                                   << "";
+}
+
+void TestTeamGrid::checks()
+{
+    QFETCH(int, team);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, problem);
+    QFETCH(QString, suggestion);
+
+    QSignalSpy changed(&m_grid, &TeamGrid::dataChanged);
+    QVERIFY(m_grid.setData(m_grid.index(team, column), typed));
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(m_grid.text(team, column), shown);
+    const QString why = m_grid.problem(team, column);
+    QVERIFY2(problem.isEmpty() ? why.isEmpty() : why.contains(problem), qPrintable(why));
+    QCOMPARE(m_grid.index(team, column).data(Qt::ToolTipRole).toString(), why);
+    QCOMPARE(m_grid.markedCount(), problem.isEmpty() ? 0 : 1);
+    QCOMPARE(m_grid.firstMarked(), problem.isEmpty() ? std::pair(-1, -1) : std::pair(team, column));
+    QCOMPARE(m_grid.suggestion(team, column), suggestion);
+
+    // Taking the suggestion, or typing the game file's value again, unmarks the cell.
+    m_grid.submitEdit(suggestion.isEmpty()
+                          ? GridEdit{"Edit",
+                                     {{team, column, shown}},
+                                     {{team, column, m_grid.originalText(team, column)}}}
+                          : m_grid.suggestionEdit(team, column));
+    QCOMPARE(m_grid.markedCount(), 0);
+    QVERIFY(m_grid.problem(team, column).isEmpty());
+}
+
+void TestTeamGrid::undoAndRedo_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "edit T C TEXT", "paste T C TEXT", "delete T C"
+
+    QTest::newRow("an edit") << QStringList{"edit 7 1 Ajax"};
+    QTest::newRow("a paste of a block")
+        << QStringList{"paste 10 1 Alpha\tALP\t12\nBeta\tBÉT\t999\nGamma\tGAM\t13\n"};
+    QTest::newRow("edits, a paste over them, a delete")
+        << QStringList{"edit 10 1 First", "edit 11 3 300", "paste 10 1 Alpha\nBeta\n",
+                       "delete 10 1", "edit 12 2 ŁKS"};
+}
+
+void TestTeamGrid::undoAndRedo()
+{
+    QFETCH(QStringList, steps);
+
+    QList<GridEdit> done;
+    m_grid.setEditSink([&](const GridEdit &edit) {
+        done.append(edit);
+        m_grid.apply(edit, true);
+    });
+    // The state before each step, and at the end.
+    QList<QStringList> states;
+    QList<int> marks;
+    for (const QString &step : steps) {
+        states.append(changedCells(m_grid));
+        marks.append(m_grid.markedCount());
+        const QStringList words = step.split(' ');
+        const int team = words.at(1).toInt();
+        const int column = words.at(2).toInt();
+        const QString text = words.mid(3).join(' ');
+        if (words.at(0) == "edit") {
+            m_grid.setData(m_grid.index(team, column), text);
+        } else if (words.at(0) == "paste") {
+            GridEdit edit;
+            QString why;
+            QVERIFY2(m_grid.pasteEdit(text, teamRange(team, 324), column, &edit, &why),
+                     qPrintable(why));
+            m_grid.submitEdit(edit);
+        } else {
+            m_grid.submitEdit(m_grid.revertEdit({{team, column}}));
+        }
+    }
+    QCOMPARE(done.size(), steps.size());
+    const QStringList end = changedCells(m_grid);
+    const int endMarks = m_grid.markedCount();
+
+    for (qsizetype i = done.size() - 1; i >= 0; --i) {
+        m_grid.apply(done.at(i), false);
+        QCOMPARE(changedCells(m_grid), states.at(i));
+        QCOMPARE(m_grid.markedCount(), marks.at(i));
+    }
+    QCOMPARE(m_grid.changeSummary(), QStringLiteral("No changes"));
+    for (const GridEdit &edit : done)
+        m_grid.apply(edit, true);
+    QCOMPARE(changedCells(m_grid), end);
+    QCOMPARE(m_grid.markedCount(), endMarks);
+}
+
+void TestTeamGrid::deletePutsBackTheGameFilesValue()
+{
+    m_grid.setData(m_grid.index(7, 1), "Ajax");
+    m_grid.setData(m_grid.index(7, 3), "999");
+    m_grid.setData(m_grid.index(8, 2), "AB");
+    QCOMPARE(m_grid.changeSummary(), QStringLiteral("3 changes in 2 teams"));
+    QCOMPARE(m_grid.markedCount(), 1);
+    // The index is no value to put back; a cell not changed needs nothing.
+    const GridEdit edit = m_grid.revertEdit({{7, 0}, {7, 1}, {7, 2}, {7, 3}});
+    QCOMPARE(edit.after.size(), 2);
+    m_grid.submitEdit(edit);
+    QCOMPARE(changedCells(m_grid), QStringList{"8:2=AB"});
+    QCOMPARE(m_grid.markedCount(), 0);
+    QCOMPARE(m_grid.changeSummary(), QStringLiteral("1 change in 1 team"));
+}
+
+void TestTeamGrid::copyGoesToASpreadsheetAndBack()
+{
+    m_grid.setData(m_grid.index(1, 1), "Málaga Club de Fútbol");
+    const QString copied = m_grid.copyText({1, 2}, 0, 3);
+    QCOMPARE(copied, QStringLiteral("1\tMálaga Club de Fútbol\t001\t3\r\n"
+                                    "2\tAtlético Madrid\t002\t6\r\n"));
+    // Names and short names of teams 1 and 2 pasted onto teams 20 and 21.
+    GridEdit edit;
+    QString why;
+    QVERIFY(m_grid.pasteEdit(m_grid.copyText({1, 2}, 1, 2), teamRange(20, 324), 1, &edit, &why));
+    m_grid.submitEdit(edit);
+    for (int column : {1, 2}) {
+        QCOMPARE(m_grid.text(20, column), m_grid.text(1, column));
+        QCOMPARE(m_grid.text(21, column), m_grid.text(2, column));
+    }
+}
+
+void TestTeamGrid::rowsChangeWhatTheGridShows()
+{
+    m_grid.setData(m_grid.index(7, 1), "Ajax");
+    m_grid.setData(m_grid.index(7, 3), " 250");
+    m_grid.setData(m_grid.index(300, 2), "ABC");
+    m_grid.setData(m_grid.index(9, 1), "Changed back");
+    m_grid.setData(m_grid.index(9, 1), "Team 9");
+    const QList<tables::TeamChange> rows = m_grid.rows();
+    QCOMPARE(rows.size(), 2);
+    QByteArray after = m_unpacked;
+    QList<tables::FieldChange> changes;
+    QString error;
+    QVERIFY2(tables::compareChanges(m_unpacked, rows, &changes, &error), qPrintable(error));
+    QStringList described;
+    for (const tables::FieldChange &change : changes)
+        described.append(tables::describeChange(change));
+    QCOMPARE(described, (QStringList{"team 7 name: \"Team 7\" → \"Ajax\"", "team 7 slot: 21 → 250",
+                                     "team 300 short name: \"300\" → \"ABC\""}));
+    QCOMPARE(rows.at(0).line, 7 + tables::kFirstTeamLine);
+}
+
+void TestTeamGrid::filter_data()
+{
+    QTest::addColumn<QString>("find");
+    QTest::addColumn<QList<int>>("shown");
+
+    QTest::newRow("nothing typed shows every team") << "" << teamRange(0, 324);
+    QTest::newRow("without accents") << "malaga" << QList<int>{1};
+    QTest::newRow("capitals with accents") << "MÁLAGA" << QList<int>{1};
+    QTest::newRow("a part of two names") << "mal" << QList<int>{1, 3};
+    QTest::newRow("ö as o") << "malmo" << QList<int>{3};
+    QTest::newRow("a short name") << "rso" << QList<int>{4};
+    QTest::newRow("an index or a short name") << "324" << QList<int>{324};
+    QTest::newRow("spaces around") << "  atletico " << QList<int>{2};
+    QTest::newRow("a value typed in the grid, Ł as L") << "lodz" << QList<int>{250};
+    QTest::newRow("nothing found") << "zzz" << QList<int>{};
+}
+
+void TestTeamGrid::filter()
+{
+    QFETCH(QString, find);
+    QFETCH(QList<int>, shown);
+
+    m_grid.setData(m_grid.index(250, 1), "ŁKS Łódź");
+    TeamGridFilter filter;
+    filter.setSourceModel(&m_grid);
+    filter.setFindText(find);
+    QCOMPARE(filter.shownTeams(), shown);
+    QCOMPARE(filter.rowCount(), shown.size());
+    if (shown.isEmpty())
+        return;
+    // A column pasted over the rows shown lands on their teams, and on no other.
+    QStringList expected = changedCells(m_grid);
+    QStringList lines;
+    for (const int team : shown) {
+        lines.append(QStringLiteral("P%1").arg(team % 100));
+        expected.append(QStringLiteral("%1:2=P%2").arg(team).arg(team % 100));
+    }
+    GridEdit edit;
+    QString why;
+    QVERIFY(m_grid.pasteEdit(lines.join('\n'), filter.shownTeams(), TeamGrid::ShortColumn, &edit,
+                             &why));
+    m_grid.submitEdit(edit);
+    QStringList changed = changedCells(m_grid);
+    std::sort(changed.begin(), changed.end());
+    std::sort(expected.begin(), expected.end());
+    QCOMPARE(changed, expected);
+    // The rows stay until the text to find changes, and the second row shown is the second team.
+    QCOMPARE(filter.shownTeams(), shown);
+    if (shown.size() > 1)
+        QCOMPARE(filter.shownTeams(1).first(), shown.at(1));
+}
+
+void TestTeamGrid::spelling_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("nearest"); // the spelling suggested; empty for none
+    QTest::addColumn<QString>("key");     // what finding compares
+
+    QTest::newRow("a stroke, from the table") << "ŁKS Łódź"
+                                              << "LKS Lódz"
+                                              << "lks lodz";
+    QTest::newRow("a cedilla") << "Beşiktaş"
+                               << "Besiktas"
+                               << "besiktas";
+    QTest::newRow("a caron") << "Plzeň"
+                             << "Plzen"
+                             << "plzen";
+    QTest::newRow("held already") << "Kraków"
+                                  << ""
+                                  << "krakow";
+    QTest::newRow("Windows-1252 letters kept beside others") << "Ørsted Ğ"
+                                                             << "Ørsted G"
+                                                             << "orsted g";
+    QTest::newRow("two marks") << "ǘ"
+                               << "u"
+                               << "u";
+    QTest::newRow("a combining mark") << "Plzen\u030C"
+                                      << "Plzen"
+                                      << "plzen";
+    QTest::newRow("a ligature and sharp s") << "Æ Straße"
+                                            << ""
+                                            << "ae strasse";
+    QTest::newRow("no Latin letter") << "Ολυμπιακός"
+                                     << ""
+                                     << "ολυμπιακοσ";
+    QTest::newRow("a letter beyond 16 bits") << "Team 𝔸"
+                                             << "Team A"
+                                             << "team a";
+    QTest::newRow("plain") << "Team 7"
+                           << ""
+                           << "team 7";
+}
+
+void TestTeamGrid::spelling()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, nearest);
+    QFETCH(QString, key);
+    QCOMPARE(tables::nearestSpelling(text), nearest);
+    QCOMPARE(tables::searchKey(text), key);
+}
+
+QTEST_GUILESS_MAIN(TestTeamGrid)
+#include "tst_team_grid.moc"
