@@ -351,22 +351,23 @@ void MainWindow::tellAboutSelection(Typed dropped, int from)
     const auto pending = m_pendingSlots.constFind(team);
     const bool slotPending = pending != m_pendingSlots.constEnd();
     QStringList parts;
-    if (m_dropped != Typed::None) {
-        // Beside the pending slot, the longest form would not fit the status bar.
-        const QString what = m_dropped == Typed::Name        ? QStringLiteral("name was")
-                             : m_dropped == Typed::ShortName ? QStringLiteral("short name was")
-                             : slotPending                   ? QStringLiteral("names were")
-                                           : QStringLiteral("name and short name were");
+    if (m_dropped != Typed::None && slotPending) {
+        // Both at once: the long forms would not fit the status bar's room with Windows' fonts.
+        parts << QStringLiteral("Team %1's typing not saved. Team %2 gets slot %3 at SAVE.")
+                     .arg(QString::number(m_droppedFrom), QString::number(team),
+                          QString::number(*pending));
+    } else if (m_dropped != Typed::None) {
+        const QString what = m_dropped == Typed::Name ? QStringLiteral("name was")
+                             : m_dropped == Typed::ShortName
+                                 ? QStringLiteral("short name was")
+                                 : QStringLiteral("name and short name were");
         const qsizetype verb = what.lastIndexOf(QLatin1Char(' '));
         parts << QStringLiteral("The %1 typed for team %2 %3 not saved.")
-                     .arg(what.left(verb))
-                     .arg(m_droppedFrom)
-                     .arg(what.mid(verb + 1));
-    }
-    if (slotPending)
+                     .arg(what.left(verb), QString::number(m_droppedFrom), what.mid(verb + 1));
+    } else if (slotPending) {
         parts << QStringLiteral("Team %1 gets banner slot %2 at the next SAVE.")
-                     .arg(team)
-                     .arg(*pending);
+                     .arg(QString::number(team), QString::number(*pending));
+    }
     const QString note = parts.join(QLatin1Char(' '));
     if (note.isEmpty()) {
         if (noteShown)

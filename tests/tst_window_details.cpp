@@ -139,18 +139,14 @@ void TestWindowDetails::messagesAreReadable_data()
     QTest::newRow("short name typed on 4, back to relinked 3")
         << "unnamed_1165.bin"
         << "relink, type short on 4, reselect"
-        << QStringList{"The short name typed for team 4 was not saved. Team 3 gets banner slot 12 "
-                       "at the next SAVE."}
-        << QStringList{"The short name typed for team 4 was not saved. Team 3 gets banner slot 12 "
-                       "at the next SAVE."};
+        << QStringList{"Team 4's typing not saved. Team 3 gets slot 12 at SAVE."}
+        << QStringList{"Team 4's typing not saved. Team 3 gets slot 12 at SAVE."};
     // The widest of these: every number as long as it gets, both boxes typed.
     QTest::newRow("both typed on 324, back to 323 relinked to 255")
         << "unnamed_1165.bin"
         << "relink 323 to 255, type both on 324, reselect"
-        << QStringList{"The names typed for team 324 were not saved. Team 323 gets banner slot "
-                       "255 at the next SAVE."}
-        << QStringList{"The names typed for team 324 were not saved. Team 323 gets banner slot "
-                       "255 at the next SAVE."};
+        << QStringList{"Team 324's typing not saved. Team 323 gets slot 255 at SAVE."}
+        << QStringList{"Team 324's typing not saved. Team 323 gets slot 255 at SAVE."};
 }
 
 void TestWindowDetails::messagesAreReadable()
