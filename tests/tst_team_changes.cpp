@@ -292,7 +292,8 @@ void TestTeamChanges::onlyNewValuesFollowTheWritingRules()
     for (int i = 0; i < problems.size(); ++i) {
         const TableProblem &problem = found.kept().at(i);
         const QStringList expected = problems.at(i).split(QStringLiteral(": "));
-        QCOMPARE(QStringLiteral("%1:%2").arg(problem.line).arg(problem.column), expected.at(0));
+        QCOMPARE(QStringLiteral("%1:%2").arg(QString::number(problem.line), problem.column),
+                 expected.at(0));
         QVERIFY2(problem.message.contains(expected.mid(1).join(QStringLiteral(": "))),
                  qPrintable(problem.message));
         QVERIFY2(problem.message.size() < 300, qPrintable(problem.message.left(300)));

@@ -41,8 +41,9 @@ QStringList changedCells(const TeamGrid &grid)
     for (int team = 0; team < grid.rowCount(); ++team) {
         for (int column = 0; column < TeamGrid::ColumnCount; ++column) {
             if (grid.isChanged(team, column))
-                cells.append(
-                    QStringLiteral("%1:%2=%3").arg(team).arg(column).arg(grid.text(team, column)));
+                cells.append(QStringLiteral("%1:%2=%3")
+                                 .arg(QString::number(team), QString::number(column),
+                                      grid.text(team, column)));
         }
     }
     return cells;
@@ -432,7 +433,8 @@ void TestTeamGrid::filter()
     QStringList lines;
     for (const int team : shown) {
         lines.append(QStringLiteral("P%1").arg(team % 100));
-        expected.append(QStringLiteral("%1:2=P%2").arg(team).arg(team % 100));
+        expected.append(
+            QStringLiteral("%1:2=P%2").arg(QString::number(team), QString::number(team % 100)));
     }
     GridEdit edit;
     QString why;

@@ -175,7 +175,7 @@ void TestTeamTables::reportsEveryProblemWhereItIs()
     QStringList places;
     QStringList messages;
     for (const TableProblem &problem : found.kept()) {
-        places << QStringLiteral("%1:%2").arg(problem.line).arg(problem.column);
+        places << QStringLiteral("%1:%2").arg(QString::number(problem.line), problem.column);
         messages << problem.message;
         QVERIFY(!problem.message.isEmpty());
     }

@@ -62,8 +62,8 @@ void TestDemo::writesAFileTheEditorLoads()
     bool someNameBeyondAscii = false;
     for (int team = 0; team < table.count(); ++team) {
         const zelmor::TeamEntry &entry = table.entry(team);
-        const QString where =
-            QStringLiteral("team %1 (\"%2\", \"%3\")").arg(team).arg(entry.name, entry.shortName);
+        const QString where = QStringLiteral("team %1 (\"%2\", \"%3\")")
+                                  .arg(QString::number(team), entry.name, entry.shortName);
         QVERIFY2(!entry.name.isEmpty(), qPrintable(where));
         QVERIFY2(entry.name.size() <= layout::kMaxNameLength, qPrintable(where));
         QVERIFY2(!names.contains(entry.name), qPrintable(where + " repeats a name"));
