@@ -11,7 +11,6 @@
 
 namespace zelmor::batch {
 
-using private_copy::askedToEnd;
 using private_copy::PrivateCopy;
 
 namespace {
@@ -175,6 +174,7 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
                      options.dryRun ? PrivateCopy::Place::TemporaryFolder
                                     : PrivateCopy::Place::GameFileFolder,
                      options.toolTimeoutMs);
+    copy.stopOn(stopOnSignal());
     bool ok = applyThroughCopy(copy, path, changes, source, options, report, error);
     if (!ok)
         *error += QStringLiteral(" The game file %1 is unchanged.").arg(shownPath(path));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interruption.h"
 #include "private_copy.h"
 #include "tables/team_changes.h"
 
@@ -13,8 +14,6 @@
 // and replace the game file.
 namespace zelmor::batch {
 
-using private_copy::interrupt;
-using private_copy::interruptingSignal;
 using private_copy::kToolTimeoutMs;
 using private_copy::listTeams;
 

@@ -88,8 +88,8 @@ int list(const QString &gameFile, const QString &format)
     QList<zelmor::layout::Team> teams;
     QString leftBehind;
     const bool ok = listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &teams,
-                              &error, &leftBehind);
-    if (const int signal = interruptingSignal())
+                              &error, &leftBehind, kToolTimeoutMs, stopOnSignal());
+    if (const int signal = checkForSignal())
         return exitInterrupted(signal, gameFile, false, leftBehind);
     if (!ok)
         return exitFailed(error);
@@ -163,8 +163,8 @@ bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &
     QString leftBehind;
     const bool ok = zelmor::private_copy::readSourceTeams(
         source.path, source.bytes, zelmor::CompressionTool::defaultProgramPath(), &unpacked, &error,
-        &leftBehind, options.toolTimeoutMs);
-    if (const int signal = interruptingSignal()) {
+        &leftBehind, options.toolTimeoutMs, stopOnSignal());
+    if (const int signal = checkForSignal()) {
         *status = exitInterrupted(signal, gameFile, false, leftBehind);
         return false;
     }
@@ -213,7 +213,7 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
         applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes, options,
                      &report, &error, source.kind == Kind::GameFile ? &gameFileSource : nullptr);
     const bool replaced = ok && !options.dryRun && !report.changes.isEmpty();
-    if (const int signal = interruptingSignal())
+    if (const int signal = checkForSignal())
         return exitInterrupted(signal, gameFile, replaced, report.leftBehind);
     const QString done = (replaced ? QStringLiteral("The changes were made in %1.")
                                    : QStringLiteral("%1 was left untouched."))

@@ -5,7 +5,6 @@
 #include "shown_path.h"
 #include "tables/team_changes.h"
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -23,10 +22,6 @@ constexpr int kRemoveRetries = 40;
 constexpr int kRemoveRetryMs = 50;
 
 using Direction = CompressionTool::Direction;
-
-int g_signal = 0;
-// The tool's run under way, which an interruption stops.
-CompressionTool *g_runningTool = nullptr;
 
 // Streams source into an open target; false with *error on a read or write fault.
 bool copyInto(QFile &source, QFileDevice &target, QString *error)
@@ -82,26 +77,12 @@ QStringList removeLeftovers(const QString &gameFile, QStringList *kept)
     return removed;
 }
 
-void interrupt(int signal)
+void StopRequest::make(const QString &why)
 {
-    g_signal = signal;
-    if (g_runningTool)
-        g_runningTool->interrupt();
-}
-
-int interruptingSignal()
-{
-    if (g_signal == 0)
-        QCoreApplication::processEvents();
-    return g_signal;
-}
-
-bool askedToEnd(QString *error)
-{
-    if (interruptingSignal() == 0)
-        return false;
-    *error = QStringLiteral("Interrupted by signal %1.").arg(g_signal);
-    return true;
+    m_made = true;
+    m_why = why;
+    if (m_running)
+        m_running->interrupt();
 }
 
 PrivateCopy::PrivateCopy(const QString &gameFile, const QString &toolPath, Place place,
@@ -231,11 +212,15 @@ bool PrivateCopy::pack(QString *packedResult, QString *error)
 
 bool PrivateCopy::runTool(Direction direction, const QString &input, QString *error)
 {
-    if (askedToEnd(error))
+    if (!m_stop)
+        return m_tool.run(direction, input, error, m_toolTimeoutMs, &m_toolLeftBehind);
+    if (m_stop->isMade()) {
+        *error = m_stop->why();
         return false;
-    g_runningTool = &m_tool;
+    }
+    m_stop->m_running = &m_tool;
     const bool ok = m_tool.run(direction, input, error, m_toolTimeoutMs, &m_toolLeftBehind);
-    g_runningTool = nullptr;
+    m_stop->m_running = nullptr;
     return ok;
 }
 
@@ -291,11 +276,12 @@ namespace {
 // when it is not null (bytes of the file read already), else from the file. nothingDone: the
 // sentence that follows a failure.
 bool unpackThroughCopy(const QString &path, const QByteArray *packed, const QString &toolPath,
-                       int toolTimeoutMs, const QString &nothingDone, QByteArray *unpacked,
-                       QString *error, QString *leftBehind)
+                       int toolTimeoutMs, StopRequest *stop, const QString &nothingDone,
+                       QByteArray *unpacked, QString *error, QString *leftBehind)
 {
     leftBehind->clear();
     PrivateCopy copy(path, toolPath, PrivateCopy::Place::TemporaryFolder, toolTimeoutMs);
+    copy.stopOn(stop);
     const bool ok = (packed ? copy.makeCopy(*packed, error) : copy.makeCopy(error)) &&
                     copy.unpackCopy(unpacked, error);
     if (!ok)
@@ -313,13 +299,13 @@ bool unpackThroughCopy(const QString &path, const QByteArray *packed, const QStr
 } // namespace
 
 bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
-               QString *error, QString *leftBehind, int toolTimeoutMs)
+               QString *error, QString *leftBehind, int toolTimeoutMs, StopRequest *stop)
 {
     leftBehind->clear();
     if (!user_file::checkIsFile(gameFile, QStringLiteral("The game file"), error))
         return false;
     QByteArray unpacked;
-    if (!unpackThroughCopy(gameFile, nullptr, toolPath, toolTimeoutMs,
+    if (!unpackThroughCopy(gameFile, nullptr, toolPath, toolTimeoutMs, stop,
                            QStringLiteral("Nothing was listed; the game file %1 is as it was.")
                                .arg(shownPath(gameFile)),
                            &unpacked, error, leftBehind))
@@ -335,9 +321,10 @@ QString sourceUntouched(const QString &sourceFile)
 }
 
 bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
-                     QByteArray *unpacked, QString *error, QString *leftBehind, int toolTimeoutMs)
+                     QByteArray *unpacked, QString *error, QString *leftBehind, int toolTimeoutMs,
+                     StopRequest *stop)
 {
-    return unpackThroughCopy(sourceFile, &packed, toolPath, toolTimeoutMs,
+    return unpackThroughCopy(sourceFile, &packed, toolPath, toolTimeoutMs, stop,
                              sourceUntouched(sourceFile), unpacked, error, leftBehind);
 }
 

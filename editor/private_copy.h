@@ -18,16 +18,25 @@ namespace zelmor::private_copy {
 // How long one run of the compression tool may take before it is stopped.
 constexpr int kToolTimeoutMs = CompressionTool::kRunTimeoutMs;
 
-// A request to end the program (SIGINT, SIGTERM or SIGHUP, through TerminationSignals): the
-// tool's run under way is stopped, and the work ends before the game file's replacement starts,
-// so the game file stays as it was; the private files and the lock are removed as on any
-// failure. A request that comes once the replacement has started lets it finish.
-void interrupt(int signal);
-// The signal that asked the program to end; 0 when none. Events that are waiting are handled
-// first, so that a signal that arrived during blocking work is seen.
-int interruptingSignal();
-// Whether a signal has asked the program to end; *error then says so.
-bool askedToEnd(QString *error);
+// A request from outside to stop blocking work on private copies (zelmor-teams, when a signal
+// asks it to end): the tool's run under way ends at once, and no run of the tool starts after it,
+// so that the work fails before a game file's replacement starts. The program that owns one makes
+// the request, from a handler on the event loop (which runs while the tool is waited for); the
+// work only looks. The editor's reads never block, and use none.
+class StopRequest
+{
+public:
+    // Stops the run under way and every later one; why: what the work's error then says.
+    void make(const QString &why);
+    bool isMade() const { return m_made; }
+    QString why() const { return m_why; }
+
+private:
+    friend class PrivateCopy;
+    bool m_made = false;
+    QString m_why;
+    CompressionTool *m_running = nullptr; // the tool that a PrivateCopy waits for now, or null
+};
 
 // Removes the private files that a run on gameFile left in its folder when it was ended before
 // it could remove them (killed, a crash, a power cut): its copy, what the tool unpacked and
@@ -66,8 +75,10 @@ public:
     bool makeCopy(const QByteArray &packed, QString *error);
     // The private copy, which the tool unpacks; empty before makeCopy().
     QString copyPath() const { return m_copy; }
-    // Unpacks the private copy with the tool and waits for it (the tool's run is stopped by
-    // interrupt()); *bytes receives the unpacked content.
+    // Work on this copy stops when stop is made (null: never); it must outlive the copy.
+    void stopOn(StopRequest *stop) { m_stop = stop; }
+    // Unpacks the private copy with the tool and waits for it (stopped by the StopRequest, if
+    // any); *bytes receives the unpacked content.
     bool unpackCopy(QByteArray *bytes, QString *error);
     // makeCopy() of the game file, then unpackCopy().
     bool unpack(QByteArray *bytes, QString *error);
@@ -102,12 +113,15 @@ private:
     QString m_copy;            // the private copy of the game file; empty before unpack() made it
     QString m_toolLeftBehind;
     QString m_cleanUpLeftBehind;
+    StopRequest *m_stop = nullptr;
 };
 
 // Reads the teams of a game file through a private copy in a temporary folder. *leftBehind
-// receives what could not be removed afterwards (also in *error), empty when nothing.
+// receives what could not be removed afterwards (also in *error), empty when nothing. stop: as for
+// PrivateCopy::stopOn().
 bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
-               QString *error, QString *leftBehind, int toolTimeoutMs = kToolTimeoutMs);
+               QString *error, QString *leftBehind, int toolTimeoutMs = kToolTimeoutMs,
+               StopRequest *stop = nullptr);
 
 // What follows a failed read of a source's teams: that the source is as it was.
 QString sourceUntouched(const QString &sourceFile);
@@ -116,9 +130,9 @@ QString sourceUntouched(const QString &sourceFile);
 // made from packed (its bytes, read by the caller and checked to be a packed game file):
 // *unpacked receives its unpacked data, whose teams tables::rowsFromGameFile takes once
 // team_source::checkHoldsTeams has found them teams. sourceFile is only named in messages: it is
-// never written, locked or unpacked beside itself. *leftBehind as for listTeams().
+// never written, locked or unpacked beside itself. *leftBehind and stop as for listTeams().
 bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
                      QByteArray *unpacked, QString *error, QString *leftBehind,
-                     int toolTimeoutMs = kToolTimeoutMs);
+                     int toolTimeoutMs = kToolTimeoutMs, StopRequest *stop = nullptr);
 
 } // namespace zelmor::private_copy
