@@ -1,9 +1,7 @@
 #include "team_table.h"
 
-#include "shown_path.h"
+#include "tables/team_changes.h"
 #include "team_data_layout.h"
-
-#include <QFile>
 
 namespace zelmor {
 
@@ -17,29 +15,12 @@ bool DetailFields::operator==(const DetailFields &other) const
 bool TeamTable::load(const QString &workingCopyPath, QString *error)
 {
     clear();
-    const QString shown = shownPath(workingCopyPath);
-    QFile file(workingCopyPath);
-    if (!file.exists()) {
-        *error = QStringLiteral("The unpacked game data %1 does not exist. The compression tool "
-                                "may have failed; open the game file again.")
-                     .arg(shown);
+    QByteArray data;
+    if (!tables::readWorkingCopy(workingCopyPath, &data, error)) {
+        // The working copy is the editor's own, made at the open: an open makes it again.
+        *error += QStringLiteral(" Open the game file again.");
         return false;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = QStringLiteral("Cannot read the unpacked game data %1: %2")
-                     .arg(shown, file.errorString());
-        return false;
-    }
-    // Only the bytes up to the last slot matter; the rest of the file is never looked at.
-    const QByteArray data = file.read(layout::kMinWorkingCopySize);
-    if (data.size() < layout::kMinWorkingCopySize) {
-        *error = QStringLiteral("The unpacked game data %1 holds only %2 bytes, but the team "
-                                "tables need %3. Is it really the team data file?")
-                     .arg(shown, QString::number(data.size()),
-                          QString::number(layout::kMinWorkingCopySize));
-        return false;
-    }
-    file.close();
 
     const QList<layout::Team> teams = layout::readTeams(data);
     m_entries.reserve(teams.size());

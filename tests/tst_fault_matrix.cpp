@@ -349,7 +349,7 @@ void TestFaultMatrix::refusedSecondOpenKeepsTheFirst_data()
     QTest::newRow("tool cannot start")
         << SecondOpen::ToolCannotStart << "not found or cannot be run";
     QTest::newRow("unpack fails") << SecondOpen::UnpackFails << "exit code 1";
-    QTest::newRow("load fails") << SecondOpen::LoadFails << "holds only 9 bytes";
+    QTest::newRow("load fails") << SecondOpen::LoadFails << "holds 9 bytes, too few";
     QTest::newRow("same file by another name")
         << SecondOpen::SameFileByAnotherName << "is already open in this window";
 }

@@ -156,12 +156,13 @@ void TestTeamTable::loadSelectsIndeks()
 
 void TestTeamTable::loadFailureLeavesNothingToWriteWith_data()
 {
-    QTest::addColumn<qsizetype>("size"); // -1: no file
+    QTest::addColumn<qsizetype>("size"); // -1: no file, -2: a folder
     QTest::addColumn<QString>("errorPart");
-    QTest::newRow("missing") << qsizetype(-1) << QStringLiteral("does not exist");
-    QTest::newRow("empty") << qsizetype(0) << QStringLiteral("holds only 0 bytes");
+    QTest::newRow("missing") << qsizetype(-1) << QStringLiteral("cannot be read");
+    QTest::newRow("a folder") << qsizetype(-2) << QStringLiteral("is a folder, not a file");
+    QTest::newRow("empty") << qsizetype(0) << QStringLiteral("holds 0 bytes, too few");
     QTest::newRow("one byte short of the last slot")
-        << qsizetype(58400) << QStringLiteral("holds only 58400 bytes");
+        << qsizetype(58400) << QStringLiteral("holds 58400 bytes, too few");
 }
 
 void TestTeamTable::loadFailureLeavesNothingToWriteWith()
@@ -178,8 +179,12 @@ void TestTeamTable::loadFailureLeavesNothingToWriteWith()
     const QString path = m_dir->filePath("bad file.unzlib");
     if (size >= 0)
         QVERIFY(WorkingCopyBuilder(size).writeTo(path));
+    else if (size == -2)
+        QVERIFY(QDir().mkpath(path));
     QVERIFY(!table.load(path, &error));
-    QVERIFY2(error.contains(errorPart), qPrintable(error));
+    // What went wrong, with the file, and what to do.
+    QVERIFY2(error.contains(errorPart) && error.endsWith("Open the game file again."),
+             qPrintable(error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)), qPrintable(error));
 
     // The previous file's teams are gone, so nothing can be written on their strength.
