@@ -152,8 +152,9 @@ void importToReloaded(benchmark::State &state)
     importRounds(state, game,
                  [&](int round, const zelmor::WorkingCopy &copy, const zelmor::TeamTable &table,
                      zelmor::team_import::ImportPlan *plan, QString *error) {
-                     return zelmor::team_import::readTableImport(tables[round], copy, table, plan,
-                                                                 error);
+                     zelmor::team_source::Source source;
+                     return zelmor::team_import::readSource(tables[round], copy, &source, error) &&
+                            zelmor::team_import::planTable(source, copy, table, plan, error);
                  });
 }
 

@@ -260,18 +260,6 @@ bool writePatches(const QString &path, const QList<Patch> &patches, QString *err
     return true;
 }
 
-bool writeName(const QString &path, int team, const QString &name, QString *error)
-{
-    Patch patch;
-    return namePatch(team, name, &patch, error) && writePatches(path, {patch}, error);
-}
-
-bool writeShortName(const QString &path, int team, const QString &shortName, QString *error)
-{
-    Patch patch;
-    return shortNamePatch(team, shortName, &patch, error) && writePatches(path, {patch}, error);
-}
-
 bool writeTeamNames(const QString &path, int team, const QString &name, const QString &shortName,
                     QString *error)
 {

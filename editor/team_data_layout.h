@@ -125,10 +125,8 @@ bool applyPatches(QByteArray *data, const QList<Patch> &patches, QString *error)
 // nothing is written (a failing disk aside) and *error says what is wrong and with which file.
 bool writePatches(const QString &path, const QList<Patch> &patches, QString *error);
 
-// In-place writers of single edits: the patch above, written with writePatches().
-bool writeName(const QString &path, int team, const QString &name, QString *error);
-bool writeShortName(const QString &path, int team, const QString &shortName, QString *error);
-// Name and short name of one team, both checked before either is written.
+// In-place writers of the window's single edits (Save, Relink): the patches above, written with
+// writePatches(). Name and short name of one team, both checked before either is written.
 bool writeTeamNames(const QString &path, int team, const QString &name, const QString &shortName,
                     QString *error);
 bool writeSlot(const QString &path, int team, quint8 slot, QString *error);

@@ -26,6 +26,14 @@ QByteArray zeros(int count)
     return QByteArray(count, '\0');
 }
 
+// A name or a short name alone, written as a table's changes are: its patch, then writePatches().
+bool writeAlone(bool (*patchOf)(int, const QString &, Patch *, QString *), const QString &path,
+                int team, const QString &text, QString *error)
+{
+    Patch patch;
+    return patchOf(team, text, &patch, error) && writePatches(path, {patch}, error);
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(Write)
@@ -199,10 +207,10 @@ void TestTeamDataLayout::writes()
     bool ok = false;
     switch (write) {
     case Write::Name:
-        ok = writeName(path, team, text, &error);
+        ok = writeAlone(&namePatch, path, team, text, &error);
         break;
     case Write::ShortName:
-        ok = writeShortName(path, team, shortText, &error);
+        ok = writeAlone(&shortNamePatch, path, team, shortText, &error);
         break;
     case Write::TeamNames:
         ok = writeTeamNames(path, team, text, shortText, &error);
@@ -255,8 +263,7 @@ void TestTeamDataLayout::everyByteRoundTrips()
     QVERIFY(WorkingCopyBuilder().writeTo(path));
     for (int team = 0; team * kMaxNameLength < all.size(); ++team) {
         const QString name = text.mid(team * kMaxNameLength, kMaxNameLength);
-        QVERIFY2(writeName(path, team, name, &error), qPrintable(error));
-        QVERIFY2(writeShortName(path, team, name.left(3), &error), qPrintable(error));
+        QVERIFY2(writeTeamNames(path, team, name, name.left(3), &error), qPrintable(error));
     }
     const QByteArray data = readFile(path);
     for (int team = 0; team * kMaxNameLength < all.size(); ++team) {
@@ -325,10 +332,10 @@ void TestTeamDataLayout::writeFailsWithoutTouchingTheFile()
     bool ok = true;
     switch (write) {
     case Write::Name:
-        ok = writeName(path, team, text, &error);
+        ok = writeAlone(&namePatch, path, team, text, &error);
         break;
     case Write::ShortName:
-        ok = writeShortName(path, team, text, &error);
+        ok = writeAlone(&shortNamePatch, path, team, text, &error);
         break;
     case Write::TeamNames:
         ok = writeTeamNames(path, team, text, text.left(4), &error);

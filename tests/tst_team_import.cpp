@@ -94,6 +94,8 @@ private:
     void openGame(const QString &tool = QString());
     QString writeTable(const QByteArray &csv);
     team_import::ImportPlan readPlan(const QByteArray &csv);
+    // What the window's Import does with a table: readSource(), then planTable().
+    bool planTableFile(const QString &path, team_import::ImportPlan *plan, QString *error);
     void waitUntilIdle();
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -143,12 +145,20 @@ QString TestTeamImport::writeTable(const QByteArray &csv)
     return path;
 }
 
+bool TestTeamImport::planTableFile(const QString &path, team_import::ImportPlan *plan,
+                                   QString *error)
+{
+    zelmor::team_source::Source source;
+    return team_import::readSource(path, *m_copy, &source, error) &&
+           team_import::planTable(source, *m_copy, m_table, plan, error);
+}
+
 team_import::ImportPlan TestTeamImport::readPlan(const QByteArray &csv)
 {
     team_import::ImportPlan plan;
     QString error;
-    if (!team_import::readTableImport(writeTable(csv), *m_copy, m_table, &plan, &error))
-        qWarning("readTableImport: %s", qPrintable(error));
+    if (!planTableFile(writeTable(csv), &plan, &error))
+        qWarning("planTableFile: %s", qPrintable(error));
     return plan;
 }
 
@@ -392,7 +402,7 @@ void TestTeamImport::refusedTablesWriteNothing()
 
     team_import::ImportPlan plan;
     QString error;
-    QVERIFY(!team_import::readTableImport(table, *m_copy, m_table, &plan, &error));
+    QVERIFY(!planTableFile(table, &plan, &error));
     for (QString part : expected) {
         part.replace("TABLE", QDir::toNativeSeparators(table));
         QVERIFY2(error.contains(part), qPrintable(part + "\n--- in ---\n" + error));
@@ -416,7 +426,8 @@ void TestTeamImport::comparesWithTheWorkingCopyAsItIs()
     const QString workingCopy = m_copy->workingCopyPath();
     QVERIFY(layout::writeSlot(workingCopy, 5, 77, &error));
     QVERIFY(layout::writeSlot(workingCopy, 9, 99, &error));
-    QVERIFY(layout::writeName(workingCopy, 6, "Left over", &error));
+    QVERIFY(layout::writeTeamNames(workingCopy, 6, "Left over",
+                                   layout::readShortName(readFile(workingCopy), 6), &error));
     const QByteArray held = readFile(workingCopy);
 
     const team_import::ImportPlan plan = readPlan("index,name,short,slot\n"
@@ -582,11 +593,12 @@ void TestTeamImport::gameFileSourceChangesWhereItsTeamsDiffer()
                           "9 short: 009 -> \x1B"
                           "AB"}));
 
-    // A game file's source is not read as a table.
+    // A game file's source is told from a table by its content, whatever its name.
     QVERIFY(QDir().mkpath(QFileInfo(source).path()));
     QVERIFY(writeFile(source, wesys_fixture::container(m_teams)));
-    QVERIFY(!team_import::readTableImport(source, *m_copy, m_table, &plan, &error));
-    QVERIFY2(error.contains("is a game file"), qPrintable(error));
+    zelmor::team_source::Source read;
+    QVERIFY2(team_import::readSource(source, *m_copy, &read, &error), qPrintable(error));
+    QCOMPARE(read.kind, zelmor::team_source::Kind::GameFile);
 }
 
 void TestTeamImport::gameFileSourceMustHoldTeams_data()

@@ -1072,8 +1072,10 @@ void TestWindowTables::previewCheckBoxes()
     QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
     team_import::ImportPlan plan;
     QString error;
-    QVERIFY2(team_import::readTableImport(writeTable(csv), m_window->workingCopy(),
-                                          m_window->table(), &plan, &error),
+    zelmor::team_source::Source source;
+    QVERIFY2(team_import::readSource(writeTable(csv), m_window->workingCopy(), &source, &error) &&
+                 team_import::planTable(source, m_window->workingCopy(), m_window->table(), &plan,
+                                        &error),
              qPrintable(error));
 
     zelmor::ImportPreviewDialog dialog(plan);

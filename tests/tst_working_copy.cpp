@@ -313,7 +313,8 @@ void TestWorkingCopy::twoEditorsOnOneFile()
     QString error;
     QVERIFY2(first.open(picker(game), &error), qPrintable(error));
     QVERIFY(firstLoaded.wait(20000));
-    QVERIFY(zelmor::layout::writeName(first.workingCopyPath(), 0, "Unsaved", &error));
+    QVERIFY(zelmor::layout::writeTeamNames(first.workingCopyPath(), 0, "Unsaved",
+                                           WorkingCopyBuilder::defaultShortName(0), &error));
     const QByteArray edited = readFile(first.workingCopyPath());
 
     // The second editor is told, and neither its unpack nor anything else touches the files.
@@ -363,7 +364,8 @@ void TestWorkingCopy::gameFileGoneBeforeCopyBack()
     QSignalSpy failed(&copy, &WorkingCopy::failed);
     QString error;
     QVERIFY(openAndLoad(copy, game));
-    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY(zelmor::layout::writeTeamNames(copy.workingCopyPath(), 0, "Edited",
+                                           WorkingCopyBuilder::defaultShortName(0), &error));
     QVERIFY(QFile::rename(game, game + ".moved"));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(failed.wait(20000));
@@ -590,7 +592,8 @@ void TestWorkingCopy::copyBackFaultsLeaveTheGameFile()
     QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
     QString error;
     QVERIFY(openAndLoad(copy, game));
-    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY(zelmor::layout::writeTeamNames(copy.workingCopyPath(), 0, "Edited",
+                                           WorkingCopyBuilder::defaultShortName(0), &error));
     QCOMPARE(readFile(copy.workingCopyPath()), editedTeams());
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     waitUntilIdle(copy);
@@ -649,7 +652,8 @@ void TestWorkingCopy::savedGameFileKeepsItsLinkAndMode()
     QVERIFY2(error.contains("open in another editor"), qPrintable(error));
 
     QSignalSpy loaded(&copy, &WorkingCopy::loaded);
-    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY(zelmor::layout::writeTeamNames(copy.workingCopyPath(), 0, "Edited",
+                                           WorkingCopyBuilder::defaultShortName(0), &error));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
     QCOMPARE(zelmor::test::unpackGameFile(real), editedTeams());
@@ -831,7 +835,8 @@ void TestWorkingCopy::closingDuringCopyBackDropsIt()
     QSignalSpy copied(&copy, &WorkingCopy::copiedBack);
     QString error;
     QVERIFY(openAndLoad(copy, game));
-    QVERIFY(zelmor::layout::writeName(copy.workingCopyPath(), 0, "Edited", &error));
+    QVERIFY(zelmor::layout::writeTeamNames(copy.workingCopyPath(), 0, "Edited",
+                                           WorkingCopyBuilder::defaultShortName(0), &error));
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
 
     QVERIFY2(copy.cleanUp(&error), qPrintable(error));

@@ -296,21 +296,6 @@ bool planEdits(const QList<tables::TeamChange> &rows, const WorkingCopy &copy,
                     copy, table, plan, error);
 }
 
-bool readTableImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
-                     ImportPlan *plan, QString *error)
-{
-    team_source::Source source;
-    if (!readSource(tableFile, copy, &source, error))
-        return false;
-    if (source.kind == team_source::Kind::GameFile) {
-        *error = QStringLiteral("%1 is a game file: its teams are read by the tool, not as a "
-                                "table.")
-                     .arg(shownPath(tableFile));
-        return false;
-    }
-    return planTable(source, copy, table, plan, error);
-}
-
 bool chooseFields(ImportPlan *plan, const tables::FieldChoice &choice, QString *error)
 {
     QList<tables::TeamChange> rows = tables::onlyFields(plan->sourceRows, choice);

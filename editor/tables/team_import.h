@@ -118,10 +118,6 @@ bool planGameFile(const QString &sourceFile, const QByteArray &unpacked, const W
 // already by the same rules; problems are worded by their team's line of a table.
 bool planEdits(const QList<tables::TeamChange> &rows, const WorkingCopy &copy,
                const TeamTable &table, ImportPlan *plan, QString *error);
-// readSource(), then planTable() for a table. A game file is refused here, since its teams are
-// unpacked by the tool (SourceTeamsReader, then planGameFile()).
-bool readTableImport(const QString &tableFile, const WorkingCopy &copy, const TeamTable &table,
-                     ImportPlan *plan, QString *error);
 
 // Takes only the kinds of field that choice names from the plan's source: its rows, changes and
 // unsaved edits follow, as if the source held no other. False, with *error, when the plan's
