@@ -45,6 +45,13 @@ bool copyInto(QFile &source, QFileDevice &target, QString *error)
 
 const QString kPrivateSuffix = QStringLiteral(".tmp");
 
+// Sentences, the empty ones left out, as one text.
+QString sentences(QStringList parts)
+{
+    parts.removeAll(QString());
+    return parts.join(QLatin1Char(' '));
+}
+
 // The start of the name of every private copy of gameFile: "zelmor-teams-", a tag of the game
 // file's name, "-". The tag tells the private files of one game file from those of another in
 // the same folder, so that a run on one never takes the other's for left over.
@@ -265,9 +272,60 @@ bool PrivateCopy::cleanUp(QString *error)
 
 QString PrivateCopy::leftBehind() const
 {
-    QStringList sentences{m_toolLeftBehind, m_cleanUpLeftBehind};
-    sentences.removeAll(QString());
-    return sentences.join(QLatin1Char(' '));
+    return sentences({m_toolLeftBehind, m_cleanUpLeftBehind});
+}
+
+UnpackedRead::UnpackedRead(const QString &gameFile, const QString &toolPath,
+                           const QString &nothingDone, int toolTimeoutMs)
+    : m_copy(gameFile, toolPath, PrivateCopy::Place::TemporaryFolder, toolTimeoutMs),
+      m_nothingDone(nothingDone)
+{
+}
+
+bool UnpackedRead::wait(const QByteArray *packed, StopRequest *stop, QByteArray *unpacked,
+                        QString *error)
+{
+    m_copy.stopOn(stop);
+    const bool ok = (packed ? m_copy.makeCopy(*packed, error) : m_copy.makeCopy(error)) &&
+                    m_copy.unpackCopy(unpacked, error);
+    m_copy.stopOn(nullptr);
+    return finish(ok, error);
+}
+
+bool UnpackedRead::start(const QByteArray &packed, QString *error)
+{
+    if (m_copy.makeCopy(packed, error) &&
+        m_copy.tool().start(CompressionTool::Direction::Unpack, m_copy.copyPath(), error))
+        return true;
+    finish(false, error);
+    return false;
+}
+
+bool UnpackedRead::end(bool toolOk, QByteArray *unpacked, QString *error)
+{
+    return finish(toolOk && m_copy.readUnpacked(unpacked, error), error);
+}
+
+bool UnpackedRead::finish(bool ok, QString *error)
+{
+    if (!ok)
+        *error += QLatin1Char(' ') + m_nothingDone;
+    QString left;
+    if (!m_copy.cleanUp(&left)) {
+        *error = ok ? left : *error + QLatin1Char('\n') + left;
+        return false;
+    }
+    return ok;
+}
+
+bool UnpackedRead::abandon(int msecs, QString *error)
+{
+    QString toolLeft;
+    m_copy.tool().abandon(msecs, &toolLeft);
+    QString left;
+    const bool clean = m_copy.cleanUp(&left);
+    *error = sentences({toolLeft, left});
+    return clean && toolLeft.isEmpty();
 }
 
 namespace {
@@ -279,20 +337,9 @@ bool unpackThroughCopy(const QString &path, const QByteArray *packed, const QStr
                        int toolTimeoutMs, StopRequest *stop, const QString &nothingDone,
                        QByteArray *unpacked, QString *error, QString *leftBehind)
 {
-    leftBehind->clear();
-    PrivateCopy copy(path, toolPath, PrivateCopy::Place::TemporaryFolder, toolTimeoutMs);
-    copy.stopOn(stop);
-    const bool ok = (packed ? copy.makeCopy(*packed, error) : copy.makeCopy(error)) &&
-                    copy.unpackCopy(unpacked, error);
-    if (!ok)
-        *error += QLatin1Char(' ') + nothingDone;
-    QString left;
-    const bool clean = copy.cleanUp(&left);
-    *leftBehind = copy.leftBehind();
-    if (!clean) {
-        *error = ok ? left : *error + QLatin1Char('\n') + left;
-        return false;
-    }
+    UnpackedRead read(path, toolPath, nothingDone, toolTimeoutMs);
+    const bool ok = read.wait(packed, stop, unpacked, error);
+    *leftBehind = read.leftBehind();
     return ok;
 }
 

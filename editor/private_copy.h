@@ -116,6 +116,48 @@ private:
     StopRequest *m_stop = nullptr;
 };
 
+// One read of a game file's unpacked data through a private copy in a temporary folder, the flow
+// that both programs follow: the copy is made, the tool unpacks it, what it unpacked is read, the
+// folder is removed whatever happened, and a failure is worded in one way: what went wrong, then
+// nothingDone (what that means for the user's files), then what stays. Waited for in one of two
+// ways: wait() blocks (zelmor-teams); start() returns at once, and the tool's end, which
+// tool().finished tells, goes to end() (the editor, whose window must keep answering).
+class UnpackedRead
+{
+public:
+    UnpackedRead(const QString &gameFile, const QString &toolPath, const QString &nothingDone,
+                 int toolTimeoutMs = kToolTimeoutMs);
+
+    // The whole read, blocking: the copy is made of packed (the game file's bytes as the caller
+    // read them) or, when it is null, of the game file; the tool's run stops on stop (as for
+    // PrivateCopy::stopOn). False, with *error, on any failure.
+    bool wait(const QByteArray *packed, StopRequest *stop, QByteArray *unpacked, QString *error);
+
+    // The read's start, without waiting: the copy is made of packed and the tool started. False,
+    // with *error worded as end() words it, when either fails; the private files are then gone,
+    // or *error says which stay.
+    bool start(const QByteArray &packed, QString *error);
+    // The tool that start() started, whose finished() ends the read.
+    CompressionTool &tool() { return m_copy.tool(); }
+    // The read's end once the tool has ended (toolOk, else *error holds its words): what it
+    // unpacked is read into *unpacked, the private files are removed, and a failure is worded.
+    bool end(bool toolOk, QByteArray *unpacked, QString *error);
+    // Ends a read under way without its end(): the tool gets up to msecs to end, then is
+    // stopped, and the private files are removed. False, with *error saying what stays, when
+    // something could not be removed or ended.
+    bool abandon(int msecs, QString *error);
+
+    // After the read's end: what stays (as PrivateCopy::leftBehind() says it).
+    QString leftBehind() const { return m_copy.leftBehind(); }
+
+private:
+    // What every end shares: the failure's words, the private files removed, and what stays.
+    bool finish(bool ok, QString *error);
+
+    PrivateCopy m_copy;
+    QString m_nothingDone;
+};
+
 // Reads the teams of a game file through a private copy in a temporary folder. *leftBehind
 // receives what could not be removed afterwards (also in *error), empty when nothing. stop: as for
 // PrivateCopy::stopOn().

@@ -13,11 +13,12 @@
 namespace zelmor {
 
 // Reads the teams of another game file, a source of changes, without blocking the event loop:
-// its bytes (read and checked by team_source::readSource) go into a private copy in a new
-// temporary folder, the tool unpacks that copy, the teams are read, and the folder is removed
-// whatever happened. The source itself is only named: never written, locked or unpacked beside
-// itself. One read at a time; finished() follows every start() that returned true, exactly once,
-// and never from inside start().
+// private_copy::UnpackedRead's flow (the one zelmor-teams waits for), started and ended on the
+// tool's signal. Its bytes (read and checked by team_source::readSource) go into a private copy
+// in a new temporary folder, the tool unpacks that copy, the teams are read, and the folder is
+// removed whatever happened. The source itself is only named: never written, locked or unpacked
+// beside itself. One read at a time; finished() follows every start() that returned true,
+// exactly once, and never from inside start().
 class SourceTeamsReader : public QObject
 {
     Q_OBJECT
@@ -31,7 +32,7 @@ public:
     // Starts reading source, which must be a game file. False, with *error, when a read is under
     // way, the private copy cannot be made or the tool cannot be started; nothing then stays.
     bool start(const team_source::Source &source, QString *error);
-    bool isRunning() const { return m_copy != nullptr || m_telling != 0; }
+    bool isRunning() const { return m_read != nullptr || m_telling != 0; }
     // The source being read, or read last.
     QString sourceFile() const { return m_sourceFile; }
 
@@ -52,7 +53,7 @@ private:
 
     QString m_toolPath;
     QString m_sourceFile;
-    std::unique_ptr<private_copy::PrivateCopy> m_copy;
+    std::unique_ptr<private_copy::UnpackedRead> m_read;
     // The read whose end is about to be told (finished() is queued), or 0; reads are counted so
     // that the end of an abandoned read is never told.
     quint64 m_telling = 0;
