@@ -1071,6 +1071,9 @@ void TestBatchProgram::unwritableOutputFails_data()
                              << "The dry run's list of changes" + lost << false;
     QTest::newRow("apply") << QStringList{"apply", "GAME", "TABLE"} << 1
                            << "The closing line" + lost << true;
+    // A conflict alone: the game file and the source both moved team 3's banner.
+    QTest::newRow("conflicts") << QStringList{"apply", "GAME", "SOURCE", "--base", "BASE"} << 1
+                               << "The list of conflicts" + lost << false;
     QTest::newRow("help") << QStringList{"--help"} << 1 << "The help" + lost << false;
     QTest::newRow("version") << QStringList{"--version"} << 1 << "The version" + lost << false;
     // An editor holds the file: the note says its next Save would undo the change.
@@ -1087,6 +1090,13 @@ void TestBatchProgram::unwritableOutputFails()
     QFETCH(QString, says);
     QFETCH(bool, changed);
     QVERIFY(writeFile(m_table, "index,slot\n3,99\n"));
+    if (arguments.contains("BASE")) {
+        m_teams = teams().slot(3, 98).bytes();
+        QVERIFY(writeFile(m_game, wesys_fixture::fastContainer(m_teams)));
+        m_identity = zelmor::test::identityOf(m_game);
+        QVERIFY(writeFile(m_source, wesys_fixture::fastContainer(teams().slot(3, 99).bytes())));
+        writeBase(teams().bytes());
+    }
     arguments = withPaths(arguments);
     QLockFile editor(m_game + ".lock");
     if (arguments.contains("--force"))
