@@ -25,19 +25,35 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
     QByteArray before;
     if (!copy.unpack(&before, error))
         return false;
-    if (source && !team_source::checkHoldsTeams(source->path, source->unpacked, before.size(),
-                                                gameFile, error))
-        return false;
+    QList<tables::TeamChange> rows = changes;
+    if (source) {
+        const bool hasBase = !source->basePath.isEmpty();
+        if (!team_source::checkHoldsTeams(source->path, source->unpacked, before.size(), gameFile,
+                                          error) ||
+            (hasBase &&
+             !team_source::checkHoldsTeams(source->basePath, source->baseUnpacked, before.size(),
+                                           gameFile, error, team_source::Role::Base)))
+            return false;
+        if (hasBase) {
+            // Yours is the game file as it is now: what was done to it since the base is kept.
+            const tables::Merge merge =
+                tables::mergeFromBase(source->baseUnpacked, source->unpacked, before);
+            rows = merge.rows;
+            report->conflicts = tables::onlyFields(merge.conflicts, options.only);
+        } else {
+            rows = tables::rowsFromGameFile(source->unpacked);
+        }
+    }
+    rows = tables::onlyFields(rows, options.only);
     // Values the game file holds already are no change; only new ones must be writable.
-    tables::checkValues(before, changes, &report->problems);
+    tables::checkValues(before, rows, &report->problems);
     if (!report->problems.isEmpty()) {
         *error = QStringLiteral("The table has values that cannot be written.");
         return false;
     }
-    const bool ok =
-        options.dryRun
-            ? tables::compareChanges(before, changes, &report->changes, error)
-            : tables::writeChanges(copy.unpackedPath(), changes, &report->changes, error);
+    const bool ok = options.dryRun
+                        ? tables::compareChanges(before, rows, &report->changes, error)
+                        : tables::writeChanges(copy.unpackedPath(), rows, &report->changes, error);
     if (!ok)
         return false;
     if (report->changes.isEmpty() || options.dryRun)
@@ -209,11 +225,29 @@ QString fieldWords(const tables::FieldChoice &only)
 } // namespace
 
 QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRun,
-                  const QString &sourceGameFile, const tables::FieldChoice &only)
+                  const QString &sourceGameFile, const tables::FieldChoice &only,
+                  const QString &baseFile)
 {
     const QString file = shownPath(gameFile);
     // With --only, the fields left out may well differ: only the ones taken are said to agree.
     const bool everyField = only == tables::FieldChoice();
+    // What became of the conflicts, counted; empty when there were none.
+    const QString conflicts =
+        report.conflicts.isEmpty()
+            ? QString()
+            : QStringLiteral("%1 %2 the game file's value")
+                  .arg(counted(report.conflicts.size(), QStringLiteral("conflict")),
+                       dryRun ? QStringLiteral("would keep") : QStringLiteral("kept"));
+    if (report.changes.isEmpty() && !baseFile.isEmpty()) {
+        // The source may differ from the game file everywhere: what agrees is what it changed.
+        const QString held =
+            QStringLiteral("%1 already holds every %2change %3that %4 made from %5")
+                .arg(file, conflicts.isEmpty() ? QString() : QStringLiteral("other "),
+                     everyField ? QString() : QStringLiteral("to the %1 ").arg(fieldWords(only)),
+                     shownPath(sourceGameFile), shownPath(baseFile));
+        return QStringLiteral("Nothing to change: %1; it was left untouched.")
+            .arg(conflicts.isEmpty() ? held : conflicts + QStringLiteral(", and ") + held);
+    }
     if (report.changes.isEmpty() && !sourceGameFile.isEmpty()) {
         const QString source = shownPath(sourceGameFile);
         const QString agree =
@@ -231,10 +265,11 @@ QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRu
                                            "it was left untouched.")
                                 .arg(file, fieldWords(only));
     const QString what = tables::summarizeChanges(report.changes);
+    const QString andConflicts = conflicts.isEmpty() ? QString() : QStringLiteral("; ") + conflicts;
     if (dryRun)
-        return QStringLiteral("Dry run: %1 would change in %2; nothing was written.")
-            .arg(what, file);
-    return QStringLiteral("Changed %1 in %2.").arg(what, file);
+        return QStringLiteral("Dry run: %1 would change in %2%3; nothing was written.")
+            .arg(what, file, andConflicts);
+    return QStringLiteral("Changed %1 in %2%3.").arg(what, file, andConflicts);
 }
 
 } // namespace zelmor::batch

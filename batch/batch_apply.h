@@ -3,6 +3,7 @@
 #include "interruption.h"
 #include "private_copy.h"
 #include "tables/team_changes.h"
+#include "tables/team_merge.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,12 +22,18 @@ struct ApplyOptions
 {
     bool dryRun = false; // find and report the changes, write nothing
     bool force = false;  // apply even while an editor holds the game file's lock
+    // The kinds of field taken (--only): from a table's rows, from another game file's fields,
+    // and, with a base, from the merge's rows and conflicts alike.
+    tables::FieldChoice only;
     int toolTimeoutMs = kToolTimeoutMs;
 };
 
 struct ApplyReport
 {
     QList<tables::FieldChange> changes; // empty when the table changes nothing
+    // With a base: the fields that the source and the game file both changed, to other values,
+    // of the kinds taken; each kept the game file's value.
+    QList<tables::FieldConflict> conflicts;
     // The table's new values that cannot be written (tables::checkValues); the run then fails.
     tables::TableProblems problems;
     QStringList notes; // worth telling, but no failure
@@ -42,12 +49,17 @@ struct ApplyReport
 // changed.
 bool checkGameFile(const QString &gameFile, const QString &source, QString *error);
 
-// Another game file that the changes come from (tables::rowsFromGameFile), and its unpacked data:
-// its teams must be like the game file's (team_source::checkHoldsTeams).
+// Another game file that the changes come from, and its unpacked data: its teams must be like the
+// game file's (team_source::checkHoldsTeams). Without a base, the changes are every field in
+// which its teams differ (tables::rowsFromGameFile); with a base, an untouched copy of the game
+// file that the source was made from (checked the same way), they are only the fields that the
+// source changed from the base and the game file did not (tables::mergeFromBase).
 struct SourceGameFile
 {
     QString path;
     QByteArray unpacked;
+    QString basePath; // empty: no base
+    QByteArray baseUnpacked;
 };
 
 // Applies checked changes to the game file, all or nothing: a new value that cannot be written
@@ -67,17 +79,22 @@ struct SourceGameFile
 // The private files are removed on every path; those that an earlier run on the game file left
 // when it was ended are removed once the batch lock is taken, with a note.
 //
-// The caller has checked the game file first (checkGameFile). source: another game file that
-// the changes come from, refused before any change is planned when its teams are not like the
-// game file's; null for a table.
+// The caller has checked the game file first (checkGameFile). changes: a table's rows; ignored
+// for a game-file source, whose rows are worked out here against the game file's unpacked data.
+// source: another game file that the changes come from, refused (as is its base) before any
+// change is planned when its teams are not like the game file's; null for a table. Only the
+// kinds of field that options.only names are taken.
 bool applyChanges(const QString &gameFile, const QString &toolPath,
                   const QList<tables::TeamChange> &changes, const ApplyOptions &options,
                   ApplyReport *report, QString *error, const SourceGameFile *source = nullptr);
 
 // The closing line of an apply or a dry run. sourceGameFile: the game file the changes were taken
-// from, empty for a table; only: the kinds of field that were taken (--only), at least one.
+// from, empty for a table; only: the kinds of field that were taken (--only), at least one;
+// baseFile: the source's base, empty when none. It counts the conflicts that kept the game
+// file's value.
 QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRun,
                   const QString &sourceGameFile = QString(),
-                  const tables::FieldChoice &only = tables::FieldChoice());
+                  const tables::FieldChoice &only = tables::FieldChoice(),
+                  const QString &baseFile = QString());
 
 } // namespace zelmor::batch

@@ -1,5 +1,6 @@
-// zelmor-teams: lists the teams of a game file, and applies a table of changes to it in one step
-// that changes exactly what the table says or nothing at all.
+// zelmor-teams: lists the teams of a game file, and applies a table of changes, or what another
+// game file changed from an untouched copy, to it in one step that changes exactly that or nothing
+// at all.
 
 #include "batch_apply.h"
 #include "compression_tool.h"
@@ -10,6 +11,7 @@
 #include "shown_text.h"
 #include "tables/team_changes.h"
 #include "tables/team_lists.h"
+#include "tables/team_merge.h"
 #include "tables/team_source.h"
 #include "tables/team_tables.h"
 
@@ -142,28 +144,17 @@ bool readFieldChoice(const QString &list, FieldChoice *choice, QString *error)
     return true;
 }
 
-// The rows a source gives: a table's as it reads them, or, for another game file, every team's
-// fields as they stand (read through a private copy), which change every field in which its teams
-// differ; *gameFileSource then holds its unpacked data, whose teams are checked against the game
-// file's. False after the run has been ended (the status in *status).
-bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &source,
-                    const ApplyOptions &options, QList<TeamChange> *rows,
-                    SourceGameFile *gameFileSource, int *status)
+// Unpacks another game file that apply reads (the source, or its base), whose bytes are packed,
+// through a private copy in a temporary folder. False after the run has been ended (the status in
+// *status).
+bool unpackOther(const QString &gameFile, const QString &path, const QByteArray &packed,
+                 const ApplyOptions &options, QByteArray *unpacked, int *status)
 {
-    using zelmor::team_source::Kind;
     QString error;
-    if (source.kind == Kind::Table) {
-        TableProblems problems;
-        if (readChanges(source.bytes, rows, &problems))
-            return true;
-        *status = refuse(source.path, problems, gameFile);
-        return false;
-    }
-    QByteArray unpacked;
     QString leftBehind;
     const bool ok = zelmor::private_copy::readSourceTeams(
-        source.path, source.bytes, zelmor::CompressionTool::defaultProgramPath(), &unpacked, &error,
-        &leftBehind, options.toolTimeoutMs, stopOnSignal());
+        path, packed, zelmor::CompressionTool::defaultProgramPath(), unpacked, &error, &leftBehind,
+        options.toolTimeoutMs, stopOnSignal());
     if (const int signal = checkForSignal()) {
         *status = exitInterrupted(signal, gameFile, false, leftBehind);
         return false;
@@ -172,12 +163,69 @@ bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &
         *status = exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
         return false;
     }
-    *rows = rowsFromGameFile(unpacked);
-    *gameFileSource = {source.path, std::move(unpacked)};
     return true;
 }
 
-int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice &only,
+// What a source gives: a table's rows as it reads them, or, for another game file, its unpacked
+// data in *gameFileSource (and its base's, when baseFile names one), whose teams are checked
+// against the game file's and whose changes are worked out there (applyChanges). False after the
+// run has been ended (the status in *status).
+bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &source,
+                    const QString &baseFile, const ApplyOptions &options, QList<TeamChange> *rows,
+                    SourceGameFile *gameFileSource, int *status)
+{
+    using zelmor::team_source::Kind;
+    using zelmor::team_source::Role;
+    QString error;
+    if (source.kind == Kind::Table) {
+        TableProblems problems;
+        if (readChanges(source.bytes, rows, &problems))
+            return true;
+        *status = refuse(source.path, problems, gameFile);
+        return false;
+    }
+    // The base is read whole and told for a game file before either is unpacked.
+    zelmor::team_source::Source base;
+    if (!baseFile.isEmpty() &&
+        !zelmor::team_source::readSource(baseFile, &base, &error, Role::Base)) {
+        *status = exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
+        return false;
+    }
+    QByteArray unpacked;
+    if (!unpackOther(gameFile, source.path, source.bytes, options, &unpacked, status))
+        return false;
+    QByteArray baseUnpacked;
+    if (!baseFile.isEmpty() &&
+        !unpackOther(gameFile, baseFile, base.bytes, options, &baseUnpacked, status))
+        return false;
+    *gameFileSource = {source.path, std::move(unpacked), baseFile, std::move(baseUnpacked)};
+    return true;
+}
+
+// Why baseFile cannot be the base of sourceFile for gameFile, asked of the system: it names the
+// game file or the source itself. Empty when it can be.
+QString baseNamesAnother(const QString &gameFile, const QString &sourceFile,
+                         const QString &baseFile)
+{
+    const QString base = zelmor::shownPath(baseFile);
+    const QString instead =
+        QStringLiteral(" As the base, name the untouched copy of the game file that %1 was made "
+                       "from.")
+            .arg(zelmor::shownPath(sourceFile));
+    if (zelmor::user_file::isSameFile(baseFile, gameFile))
+        return QStringLiteral("The base %1 names the game file %2 itself, not an untouched copy "
+                              "of it.")
+                   .arg(base, zelmor::shownPath(gameFile)) +
+               instead;
+    if (zelmor::user_file::isSameFile(baseFile, sourceFile))
+        return QStringLiteral("The base %1 names the source %2 itself: compared with itself, the "
+                              "source changes nothing.")
+                   .arg(base, zelmor::shownPath(sourceFile)) +
+               instead;
+    return QString();
+}
+
+int apply(const QString &gameFile, const QString &sourceFile, const QString &baseFile,
           const ApplyOptions &options)
 {
     using zelmor::team_source::Kind;
@@ -186,6 +234,11 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
     // a source is read and unpacked, and before any lock is taken.
     if (!checkGameFile(gameFile, sourceFile, &error))
         return exitFailed(error);
+    if (!baseFile.isEmpty()) {
+        const QString why = baseNamesAnother(gameFile, sourceFile, baseFile);
+        if (!why.isEmpty())
+            return exitFailed(why + zelmor::team_source::nothingWritten(gameFile));
+    }
     // Taken from itself, a game file changes in nothing: said at once, nothing unpacked.
     if (zelmor::user_file::isSameFile(sourceFile, gameFile)) {
         const QString done =
@@ -201,16 +254,21 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
     zelmor::team_source::Source source;
     if (!zelmor::team_source::readSource(sourceFile, &source, &error))
         return exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
+    // A table's rows are the changes as they stand: there is nothing for a base to be the base of.
+    if (source.kind == Kind::Table && !baseFile.isEmpty())
+        return usageError(QStringLiteral("--base is for a game file as the source, and %1 is a "
+                                         "table of changes, whose rows are the changes.")
+                              .arg(zelmor::shownPath(sourceFile)) +
+                          zelmor::team_source::nothingWritten(gameFile));
     QList<TeamChange> rows;
     SourceGameFile gameFileSource;
     int status = kDone;
-    if (!readSourceRows(gameFile, source, options, &rows, &gameFileSource, &status))
+    if (!readSourceRows(gameFile, source, baseFile, options, &rows, &gameFileSource, &status))
         return status;
-    const QList<TeamChange> changes = onlyFields(rows, only);
 
     ApplyReport report;
     const bool ok =
-        applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), changes, options,
+        applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), rows, options,
                      &report, &error, source.kind == Kind::GameFile ? &gameFileSource : nullptr);
     const bool replaced = ok && !options.dryRun && !report.changes.isEmpty();
     if (const int signal = checkForSignal())
@@ -234,8 +292,15 @@ int apply(const QString &gameFile, const QString &sourceFile, const FieldChoice 
                 return exitOutputLost(QStringLiteral("The dry run's list of changes"), done);
         }
     }
+    // The conflicts kept the game file's value: each is said, a run's as a dry run's, so that
+    // the user can take the source's value by hand where it is the one wanted.
+    for (const FieldConflict &conflict : report.conflicts) {
+        if (!printLine(Stream::Output, describeConflict(conflict)))
+            return exitOutputLost(QStringLiteral("The list of conflicts"), done);
+    }
     const QString takenFrom = source.kind == Kind::GameFile ? sourceFile : QString();
-    if (!printLine(Stream::Output, summarize(report, gameFile, options.dryRun, takenFrom, only)))
+    if (!printLine(Stream::Output,
+                   summarize(report, gameFile, options.dryRun, takenFrom, options.only, baseFile)))
         return exitOutputLost(QStringLiteral("The closing line"), done);
     return notesTold ? kDone : kFailed;
 }
@@ -260,7 +325,8 @@ int main(int argc, char **argv)
                        "changes, or the teams of another game file, to it in one step.\n\n"
                        "  list GAME_FILE [--format table|csv|json]\n"
                        "      Prints the 325 teams: index, name, short name and slot.\n"
-                       "  apply GAME_FILE SOURCE [--only FIELDS] [--dry-run] [--force]\n"
+                       "  apply GAME_FILE SOURCE [--base BASE] [--only FIELDS] [--dry-run] "
+                       "[--force]\n"
                        "      Writes the changes SOURCE makes, all of them or none. SOURCE is a\n"
                        "      table of changes or another game file, told apart by its content.\n"
                        "      A table (CHANGES.csv) has the header index,name,short,slot "
@@ -273,7 +339,14 @@ int main(int argc, char **argv)
                        "      A game file gives every field in which its teams differ, as its\n"
                        "      bytes stand (a restore is exact): with --dry-run this compares\n"
                        "      two game files. It is only read, and must hold teams as GAME_FILE\n"
-                       "      does (unpack to as many bytes, most names read as names).\n\n"
+                       "      does (unpack to as many bytes, most names read as names).\n"
+                       "      With --base BASE, the untouched copy of the game file that the\n"
+                       "      SOURCE game file was made from (a friend's patch, say), only the\n"
+                       "      fields SOURCE changed from BASE are written, so that your own\n"
+                       "      changes stay. A field that GAME_FILE changed too, to another\n"
+                       "      value, is a conflict: GAME_FILE's value is kept, and the conflict\n"
+                       "      is listed (base, yours: GAME_FILE's, theirs: SOURCE's). BASE is\n"
+                       "      only read, and is checked as SOURCE is.\n\n"
                        "Exit status: 0 done, 1 refused or failed, 2 usage error."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
@@ -294,7 +367,12 @@ int main(int argc, char **argv)
                        "name,short,slot (default: all). Given more than once, every kind "
                        "named is taken."),
         QStringLiteral("fields"));
-    parser.addOptions({formatOption, dryRunOption, forceOption, onlyOption});
+    const QCommandLineOption baseOption(
+        QStringLiteral("base"),
+        QStringLiteral("apply: the untouched copy of the game file that SOURCE, a game file, was "
+                       "made from: only what SOURCE changed from it is written."),
+        QStringLiteral("file"));
+    parser.addOptions({formatOption, dryRunOption, forceOption, onlyOption, baseOption});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or apply."));
     parser.addPositionalArgument(QStringLiteral("GAME_FILE"), QStringLiteral("The game file."));
     parser.addPositionalArgument(
@@ -326,8 +404,10 @@ int main(int argc, char **argv)
         if (!QStringList{"table", "csv", "json"}.contains(format))
             return usageError(QStringLiteral("Unknown format %1: use table, csv or json.")
                                   .arg(zelmor::quotedText(format)));
-        if (parser.isSet(dryRunOption) || parser.isSet(forceOption) || parser.isSet(onlyOption))
-            return usageError(QStringLiteral("--dry-run, --force and --only belong to apply."));
+        if (parser.isSet(dryRunOption) || parser.isSet(forceOption) || parser.isSet(onlyOption) ||
+            parser.isSet(baseOption))
+            return usageError(
+                QStringLiteral("--dry-run, --force, --only and --base belong to apply."));
         return list(arguments.at(1), format);
     }
     if (command == QLatin1String("apply")) {
@@ -345,8 +425,14 @@ int main(int argc, char **argv)
                     return usageError(error);
             }
         }
-        return apply(arguments.at(1), arguments.at(2), only,
-                     {parser.isSet(dryRunOption), parser.isSet(forceOption)});
+        if (parser.values(baseOption).size() > 1)
+            return usageError(QStringLiteral("--base is given more than once: name one base."));
+        const QString base = parser.value(baseOption);
+        if (parser.isSet(baseOption) && base.isEmpty())
+            return usageError(QStringLiteral("--base names no file: name the untouched copy of "
+                                             "the game file."));
+        return apply(arguments.at(1), arguments.at(2), base,
+                     {parser.isSet(dryRunOption), parser.isSet(forceOption), only});
     }
     return usageError(command.isEmpty() ? QStringLiteral("Name a command: list or apply.")
                                         : QStringLiteral("Unknown command %1: use list or apply.")

@@ -2,6 +2,7 @@
 // them, and the bytes written for them, all of them or none.
 
 #include "tables/team_changes.h"
+#include "tables/team_merge.h"
 #include "team_data_layout.h"
 #include "test_files.h"
 #include "working_copy_fixture.h"
@@ -60,6 +61,25 @@ TeamChange renameOf(int team, const QString &name)
     return change;
 }
 
+// The teams() working copy with edits, each "TEAM FIELD VALUE" (FIELD name, short or slot; the
+// value may be empty).
+QByteArray editedTeams(const QStringList &edits)
+{
+    WorkingCopyBuilder builder = teams();
+    for (const QString &edit : edits) {
+        const int team = edit.section(' ', 0, 0).toInt();
+        const QString field = edit.section(' ', 1, 1);
+        const QByteArray value = edit.section(' ', 2).toLatin1();
+        if (field == "name")
+            builder.rawRecord(team, nameField(value));
+        else if (field == "short")
+            builder.shortName(team, value + QByteArray(3 - value.size(), '\0'));
+        else
+            builder.slot(team, quint8(value.toInt()));
+    }
+    return builder.bytes();
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<TeamChange>)
@@ -82,6 +102,8 @@ private slots:
     void anotherCopysTeamsChangeWhatDiffers();
     void anotherCopysFieldsGoBackAsTheirBytesStand_data();
     void anotherCopysFieldsGoBackAsTheirBytesStand();
+    void mergeTakesWhatTheSourceChanged_data();
+    void mergeTakesWhatTheSourceChanged();
 };
 
 void TestTeamChanges::comparesAndWrites_data()
@@ -454,6 +476,124 @@ void TestTeamChanges::anotherCopysFieldsGoBackAsTheirBytesStand()
     QCOMPARE(readFile(path), expected);
     if (choice == zelmor::tables::FieldChoice())
         QCOMPARE(readFile(path), source);
+}
+
+void TestTeamChanges::mergeTakesWhatTheSourceChanged_data()
+{
+    // The edits of the game file (yours) and of the source (theirs) to the base, teams(), as
+    // editedTeams() takes them; the kinds of field taken (as --only names them); the changes the
+    // merge makes in the game file, as described(); the conflicts, as describeConflict() says.
+    QTest::addColumn<QStringList>("yours");
+    QTest::addColumn<QStringList>("theirs");
+    QTest::addColumn<QString>("only");
+    QTest::addColumn<QStringList>("changes");
+    QTest::addColumn<QStringList>("conflicts");
+    const QString every = "name,short,slot";
+    QTest::newRow("yours kept: the source left the field as the base has it")
+        << QStringList{"10 name Mine", "10 short MIN", "10 slot 7"} << QStringList() << every
+        << QStringList() << QStringList();
+    QTest::newRow("theirs taken: the game file left it")
+        << QStringList() << QStringList{"10 name Theirs", "11 short THE", "12 slot 200"} << every
+        << QStringList{"team 10 name: \"Team 10\" → \"Theirs\" (Team 10)",
+                       "team 11 short name: \"011\" → \"THE\" (Team 11)",
+                       "team 12 slot: 36 → 200 (Team 12)"}
+        << QStringList();
+    // No table can say so: its empty cell keeps the value.
+    QTest::newRow("theirs taken: an emptied name and short name")
+        << QStringList() << QStringList{"14 name ", "15 short "} << every
+        << QStringList{"team 14 name: \"Team 14\" → \"\" (Team 14)",
+                       "team 15 short name: \"015\" → \"\" (Team 15)"}
+        << QStringList();
+    QTest::newRow("both changed to the same value")
+        << QStringList{"10 name Same", "11 short SAM", "12 slot 9"}
+        << QStringList{"10 name Same", "11 short SAM", "12 slot 9"} << every << QStringList()
+        << QStringList();
+    QTest::newRow("a conflict in each field, the game file's value kept")
+        << QStringList{"10 name Mine", "11 short MIN", "12 slot 7"}
+        << QStringList{"10 name Theirs", "11 short THE", "12 slot 200"} << every << QStringList()
+        << QStringList{"team 10 name: base \"Team 10\", yours \"Mine\" (kept), theirs \"Theirs\"",
+                       "team 11 short name: base \"011\", yours \"MIN\" (kept), theirs \"THE\"",
+                       "team 12 slot: base 36, yours 7 (kept), theirs 200"};
+    // Each field merges on its own: theirs taken, yours kept, the same, a conflict, in one team.
+    QTest::newRow("a team with several fields")
+        << QStringList{"20 short MIN", "20 slot 9", "21 name Mine"}
+        << QStringList{"20 name Theirs", "20 short THE", "20 slot 9", "21 slot 1"} << every
+        << QStringList{"team 20 name: \"Team 20\" → \"Theirs\" (Team 20)",
+                       "team 21 slot: 63 → 1 (Mine)"}
+        << QStringList{"team 20 short name: base \"020\", yours \"MIN\" (kept), theirs \"THE\""};
+    // Conflicts and changes in team order, then name, short name, slot.
+    QTest::newRow("conflicts and changes of several teams, in team order")
+        << QStringList{"31 slot 1", "30 name Mine", "30 short MIN"}
+        << QStringList{"31 slot 2", "30 name Theirs", "30 short THE", "32 name Taken"} << every
+        << QStringList{"team 32 name: \"Team 32\" → \"Taken\" (Team 32)"}
+        << QStringList{"team 30 name: base \"Team 30\", yours \"Mine\" (kept), theirs \"Theirs\"",
+                       "team 30 short name: base \"030\", yours \"MIN\" (kept), theirs \"THE\"",
+                       "team 31 slot: base 93, yours 1 (kept), theirs 2"};
+    // Shown escaped: the conflicts go to a terminal.
+    QTest::newRow("a conflict over a name with a control character")
+        << QStringList{"10 name Tab\there"} << QStringList{"10 name Bell\x07"} << every
+        << QStringList()
+        << QStringList{"team 10 name: base \"Team 10\", yours \"Tab\\x09here\" (kept), theirs "
+                       "\"Bell\\x07\""};
+    // --only applies after the base, to the changes and the conflicts alike.
+    QTest::newRow("names only") << QStringList{"10 name Mine", "11 slot 1"}
+                                << QStringList{"10 name Theirs", "11 slot 2", "12 name Taken",
+                                               "12 slot 200"}
+                                << "name"
+                                << QStringList{"team 12 name: \"Team 12\" → \"Taken\" (Team 12)"}
+                                << QStringList{"team 10 name: base \"Team 10\", yours \"Mine\" "
+                                               "(kept), theirs \"Theirs\""};
+    QTest::newRow("slots only") << QStringList{"10 name Mine", "11 slot 1"}
+                                << QStringList{"10 name Theirs", "11 slot 2", "12 name Taken",
+                                               "12 slot 200"}
+                                << "slot" << QStringList{"team 12 slot: 36 → 200 (Team 12)"}
+                                << QStringList{"team 11 slot: base 33, yours 1 (kept), theirs 2"};
+}
+
+void TestTeamChanges::mergeTakesWhatTheSourceChanged()
+{
+    QFETCH(QStringList, yours);
+    QFETCH(QStringList, theirs);
+    QFETCH(QString, only);
+    QFETCH(QStringList, changes);
+    QFETCH(QStringList, conflicts);
+    const QStringList kinds = only.split(',');
+    const zelmor::tables::FieldChoice choice{kinds.contains("name"), kinds.contains("short"),
+                                             kinds.contains("slot")};
+    const QByteArray base = teams().bytes();
+    const QByteArray yourCopy = editedTeams(yours);
+    const QByteArray theirCopy = editedTeams(theirs);
+    const zelmor::tables::Merge merge = zelmor::tables::mergeFromBase(base, theirCopy, yourCopy);
+
+    // The rows change exactly the fields taken, in the game file as it is.
+    const QList<TeamChange> rows = zelmor::tables::onlyFields(merge.rows, choice);
+    TableProblems problems;
+    zelmor::tables::checkValues(yourCopy, rows, &problems);
+    QVERIFY(problems.isEmpty());
+    QList<FieldChange> found;
+    QString error;
+    QVERIFY2(zelmor::tables::compareChanges(yourCopy, rows, &found, &error), qPrintable(error));
+    QCOMPARE(described(found), changes);
+    // A team has a row only for a field taken.
+    for (const TeamChange &row : merge.rows)
+        QVERIFY(row.name || row.shortName || row.slot);
+
+    const QList<zelmor::tables::FieldConflict> kept =
+        zelmor::tables::onlyFields(merge.conflicts, choice);
+    QStringList said;
+    for (const zelmor::tables::FieldConflict &conflict : kept) {
+        said << zelmor::tables::describeConflict(conflict);
+        QCOMPARE(conflict.teamName, zelmor::layout::readName(yourCopy, conflict.team));
+        // Taken by the user, a conflict gives its field the source's value, and no other field.
+        QList<FieldChange> taken;
+        QVERIFY2(zelmor::tables::compareChanges(yourCopy, {conflict.take}, &taken, &error),
+                 qPrintable(error));
+        QCOMPARE(taken.size(), 1);
+        QCOMPARE(taken.first().field, conflict.field);
+        QCOMPARE(taken.first().before, conflict.yours);
+        QCOMPARE(taken.first().after, conflict.theirs);
+    }
+    QCOMPARE(said, conflicts);
 }
 
 QTEST_GUILESS_MAIN(TestTeamChanges)

@@ -16,22 +16,41 @@ namespace {
 
 using Outcome = user_file::FileRead::Outcome;
 
-// Why the read of a source ended without its bytes; empty when it read them.
-QString readProblem(const QString &path, const user_file::FileRead &read, qint64 maxSize)
+// How a message names the file: by its path, and as the base when it is one.
+QString named(const QString &path, Role role)
 {
-    const QString shown = shownPath(path);
+    return role == Role::Base ? QStringLiteral("The base ") + shownPath(path) : shownPath(path);
+}
+
+// What to name instead of a base that cannot be one.
+QString nameTheBase()
+{
+    return QStringLiteral("As the base, name the untouched copy of the game's %1 that the source "
+                          "was made from.")
+        .arg(game_file::kGameFileName);
+}
+
+// Why the read of a source ended without its bytes; empty when it read them.
+QString readProblem(const QString &path, const user_file::FileRead &read, qint64 maxSize, Role role)
+{
+    const QString shown = named(path, role);
     switch (read.outcome) {
     case Outcome::Read:
         return QString();
     case Outcome::Failed:
         return QStringLiteral("%1 cannot be read: %2.").arg(shown, read.why);
     case Outcome::NotAFile:
+        if (role == Role::Base)
+            return QStringLiteral("%1 is %2, not a file. %3").arg(shown, read.why, nameTheBase());
         return QStringLiteral("%1 is %2, not a file: name a table of teams (.csv) or a game file "
                               "(.bin).")
             .arg(shown, read.why);
     case Outcome::TooLarge:
         break;
     }
+    if (role == Role::Base)
+        return QStringLiteral("%1 holds more than %2 MB: it is no game file. %3")
+            .arg(shown, QString::number(maxSize >> 20), nameTheBase());
     return QStringLiteral("%1 holds more than %2 MB: it is neither a table of teams nor a game "
                           "file.")
         .arg(shown, QString::number(maxSize >> 20));
@@ -39,7 +58,7 @@ QString readProblem(const QString &path, const user_file::FileRead &read, qint64
 
 } // namespace
 
-bool readSource(const QString &path, Source *source, QString *error)
+bool readSource(const QString &path, Source *source, QString *error, Role role)
 {
     // Read as a table first, with the table's bound: a file too large for one is read further
     // only when its first bytes are a game file's, so a large file of anything else costs no
@@ -49,14 +68,14 @@ bool readSource(const QString &path, Source *source, QString *error)
     QString headerProblem = packedHeaderProblem(read.bytes);
     if (read.outcome == Outcome::TooLarge && headerProblem.isEmpty()) {
         read = user_file::readRegularFile(path, kMaxGameFileSize);
-        *error = readProblem(path, read, kMaxGameFileSize);
+        *error = readProblem(path, read, kMaxGameFileSize, role);
         if (!error->isEmpty())
             return false;
         headerProblem = packedHeaderProblem(read.bytes);
     }
     const bool tooLarge = read.outcome == Outcome::TooLarge;
     if (!tooLarge) {
-        *error = readProblem(path, read, tables::kMaxTableSize);
+        *error = readProblem(path, read, tables::kMaxTableSize, role);
         if (!error->isEmpty())
             return false;
     }
@@ -64,10 +83,15 @@ bool readSource(const QString &path, Source *source, QString *error)
         *source = {path, Kind::GameFile, std::move(read.bytes)};
         return true;
     }
+    // The cause is the file's start; a file cut short of a header is told by its size.
+    if (tooLarge)
+        headerProblem = QStringLiteral("does not start like a packed game file");
+    if (role == Role::Base) {
+        *error = QStringLiteral("%1 is not a game file: it %2. %3")
+                     .arg(named(path, role), headerProblem, nameTheBase());
+        return false;
+    }
     if (QFileInfo(path).suffix().compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0) {
-        // The cause is the file's start; a file cut short of a header is told by its size.
-        if (tooLarge)
-            headerProblem = QStringLiteral("does not start like a packed game file");
         *error = QStringLiteral("%1 is not a game file: it %2. Name a packed game file, such as "
                                 "a copy of the game's %3, or a table of teams (.csv).")
                      .arg(shownPath(path), headerProblem, game_file::kGameFileName);
@@ -87,13 +111,16 @@ QString nothingWritten(const QString &gameFile)
 }
 
 bool checkHoldsTeams(const QString &sourceFile, const QByteArray &unpacked, qint64 workingCopySize,
-                     const QString &gameFile, QString *error)
+                     const QString &gameFile, QString *error, Role role)
 {
-    const QString source = shownPath(sourceFile);
+    const QString source = named(sourceFile, role);
     const QString route =
-        QStringLiteral(" No team was taken from it. To take values from it all the same, list its "
-                       "teams to a table (zelmor-teams list), edit the table, and apply or import "
-                       "that.");
+        role == Role::Base
+            ? QLatin1Char(' ') + nameTheBase()
+            : QStringLiteral(
+                  " No team was taken from it. To take values from it all the same, list "
+                  "its teams to a table (zelmor-teams list), edit the table, and apply "
+                  "or import that.");
     if (unpacked.size() != workingCopySize) {
         *error = QStringLiteral("%1 is not the same kind of file as the game file: it unpacks to "
                                 "%2 bytes, and %3 to %4 bytes.")

@@ -21,6 +21,11 @@ enum class Kind {
 // tables::kMaxWorkingCopySize bytes, and packing never adds more than a little to that.
 constexpr qint64 kMaxGameFileSize = tables::kMaxWorkingCopySize + (qint64(1) << 20);
 
+// What a file is named as: the source of changes, or the base of a game-file source (an untouched
+// copy of the game file that the source was made from, whose differences from the source are the
+// changes). A base must be a game file; its refusals name it as the base and say what to name.
+enum class Role { Source, Base };
+
 struct Source
 {
     QString path;
@@ -32,9 +37,10 @@ struct Source
 // kMaxGameFileSize bytes), and tells what it is: a game file when it starts with a packed game
 // file's header (packedHeaderProblem), whatever its name; else a table, which is bound by
 // tables::kMaxTableSize as any table is. A file named ".bin" that is no game file is refused with
-// its cause rather than read as a table: its name says it was meant as a game file. False with
-// *error, which names the file and says what to do.
-bool readSource(const QString &path, Source *source, QString *error);
+// its cause rather than read as a table: its name says it was meant as a game file. As a base
+// (Role::Base), whatever is no game file is refused so, whatever its name. False with *error, which
+// names the file and says what to do.
+bool readSource(const QString &path, Source *source, QString *error, Role role = Role::Source);
 
 // The sentence that follows every refusal of a source, before anything was changed: " Nothing was
 // written to GAME_FILE." (with its leading space; the name as shown).
@@ -51,8 +57,9 @@ constexpr int kMinNamesRead = layout::kTeamCount / 2 + 1;
 // file, its unpacked data exactly as long, and at least kMinNamesRead of its names read as names.
 // False, with *error naming the source and saying both sizes or how many names read, and the
 // route that always works (a table of its teams); the caller says what became of gameFile.
-// Checked before any change is planned. Names as shown (shownPath).
+// Checked before any change is planned. Names as shown (shownPath). As a base (Role::Base), the
+// refusal names the file as the base and says to name the untouched copy instead.
 bool checkHoldsTeams(const QString &sourceFile, const QByteArray &unpacked, qint64 workingCopySize,
-                     const QString &gameFile, QString *error);
+                     const QString &gameFile, QString *error, Role role = Role::Source);
 
 } // namespace zelmor::team_source

@@ -91,6 +91,25 @@ QByteArray nameField(const QByteArray &name)
     return name + QByteArray(68 - name.size(), '\0');
 }
 
+// The teams() working copy with edits, each "TEAM FIELD VALUE" (FIELD name, short or slot; the
+// value may be empty), as a name write, a short name write and a slot write leave them.
+QByteArray editedTeams(const QStringList &edits)
+{
+    WorkingCopyBuilder builder = teams();
+    for (const QString &edit : edits) {
+        const int team = edit.section(' ', 0, 0).toInt();
+        const QString field = edit.section(' ', 1, 1);
+        const QByteArray value = edit.section(' ', 2).toLatin1();
+        if (field == "name")
+            builder.rawRecord(team, nameField(value));
+        else if (field == "short")
+            builder.shortName(team, value + QByteArray(3 - value.size(), '\0'));
+        else
+            builder.slot(team, quint8(value.toInt()));
+    }
+    return builder.bytes();
+}
+
 zelmor::tables::TeamChange renameOf(int team, const QString &name)
 {
     zelmor::tables::TeamChange change;
@@ -175,6 +194,10 @@ private slots:
     void killedRunsPrivateFilesAreRemovedNextTime();
     void percentSignsInNamesStayAsTheyAre_data();
     void percentSignsInNamesStayAsTheyAre();
+    void baseTakesOnlyWhatTheSourceChanged_data();
+    void baseTakesOnlyWhatTheSourceChanged();
+    void baseIsRefusedBeforeAnyChange_data();
+    void baseIsRefusedBeforeAnyChange();
 
 private:
     Run run(const QStringList &arguments);
@@ -186,6 +209,10 @@ private:
     void writeSource();
     // The source as writeSource() left it, and nothing beside it but extra (its folder's files).
     void checkSourceUntouched(const QStringList &extra = {});
+    // Writes unpacked, packed, as the base m_base (an untouched copy of the game file).
+    void writeBase(const QByteArray &unpacked);
+    // The base as writeBase() left it, alone in its folder.
+    void checkBaseUntouched();
     QProcessEnvironment programEnvironment() const;
     void writeStandIn(const QStringList &unpack, const QStringList &pack);
     bool toolIsGone() const;
@@ -202,6 +229,10 @@ private:
     QString m_source; // another game file, a source of changes, in a folder of its own
     QByteArray m_sourcePacked;
     zelmor::test::FileIdentity m_sourceIdentity;
+    QString m_baseFolder;
+    QString m_base; // the source's base, an untouched copy of the game file, in a folder of its own
+    QByteArray m_basePacked;
+    zelmor::test::FileIdentity m_baseIdentity;
     QString m_temp; // the programs' temporary folder (TMPDIR, TMP)
     QByteArray m_teams;
     QByteArray m_packed;
@@ -225,6 +256,10 @@ void TestBatchProgram::init()
     m_sourceFolder = m_dir->filePath("source folder");
     QVERIFY(QDir().mkpath(m_sourceFolder));
     m_source = m_sourceFolder + "/other patch.bin";
+    m_baseFolder = m_dir->filePath("base folder");
+    QVERIFY(QDir().mkpath(m_baseFolder));
+    m_base = m_baseFolder + "/untouched copy.bin";
+    m_basePacked.clear(); // no base until writeBase()
     m_temp = m_dir->filePath("temp");
     QVERIFY(QDir().mkpath(m_temp));
     m_teams = teams().bytes();
@@ -301,6 +336,23 @@ void TestBatchProgram::checkSourceUntouched(const QStringList &extra)
     expected.sort();
     QCOMPARE(sourceFolderFiles(), expected);
     // Its private copy went into a folder of its own there, and went with it.
+    QCOMPARE(temporaryFiles(), QStringList());
+}
+
+void TestBatchProgram::writeBase(const QByteArray &unpacked)
+{
+    m_basePacked = wesys_fixture::fastContainer(unpacked);
+    QVERIFY(writeFile(m_base, m_basePacked));
+    m_baseIdentity = zelmor::test::identityOf(m_base);
+}
+
+void TestBatchProgram::checkBaseUntouched()
+{
+    QCOMPARE(readFile(m_base), m_basePacked);
+    QCOMPARE(zelmor::test::identityOf(m_base), m_baseIdentity);
+    QCOMPARE(QDir(m_baseFolder)
+                 .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList{QFileInfo(m_base).fileName()});
     QCOMPARE(temporaryFiles(), QStringList());
 }
 
@@ -962,8 +1014,15 @@ void TestBatchProgram::commandLine_data()
         << QStringList{"apply", "GAME", "TABLE", "--only=Name"} << 2 << "name, short and slot";
     QTest::newRow("only nothing") << QStringList{"apply", "GAME", "TABLE", "--only", ""} << 2
                                   << "--only names no field: name any of name, short and slot";
-    QTest::newRow("only of a list")
-        << QStringList{"list", "GAME", "--only", "name"} << 2 << "--only belong to apply";
+    QTest::newRow("only of a list") << QStringList{"list", "GAME", "--only", "name"} << 2
+                                    << "--only and --base belong to apply";
+    QTest::newRow("base of a list") << QStringList{"list", "GAME", "--base", "TABLE"} << 2
+                                    << "--only and --base belong to apply";
+    QTest::newRow("base given twice")
+        << QStringList{"apply", "GAME", "TABLE", "--base", "GAME", "--base", "TABLE"} << 2
+        << "--base is given more than once";
+    QTest::newRow("base naming nothing")
+        << QStringList{"apply", "GAME", "TABLE", "--base="} << 2 << "--base names no file";
     QTest::newRow("missing game file") << QStringList{"list", "MISSING"} << 1 << "does not exist";
     QTest::newRow("missing game file to apply")
         << QStringList{"apply", "MISSING", "TABLE"} << 1 << "does not exist";
@@ -1012,6 +1071,9 @@ void TestBatchProgram::unwritableOutputFails_data()
                              << "The dry run's list of changes" + lost << false;
     QTest::newRow("apply") << QStringList{"apply", "GAME", "TABLE"} << 1
                            << "The closing line" + lost << true;
+    // A conflict alone: the game file and the source both moved team 3's banner.
+    QTest::newRow("conflicts") << QStringList{"apply", "GAME", "SOURCE", "--base", "BASE"} << 1
+                               << "The list of conflicts" + lost << false;
     QTest::newRow("help") << QStringList{"--help"} << 1 << "The help" + lost << false;
     QTest::newRow("version") << QStringList{"--version"} << 1 << "The version" + lost << false;
     // An editor holds the file: the note says its next Save would undo the change.
@@ -1028,6 +1090,13 @@ void TestBatchProgram::unwritableOutputFails()
     QFETCH(QString, says);
     QFETCH(bool, changed);
     QVERIFY(writeFile(m_table, "index,slot\n3,99\n"));
+    if (arguments.contains("BASE")) {
+        m_teams = teams().slot(3, 98).bytes();
+        QVERIFY(writeFile(m_game, wesys_fixture::fastContainer(m_teams)));
+        m_identity = zelmor::test::identityOf(m_game);
+        QVERIFY(writeFile(m_source, wesys_fixture::fastContainer(teams().slot(3, 99).bytes())));
+        writeBase(teams().bytes());
+    }
     arguments = withPaths(arguments);
     QLockFile editor(m_game + ".lock");
     if (arguments.contains("--force"))
@@ -1105,7 +1174,9 @@ void TestBatchProgram::sameBytesAsTheWindow()
 QStringList TestBatchProgram::withPaths(QStringList arguments) const
 {
     return arguments.replaceInStrings(QRegularExpression("^GAME$"), m_game)
-        .replaceInStrings(QRegularExpression("^TABLE$"), m_table);
+        .replaceInStrings(QRegularExpression("^TABLE$"), m_table)
+        .replaceInStrings(QRegularExpression("^SOURCE$"), m_source)
+        .replaceInStrings(QRegularExpression("^BASE$"), m_base);
 }
 
 bool TestBatchProgram::toolIsGone() const
@@ -1608,6 +1679,18 @@ void TestBatchProgram::sourceIsOnlyRead_data()
                              << kSourceChanges.first();
     QTest::newRow("a source in a read-only folder")
         << "read-only folder" << real << QStringList() << 0 << changed;
+    // The game file is as the base is: every change of the source is taken.
+    QTest::newRow("with a base") << QString() << real << QStringList{"--base", "BASE"} << 0
+                                 << changed;
+    QTest::newRow("with a base, dry run")
+        << QString() << real << QStringList{"--base", "BASE", "--dry-run"} << 0
+        << kSourceChanges.first();
+    QTest::newRow("a source and its base in read-only folders")
+        << "read-only folder" << real << QStringList{"--base", "BASE"} << 0 << changed;
+    QTest::newRow("the tool fails, with a base")
+        << QString() << QStringList{"real", "say the header is bad", "exit 3"}
+        << QStringList{"--base", "BASE"} << 1
+        << "The tool said: the header is bad. No team was taken from ";
     QTest::newRow("a source open in an editor")
         << "source locked" << real << QStringList() << 0 << changed;
     // The tool's faults happen on the source, which is unpacked first.
@@ -1670,6 +1753,11 @@ void TestBatchProgram::sourceIsOnlyRead()
     } else {
         writeSource();
     }
+    const bool withBase = options.contains("--base");
+    if (withBase) {
+        writeBase(teams().bytes());
+        options = withPaths(options);
+    }
     if (unpack == QStringList{"no program"})
         zelmor::test::writeNotAProgram(m_bin + "/zlib2.dll");
     else if (!unpack.isEmpty())
@@ -1688,9 +1776,13 @@ void TestBatchProgram::sourceIsOnlyRead()
     }
     if (setting == "read-only folder" && !zelmor::test::setFolderReadOnly(m_sourceFolder, true))
         QSKIP("this machine cannot make a folder read-only");
+    if (setting == "read-only folder" && withBase)
+        QVERIFY(zelmor::test::setFolderReadOnly(m_baseFolder, true));
     const Run result = run(QStringList{"apply", m_game, m_source} + options);
-    if (setting == "read-only folder")
+    if (setting == "read-only folder") {
         QVERIFY(zelmor::test::setFolderReadOnly(m_sourceFolder, false));
+        QVERIFY(zelmor::test::setFolderReadOnly(m_baseFolder, false));
+    }
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2((exitCode == 0 ? result.out : result.err).contains(says),
              qPrintable(result.out + result.err));
@@ -1712,6 +1804,8 @@ void TestBatchProgram::sourceIsOnlyRead()
     checkSourceUntouched(setting == "source locked" ? QStringList{sourceName + ".lock"}
                                                     : QStringList());
     QCOMPARE(readFile(m_source + ".lock"), sourceLockBytes);
+    if (withBase)
+        checkBaseUntouched();
 }
 
 void TestBatchProgram::nothingToChangeSaysWhatAgrees_data()
@@ -1757,42 +1851,65 @@ void TestBatchProgram::nothingToChangeSaysWhatAgrees()
 
 void TestBatchProgram::sourceMustHoldTeams_data()
 {
-    // The source's unpacked data (packed into the source game file), the options; what the
-    // refusal says after the source's name.
+    // Which file is checked ("source"; "base": the base of a source that holds teams), its
+    // unpacked data (packed into it), the options; what the refusal says after the file's name.
+    QTest::addColumn<QString>("which");
     QTest::addColumn<QByteArray>("unpacked");
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<QString>("says");
     const qsizetype size = WorkingCopyBuilder::kDefaultSize;
     // Another of the game's packed files: other records, of another length.
     QTest::newRow("other records, longer")
-        << WorkingCopyBuilder(70000).bytes() << QStringList()
+        << "source" << WorkingCopyBuilder(70000).bytes() << QStringList()
         << " is not the same kind of file as the game file: it unpacks to 70000 bytes, and ";
     QTest::newRow("other records, longer, dry run")
-        << WorkingCopyBuilder(70000).bytes() << QStringList{"--dry-run"}
+        << "source" << WorkingCopyBuilder(70000).bytes() << QStringList{"--dry-run"}
         << " is not the same kind of file as the game file: it unpacks to 70000 bytes";
     // Read as teams, these would empty every name.
     QTest::newRow("zeros of the game file's length")
-        << QByteArray(size, '\0') << QStringList()
+        << "source" << QByteArray(size, '\0') << QStringList()
         << " does not hold teams: only 0 of its 325 names read as names";
     QTest::newRow("zeros of the game file's length, names only")
-        << QByteArray(size, '\0') << QStringList{"--only", "name"}
+        << "source" << QByteArray(size, '\0') << QStringList{"--only", "name"}
+        << " does not hold teams: only 0 of its 325 names read as names";
+    // A base is checked as the source is: not the same kind, every field of the source would
+    // read as changed.
+    QTest::newRow("a base of other records, longer")
+        << "base" << WorkingCopyBuilder(70000).bytes() << QStringList()
+        << " is not the same kind of file as the game file: it unpacks to 70000 bytes, and ";
+    QTest::newRow("a base of other records, shorter, dry run")
+        << "base" << WorkingCopyBuilder(59000).bytes() << QStringList{"--dry-run"}
+        << " is not the same kind of file as the game file: it unpacks to 59000 bytes";
+    QTest::newRow("a base of zeros of the game file's length, names only")
+        << "base" << QByteArray(size, '\0') << QStringList{"--only", "name"}
         << " does not hold teams: only 0 of its 325 names read as names";
 }
 
 void TestBatchProgram::sourceMustHoldTeams()
 {
+    QFETCH(QString, which);
     QFETCH(QByteArray, unpacked);
     QFETCH(QStringList, options);
     QFETCH(QString, says);
-    m_sourcePacked = wesys_fixture::fastContainer(unpacked);
-    QVERIFY(writeFile(m_source, m_sourcePacked));
-    m_sourceIdentity = zelmor::test::identityOf(m_source);
+    const bool base = which == "base";
+    if (base) {
+        writeSource();
+        writeBase(unpacked);
+        options << "--base" << m_base;
+    } else {
+        m_sourcePacked = wesys_fixture::fastContainer(unpacked);
+        QVERIFY(writeFile(m_source, m_sourcePacked));
+        m_sourceIdentity = zelmor::test::identityOf(m_source);
+    }
     const Run result = run(QStringList{"apply", m_game, m_source} + options);
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QString());
     const QString game = QDir::toNativeSeparators(m_game);
-    QVERIFY2(result.err.startsWith("zelmor-teams: " + QDir::toNativeSeparators(m_source) + says) &&
-                 result.err.contains("list its teams to a table (zelmor-teams list)") &&
+    const QString named =
+        base ? "The base " + QDir::toNativeSeparators(m_base) : QDir::toNativeSeparators(m_source);
+    QVERIFY2(result.err.startsWith("zelmor-teams: " + named + says) &&
+                 result.err.contains(base ? "As the base, name the untouched copy of the game's"
+                                          : "list its teams to a table (zelmor-teams list)") &&
                  result.err.contains("The game file " + game + " is unchanged.") &&
                  result.err.count('\n') == 1,
              qPrintable(result.err));
@@ -1804,6 +1921,8 @@ void TestBatchProgram::sourceMustHoldTeams()
     QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
     checkSourceUntouched();
+    if (base)
+        checkBaseUntouched();
 }
 
 void TestBatchProgram::restoreGivesBackTheSourcesBytes_data()
@@ -2068,6 +2187,221 @@ void TestBatchProgram::percentSignsInNamesStayAsTheyAre()
                                  QString::number(QCoreApplication::applicationPid()) + ")"),
              qPrintable(result.err));
     QCOMPARE(readFile(m_game), m_packed);
+}
+
+void TestBatchProgram::baseTakesOnlyWhatTheSourceChanged_data()
+{
+    // The edits of the game file (yours) and of the source (theirs) to their untouched copy, the
+    // base (teams(), edited as editedTeams() takes them); the options; what the run prints, line
+    // by line, GAME, SOURCE and BASE standing for the files; the edits the game file then holds
+    // beyond yours.
+    QTest::addColumn<QStringList>("yours");
+    QTest::addColumn<QStringList>("theirs");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<QStringList>("taken");
+    const QStringList dryRun{"--dry-run"};
+    // The game file's own changes, which a source without a base would put back.
+    const QStringList mine{"10 name Mine", "11 slot 7"};
+    const QStringList patch{"10 name Theirs", "11 slot 8", "12 name Taken", "13 short THE"};
+    const QStringList patchTaken{"12 name Taken", "13 short THE"};
+    const QString renamed = "team 12 name: \"Team 12\" → \"Taken\"";
+    const QString shortened = "team 13 short name: \"013\" → \"THE\"";
+    const QString nameConflict =
+        "team 10 name: base \"Team 10\", yours \"Mine\" (kept), theirs \"Theirs\"";
+    const QString slotConflict = "team 11 slot: base 33, yours 7 (kept), theirs 8";
+    QTest::newRow("theirs taken, yours kept")
+        << mine << patchTaken << QStringList()
+        << QStringList{"Changed 2 teams (1 name, 1 short name, 0 slots) in GAME."} << patchTaken;
+    QTest::newRow("theirs taken, yours kept, dry run")
+        << mine << patchTaken << dryRun
+        << QStringList{renamed, shortened,
+                       "Dry run: 2 teams (1 name, 1 short name, 0 slots) would change in GAME; "
+                       "nothing was written."}
+        << QStringList();
+    QTest::newRow("both changed to the same value")
+        << mine << QStringList{"10 name Mine", "11 slot 7", "12 slot 200"} << QStringList()
+        << QStringList{"Changed 1 team (0 names, 0 short names, 1 slot) in GAME."}
+        << QStringList{"12 slot 200"};
+    QTest::newRow("conflicts kept, listed and counted")
+        << mine << patch << QStringList()
+        << QStringList{nameConflict, slotConflict,
+                       "Changed 2 teams (1 name, 1 short name, 0 slots) in GAME; 2 conflicts kept "
+                       "the game file's value."}
+        << patchTaken;
+    QTest::newRow("conflicts kept, listed and counted, dry run")
+        << mine << patch << dryRun
+        << QStringList{renamed, shortened, nameConflict, slotConflict,
+                       "Dry run: 2 teams (1 name, 1 short name, 0 slots) would change in GAME; 2 "
+                       "conflicts would keep the game file's value; nothing was written."}
+        << QStringList();
+    QTest::newRow("a conflict alone")
+        << mine << QStringList{"10 name Theirs"} << QStringList()
+        << QStringList{nameConflict, "Nothing to change: 1 conflict kept the game file's value, "
+                                     "and GAME already holds every other change that SOURCE "
+                                     "made from BASE; it was left untouched."}
+        << QStringList();
+    QTest::newRow("a source as the base is")
+        << mine << QStringList() << QStringList()
+        << QStringList{"Nothing to change: GAME already holds every change that SOURCE made "
+                       "from BASE; it was left untouched."}
+        << QStringList();
+    // --only applies after the base: to the changes and the conflicts alike.
+    QTest::newRow("names only")
+        << mine << patch << QStringList{"--only", "name"}
+        << QStringList{nameConflict, "Changed 1 team (1 name, 0 short names, 0 slots) in GAME; 1 "
+                                     "conflict kept the game file's value."}
+        << QStringList{"12 name Taken"};
+    QTest::newRow("short names and slots, dry run")
+        << mine << patch << QStringList{"--only", "short,slot", "--dry-run"}
+        << QStringList{shortened, slotConflict,
+                       "Dry run: 1 team (0 names, 1 short name, 0 slots) would change in GAME; 1 "
+                       "conflict would keep the game file's value; nothing was written."}
+        << QStringList();
+    QTest::newRow("slots only")
+        << mine << patch << QStringList{"--only", "slot"}
+        << QStringList{slotConflict, "Nothing to change: 1 conflict kept the game file's value, "
+                                     "and GAME already holds every other change to the slots "
+                                     "that SOURCE made from BASE; it was left untouched."}
+        << QStringList();
+}
+
+void TestBatchProgram::baseTakesOnlyWhatTheSourceChanged()
+{
+    // A modder's game file and a friend's patch made from the untouched original: the patch's
+    // own changes are written, the modder's stay.
+    QFETCH(QStringList, yours);
+    QFETCH(QStringList, theirs);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, says);
+    QFETCH(QStringList, taken);
+    m_teams = editedTeams(yours);
+    m_packed = wesys_fixture::fastContainer(m_teams);
+    QVERIFY(writeFile(m_game, m_packed));
+    m_identity = zelmor::test::identityOf(m_game);
+    m_sourcePacked = wesys_fixture::fastContainer(editedTeams(theirs));
+    QVERIFY(writeFile(m_source, m_sourcePacked));
+    m_sourceIdentity = zelmor::test::identityOf(m_source);
+    writeBase(teams().bytes());
+
+    const Run result = run(QStringList{"apply", m_game, m_source, "--base", m_base} + options);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.err, QString());
+    for (QString &line : says)
+        line.replace("GAME", QDir::toNativeSeparators(m_game))
+            .replace("SOURCE", QDir::toNativeSeparators(m_source))
+            .replace("BASE", QDir::toNativeSeparators(m_base));
+    QCOMPARE(result.out.split('\n'), says + QStringList{QString()});
+    if (taken.isEmpty()) {
+        QCOMPARE(readFile(m_game), m_packed);
+        QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
+    } else {
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), editedTeams(yours + taken));
+    }
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    checkSourceUntouched();
+    checkBaseUntouched();
+}
+
+void TestBatchProgram::baseIsRefusedBeforeAnyChange_data()
+{
+    // The base named (BASE: m_base, written as the setting says: "untouched" an untouched copy,
+    // "not a game file", "a table", "cut short", "missing", "folder"; "link to the game file": a
+    // symbolic link to the game file); the arguments, GAME, SOURCE, TABLE and BASE standing for
+    // the files; the exit status; what standard error must say, with those names.
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("says");
+    const QStringList withBase{"apply", "GAME", "SOURCE", "--base", "BASE"};
+    const QString nameTheBase = " As the base, name the untouched copy of the game's " + kGame +
+                                " that the source was made from.";
+    QTest::newRow("not a game file")
+        << "not a game file" << withBase << 1
+        << "The base BASE is not a game file: it does not start like a packed game file." +
+               nameTheBase;
+    QTest::newRow("a table, dry run")
+        << "a table" << withBase + QStringList{"--dry-run"} << 1
+        << "The base BASE is not a game file: it does not start like a packed game file." +
+               nameTheBase;
+    QTest::newRow("missing") << "missing" << withBase << 1 << "The base BASE cannot be read: ";
+    QTest::newRow("a folder") << "folder" << withBase << 1 << "not a file." + nameTheBase;
+    // The real tool names the file it was given, which is cut short.
+    QTest::newRow("cut short") << "cut short" << withBase << 1
+                               << "untouched copy.bin' is cut short";
+    QTest::newRow("naming the game file")
+        << "untouched" << QStringList{"apply", "GAME", "SOURCE", "--base", "GAME"} << 1
+        << "The base GAME names the game file GAME itself, not an untouched copy of it. As the "
+           "base, name the untouched copy of the game file that SOURCE was made from.";
+    QTest::newRow("naming the game file through a link")
+        << "link to the game file" << withBase << 1
+        << "The base BASE names the game file GAME itself";
+    QTest::newRow("naming the source")
+        << "untouched" << QStringList{"apply", "GAME", "SOURCE", "--base", "SOURCE"} << 1
+        << "The base SOURCE names the source SOURCE itself: compared with itself, the source "
+           "changes nothing.";
+    QTest::newRow("naming the source, dry run")
+        << "untouched" << QStringList{"apply", "GAME", "SOURCE", "--base", "SOURCE", "--dry-run"}
+        << 1 << "The base SOURCE names the source SOURCE itself";
+    // A table's rows are the changes: a base has nothing to be the base of.
+    QTest::newRow("a table as the source")
+        << "untouched" << QStringList{"apply", "GAME", "TABLE", "--base", "BASE"} << 2
+        << "--base is for a game file as the source, and TABLE is a table of changes";
+}
+
+void TestBatchProgram::baseIsRefusedBeforeAnyChange()
+{
+    QFETCH(QString, setting);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, says);
+    writeSource();
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    const QByteArray table = readFile(m_table);
+    if (setting == "untouched")
+        writeBase(teams().bytes());
+    if (setting == "cut short") {
+        m_basePacked = wesys_fixture::fastContainer(teams().bytes()).chopped(100);
+        QVERIFY(writeFile(m_base, m_basePacked));
+        m_baseIdentity = zelmor::test::identityOf(m_base);
+    } else if (setting == "not a game file" || setting == "a table") {
+        if (setting == "a table")
+            m_base = m_baseFolder + "/changes.csv";
+        m_basePacked = setting == "a table" ? table : QByteArray("MZ\x90\0 a program, say", 19);
+        QVERIFY(writeFile(m_base, m_basePacked));
+        m_baseIdentity = zelmor::test::identityOf(m_base);
+    } else if (setting == "folder") {
+        m_base = m_baseFolder;
+    } else if (setting == "link to the game file") {
+        QString why;
+        m_base = zelmor::test::otherNameOf("symbolic link", m_game, &why);
+        if (m_base.isEmpty())
+            QSKIP(qPrintable(why));
+    }
+    // Refused before anything is unpacked: a tool that cannot start would be said otherwise.
+    if (setting != "cut short")
+        zelmor::test::writeNotAProgram(m_bin + "/zlib2.dll");
+    const QStringList files = gameFolderFiles();
+    const Run result = run(withPaths(arguments));
+    QCOMPARE(result.exitCode, exitCode);
+    QCOMPARE(result.out, QString());
+    const QString game = QDir::toNativeSeparators(m_game);
+    says.replace("GAME", game)
+        .replace("SOURCE", QDir::toNativeSeparators(m_source))
+        .replace("TABLE", QDir::toNativeSeparators(m_table))
+        .replace("BASE", QDir::toNativeSeparators(m_base));
+    QVERIFY2(result.err.startsWith("zelmor-teams: ") && result.err.contains(says) &&
+                 result.err.contains("Nothing was written to " + game + "."),
+             qPrintable(result.err));
+    if (exitCode == 2)
+        QVERIFY2(result.err.endsWith("Try 'zelmor-teams --help'.\n"), qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
+    QCOMPARE(gameFolderFiles(), files);
+    checkSourceUntouched();
+    QCOMPARE(readFile(m_table), table);
+    if (!m_basePacked.isEmpty())
+        checkBaseUntouched();
 }
 
 QTEST_GUILESS_MAIN(TestBatchProgram)
