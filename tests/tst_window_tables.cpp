@@ -27,9 +27,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 #ifndef Q_OS_WIN
@@ -131,6 +131,27 @@ QStringList rowsOf(const QList<tables::FieldChange> &changes)
     for (const team_import::PreviewRow &row : team_import::previewRows(changes))
         rows.append(
             QStringList{row.team, row.teamName, row.field, row.before, row.after}.join('|'));
+    return rows;
+}
+
+// The rows of the preview's tree, "team field" each (a conflict's field says so), with " [x]"
+// when checked, or only the rows checked (checkedOnly), without the mark.
+QStringList previewRowsOf(const QTreeWidget *tree, bool checkedOnly = false)
+{
+    QStringList rows;
+    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+        const QTreeWidgetItem *team = tree->topLevelItem(top);
+        for (int child = 0; child < team->childCount(); ++child) {
+            const QTreeWidgetItem *row = team->child(child);
+            const bool checked = row->checkState(0) == Qt::Checked;
+            if (checkedOnly && !checked)
+                continue;
+            rows.append(team->text(0) + ' ' + row->text(2) +
+                        (checkedOnly ? ""
+                         : checked   ? " [x]"
+                                     : " [ ]"));
+        }
+    }
     return rows;
 }
 
@@ -254,12 +275,15 @@ void TestWindowTables::makeWindow(const QString &tool, bool reportHere, bool rea
     MainWindow::ImportConfirmation confirm;
     if (!realPreview) {
         confirm =
-            [this](
-                const team_import::ImportPlan &plan) -> std::optional<zelmor::tables::FieldChoice> {
+            [this](const team_import::ImportPlan &plan) -> std::optional<team_import::ImportPlan> {
             m_previews.append(plan);
             if (!m_apply)
                 return std::nullopt;
-            return m_choice;
+            team_import::ImportPlan chosen = plan;
+            QString error;
+            if (!team_import::chooseFields(&chosen, m_choice, &error))
+                qFatal("cannot choose the fields: %s", qPrintable(error));
+            return chosen;
         };
     }
     m_window = std::make_unique<MainWindow>(
@@ -833,9 +857,8 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
         }
         auto *slotBox = zelmor::test::namedChild<QCheckBox>(preview, "chkImportSlots");
         QTest::mouseClick(slotBox, Qt::LeftButton, {}, QPoint(4, slotBox->height() / 2));
-        const auto *changes = zelmor::test::namedChild<QTableWidget>(preview, "importChanges");
-        for (int row = 0; row < changes->rowCount(); ++row)
-            fieldsShown.append(changes->item(row, 0)->text() + ' ' + changes->item(row, 2)->text());
+        const auto *changes = zelmor::test::namedChild<QTreeWidget>(preview, "importChanges");
+        fieldsShown = previewRowsOf(changes, true);
         summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
         // It has the keys, as a table's preview has: Enter applies.
         QWidget *focus = QApplication::focusWidget();
@@ -1036,7 +1059,7 @@ void TestWindowTables::previewCheckBoxes_data()
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QString>("boxes");       // per kind: checked and enabled (x), or not (-)
     QTest::addColumn<QStringList>("uncheck"); // the boxes unchecked, in order
-    QTest::addColumn<QStringList>("rows");    // "team field" per row shown afterwards
+    QTest::addColumn<QStringList>("rows");    // "team field" per row checked afterwards
     QTest::addColumn<bool>("unsavedShown");   // the RELINK of team 5 (15 -> 77) goes with them
     QTest::newRow("every kind, slots unchecked")
         << QByteArray("index,name,short,slot\n7,Seven,SVN,\n5,,,20\n") << "xxx"
@@ -1090,7 +1113,7 @@ void TestWindowTables::previewCheckBoxes()
     }
     QCOMPARE(shown, boxes);
     // Above the changes.
-    auto *table = zelmor::test::namedChild<QTableWidget>(&dialog, "importChanges");
+    auto *table = zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges");
     QVERIFY(zelmor::test::namedChild<QCheckBox>(&dialog, names[0])->geometry().bottom() <
             table->geometry().top());
 
@@ -1099,10 +1122,7 @@ void TestWindowTables::previewCheckBoxes()
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
         QVERIFY(!box->isChecked());
     }
-    QStringList rowsShown;
-    for (int row = 0; row < table->rowCount(); ++row)
-        rowsShown.append(table->item(row, 0)->text() + ' ' + table->item(row, 2)->text());
-    QCOMPARE(rowsShown, rows);
+    QCOMPARE(previewRowsOf(table, true), rows);
     const QString summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text();
     QVERIFY2(rows.isEmpty()
                  ? summary.contains("changes no field of the kinds chosen")
@@ -1142,6 +1162,9 @@ void TestWindowTables::previewDialog()
     plan.changes = {{3, "Bell\x07", tables::kNameColumn, "Bell\x07", "Ring"},
                     {3, "Bell\x07", tables::kSlotColumn, "9", "10"},
                     {200, "<b>Bold</b>", tables::kShortColumn, "200", "B\x1B"}};
+    plan.offeredChanges = plan.changes;
+    for (const tables::FieldChange &change : plan.changes)
+        plan.taken.insert({change.team, change.field});
     for (const bool withUnsaved : {false, true}) {
         if (withUnsaved)
             plan.unsaved = {{5, "Team 5", tables::kSlotColumn, "15", "77"}};
@@ -1152,16 +1175,21 @@ void TestWindowTables::previewDialog()
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Import Teams"));
             const auto *summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary");
             QVERIFY2(summary->text().contains("3 changes"), qPrintable(summary->text()));
-            auto *table = zelmor::test::namedChild<QTableWidget>(&dialog, "importChanges");
-            QCOMPARE(table->rowCount(), 3);
+            auto *table = zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges");
+            // A team's rows go together under it.
+            QCOMPARE(table->topLevelItemCount(), 2);
             QStringList headers;
             for (int column = 0; column < table->columnCount(); ++column)
-                headers.append(table->horizontalHeaderItem(column)->text());
+                headers.append(table->headerItem()->text(column));
             QCOMPARE(headers, (QStringList{"Team", "Name", "Field", "Old value", "New value"}));
             QStringList cells;
-            for (int row = 0; row < table->rowCount(); ++row) {
-                for (int column = 0; column < table->columnCount(); ++column)
-                    cells.append(table->item(row, column)->text());
+            for (int top = 0; top < table->topLevelItemCount(); ++top) {
+                const QTreeWidgetItem *team = table->topLevelItem(top);
+                for (int row = 0; row < team->childCount(); ++row) {
+                    cells << team->text(0) << team->text(1);
+                    for (int column = 2; column < table->columnCount(); ++column)
+                        cells.append(team->child(row)->text(column));
+                }
             }
             QCOMPARE(cells, (QStringList{"3", "Bell\\x07", "name", "\"Bell\\x07\"", "\"Ring\"", "3",
                                          "Bell\\x07", "slot", "9", "10", "200", "<b>Bold</b>",
