@@ -74,6 +74,38 @@ QByteArray otherTeams(const QByteArray &gameTeams)
     return bytes;
 }
 
+// A three-way merge: the untouched copy (the game's teams), the user's game file made from it
+// (yours) and a friend's patch made from it (theirs). Team 4: only yours changed it; team 6: both
+// the same; team 9: both, otherwise (a conflict); team 12 and 30: only theirs; team 20's slot:
+// only yours.
+QByteArray yourTeams()
+{
+    QByteArray bytes = WorkingCopyBuilder()
+                           .name(1, "Quote\"s, comma")
+                           .name(2, "Espa\xF1ol")
+                           .name(3, "Bell\x07")
+                           .name(4, "Mine Four")
+                           .name(6, "Both Six")
+                           .name(9, "Mine Nine")
+                           .slot(20, 50)
+                           .bytes();
+    return bytes;
+}
+
+QByteArray theirTeams()
+{
+    return WorkingCopyBuilder()
+        .name(1, "Quote\"s, comma")
+        .name(2, "Espa\xF1ol")
+        .name(3, "Bell\x07")
+        .name(6, "Both Six")
+        .name(9, "Their Nine")
+        .name(12, "Their Twelve")
+        .shortName(12, "T12")
+        .slot(30, 3)
+        .bytes();
+}
+
 // The entries of folder, hidden ones included.
 QStringList entriesOf(const QString &folder)
 {
@@ -211,6 +243,10 @@ private slots:
     void previewCheckBoxes_data();
     void previewCheckBoxes();
     void previewDialog();
+    void mergeThroughThePreview_data();
+    void mergeThroughThePreview();
+    void refusedBaseLeavesThePreviewAsItWas_data();
+    void refusedBaseLeavesThePreviewAsItWas();
 
 private:
     // reportHere: failures come to m_reports; false: the window's own warning box. realPreview:
@@ -1212,6 +1248,288 @@ void TestWindowTables::previewDialog()
                      key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
         }
     }
+}
+
+void TestWindowTables::mergeThroughThePreview_data()
+{
+    QTest::addColumn<bool>("takeConflict"); // its row checked by the user
+    QTest::addColumn<QString>("leaveOut");  // a row unchecked: "team field"
+    QTest::addColumn<QStringList>("teams"); // of the game file afterwards: "team name short slot"
+    const QByteArray base = gameTeams();
+    const auto team = [&base](int index, const QString &name, const QString &shortName,
+                              int slot = -1) {
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(QString::number(index), name, shortName,
+                 QString::number(slot < 0 ? layout::readSlot(base, index) : slot));
+    };
+    const QStringList merged{team(4, "Mine Four", "004"),    team(6, "Both Six", "006"),
+                             team(9, "Mine Nine", "009"),    team(12, "Their Twelve", "T12"),
+                             team(20, "Team 20", "020", 50), team(30, "Team 30", "030", 3)};
+    QTest::newRow("yours kept, theirs taken, the conflict kept") << false << "" << merged;
+    QStringList taken = merged;
+    taken[2] = team(9, "Their Nine", "009");
+    QTest::newRow("the conflict checked takes theirs") << true << "" << taken;
+    QStringList leftOut = merged;
+    leftOut[3] = team(12, "Their Twelve", "012");
+    QTest::newRow("a row unchecked is not written") << false << "12 short name" << leftOut;
+}
+
+void TestWindowTables::mergeThroughThePreview()
+{
+    QFETCH(bool, takeConflict);
+    QFETCH(QString, leaveOut);
+    QFETCH(QStringList, teams);
+    const QString temporary = m_dir->filePath("temporary");
+    const TemporaryFolder temporaryHere(temporary);
+    QVERIFY(writeFile(m_game, wesys_fixture::container(yourTeams())));
+    const QString tool = writeStandIn({});
+    makeWindow(tool, true, true);
+    openAndWait();
+    QVERIFY(QDir().mkpath(m_dir->filePath("downloaded patch")));
+    QVERIFY(QDir().mkpath(m_dir->filePath("untouched")));
+    const QString source = m_dir->filePath("downloaded patch/unnamed_1165.bin");
+    const QString base = m_dir->filePath("untouched/unnamed_1165.bin");
+    QVERIFY(writeFile(source, wesys_fixture::container(theirTeams())));
+    QVERIFY(writeFile(base, wesys_fixture::container(gameTeams())));
+    const QByteArray sourceBytes = readFile(source);
+    const QByteArray baseBytes = readFile(base);
+    const zelmor::test::FileIdentity sourceIdentity = zelmor::test::identityOf(source);
+    const zelmor::test::FileIdentity baseIdentity = zelmor::test::identityOf(base);
+
+    // The real preview, once it shows: the base chosen, rows checked or unchecked by the keys,
+    // then Apply.
+    QString baseBefore;
+    QString baseAfter;
+    QStringList disabledWhileReading;
+    QStringList rowsBefore;
+    QStringList rowsAfter;
+    QString summary;
+    bool applied = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *preview =
+            qobject_cast<zelmor::ImportPreviewDialog *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        watch.stop();
+        auto *tree = zelmor::test::namedChild<QTreeWidget>(preview, "importChanges");
+        auto *apply = zelmor::test::namedChild<QPushButton>(preview, "applyButton");
+        baseBefore = zelmor::test::namedChild<QLabel>(preview, "importBase")->text();
+        rowsBefore = previewRowsOf(tree);
+        // The untouched copy takes its time: the preview goes on meanwhile, its controls off.
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"sleep 500", "real"}));
+        m_table = base;
+        QTest::mouseClick(zelmor::test::namedChild<QPushButton>(preview, "chooseBaseButton"),
+                          Qt::LeftButton);
+        QVERIFY(preview->isReadingBase());
+        for (const char *name : {"chooseBaseButton", "applyButton", "chkImportNames",
+                                 "chkImportShortNames", "chkImportSlots", "importChanges"}) {
+            if (!zelmor::test::namedChild<QWidget>(preview, name)->isEnabled())
+                disabledWhileReading.append(name);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->isReadingBase(), 20000);
+        baseAfter = zelmor::test::namedChild<QLabel>(preview, "importBase")->text();
+        // As a keyboard user checks a row: the row current, Space.
+        const auto press = [tree](const QString &team, const QString &field) {
+            for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+                QTreeWidgetItem *item = tree->topLevelItem(top);
+                for (int child = 0; child < item->childCount(); ++child) {
+                    if (item->text(0) == team && item->child(child)->text(2) == field) {
+                        tree->setCurrentItem(item->child(child));
+                        QTest::keyClick(tree, Qt::Key_Space);
+                        return;
+                    }
+                }
+            }
+            qFatal("no row %s %s", qPrintable(team), qPrintable(field));
+        };
+        if (takeConflict)
+            press("9", "name (conflict)");
+        if (!leaveOut.isEmpty())
+            press(leaveOut.section(' ', 0, 0), leaveOut.section(' ', 1));
+        rowsAfter = previewRowsOf(tree);
+        summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
+        applied = apply->isEnabled();
+        QTest::mouseClick(apply, Qt::LeftButton);
+    });
+    watch.start(20);
+    m_table = source;
+    child<QAction>("mnuImportTeams")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isReadingSource(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(applied, 20000);
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    QCOMPARE(baseBefore, QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
+    // Without the base, yours would be undone: team 4's name and team 20's slot.
+    QVERIFY(rowsBefore.contains("4 name [x]"));
+    QVERIFY(rowsBefore.contains("20 slot [x]"));
+    QCOMPARE(disabledWhileReading,
+             (QStringList{"chooseBaseButton", "applyButton", "chkImportNames",
+                          "chkImportShortNames", "chkImportSlots", "importChanges"}));
+    QCOMPARE(baseAfter, "Only what it changed from: " + QDir::toNativeSeparators(base));
+    QStringList expectedRows{"9 name (conflict) [ ]", "12 name [x]", "12 short name [x]",
+                             "30 slot [x]"};
+    if (takeConflict)
+        expectedRows[0] = "9 name (conflict) [x]";
+    if (!leaveOut.isEmpty())
+        expectedRows.replace(expectedRows.indexOf(leaveOut + " [x]"), leaveOut + " [ ]");
+    QCOMPARE(rowsAfter, expectedRows);
+    QVERIFY2(summary.contains("1 conflict (changed here too, to another value) keeps the game "
+                              "file's value unless checked"),
+             qPrintable(summary));
+
+    const QByteArray now = zelmor::test::unpackGameFile(m_game);
+    QStringList teamsNow;
+    for (int team : {4, 6, 9, 12, 20, 30})
+        teamsNow.append(QStringLiteral("%1 %2 %3 %4")
+                            .arg(QString::number(team), layout::readName(now, team),
+                                 layout::readShortName(now, team),
+                                 QString::number(layout::readSlot(now, team))));
+    QCOMPARE(teamsNow, teams);
+    // Nothing else of the game file changed.
+    QByteArray expected = yourTeams();
+    for (int team : {9, 12, 30}) {
+        for (const auto &[offset, size] :
+             {std::pair{layout::nameOffset(team), 68}, std::pair{layout::slotOffset(team), 1}})
+            expected.replace(offset, size, now.mid(offset, size));
+    }
+    expected.replace(layout::shortNameOffset(12), 3, now.mid(layout::shortNameOffset(12), 3));
+    QCOMPARE(now, expected);
+    QVERIFY2(status().startsWith("Imported: "), qPrintable(status()));
+
+    // The source and the base are as they were, and nothing of their reads stays.
+    QCOMPARE(readFile(source), sourceBytes);
+    QCOMPARE(readFile(base), baseBytes);
+    QCOMPARE(zelmor::test::identityOf(source), sourceIdentity);
+    QCOMPARE(zelmor::test::identityOf(base), baseIdentity);
+    QCOMPARE(entriesOf(m_dir->filePath("downloaded patch")), QStringList{"unnamed_1165.bin"});
+    QCOMPARE(entriesOf(m_dir->filePath("untouched")), QStringList{"unnamed_1165.bin"});
+    QCOMPARE(entriesOf(temporary), QStringList());
+}
+
+void TestWindowTables::refusedBaseLeavesThePreviewAsItWas_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("says"); // in the preview; empty: nothing said
+    QTest::newRow("the game file itself") << "game file"
+                                          << "is the game file open here";
+    QTest::newRow("the other game file itself") << "source"
+                                                << "is the other game file itself";
+    QTest::newRow("a table") << "table"
+                             << "is not a game file";
+    QTest::newRow("another of the game's packed files")
+        << "other records"
+        << "is not the same kind of file as the game file: it unpacks to 70000";
+    QTest::newRow("zeros of the game file's length")
+        << "zeros"
+        << "does not hold teams: only 0 of its 325 names read as names";
+    QTest::newRow("the tool fails on it") << "tool fails"
+                                          << "disk trouble";
+    QTest::newRow("none chosen") << "cancel"
+                                 << "";
+}
+
+void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, says);
+    const QString temporary = m_dir->filePath("temporary");
+    const TemporaryFolder temporaryHere(temporary);
+    QVERIFY(writeFile(m_game, wesys_fixture::container(yourTeams())));
+    const QString tool = writeStandIn({});
+    makeWindow(tool);
+    openAndWait();
+    QVERIFY(QDir().mkpath(m_dir->filePath("downloaded patch")));
+    QVERIFY(QDir().mkpath(m_dir->filePath("untouched")));
+    const QString source = m_dir->filePath("downloaded patch/unnamed_1165.bin");
+    QVERIFY(writeFile(source, wesys_fixture::container(theirTeams())));
+    QString base = m_dir->filePath("untouched/unnamed_1165.bin");
+    if (how == "game file")
+        base = m_dir->filePath("game folder/../game folder/unnamed_1165.bin");
+    else if (how == "source")
+        base = m_dir->filePath("downloaded patch/../downloaded patch/unnamed_1165.bin");
+    else if (how == "table")
+        QVERIFY(writeFile(base = m_dir->filePath("untouched/teams.csv"), "index,name\n1,One\n"));
+    else if (how == "other records")
+        QVERIFY(writeFile(base, wesys_fixture::container(WorkingCopyBuilder(70000).bytes())));
+    else if (how == "zeros")
+        QVERIFY(writeFile(base, wesys_fixture::container(QByteArray(m_teams.size(), '\0'))));
+    else
+        QVERIFY(writeFile(base, wesys_fixture::container(gameTeams())));
+    if (how == "tool fails")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"say disk trouble", "exit 1"}));
+    const QByteArray baseBytes = readFile(base);
+    const zelmor::test::FileIdentity baseIdentity = zelmor::test::identityOf(base);
+    const QByteArray sourceBytes = readFile(source);
+    const QByteArray game = readFile(m_game);
+    const QByteArray held = readFile(m_window->workingCopy().workingCopyPath());
+
+    team_import::ImportPlan plan;
+    QString error;
+    QVERIFY2(team_import::planGameFile(source, theirTeams(), m_window->workingCopy(),
+                                       m_window->table(), &plan, &error),
+             qPrintable(error));
+    QString picked = how == "cancel" ? QString() : base;
+    QList<team_import::TableFileRequest> requests;
+    zelmor::ImportPreviewDialog dialog(plan, nullptr, tool,
+                                       [&](const team_import::TableFileRequest &request) {
+                                           requests.append(request);
+                                           return picked;
+                                       });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *tree = zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges");
+    // A row unchecked by the user stays so.
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    QTest::keyClick(tree, Qt::Key_Space);
+    const QStringList rows = previewRowsOf(tree);
+    QVERIFY(rows.at(0).endsWith("[ ]"));
+    const QString summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text();
+    auto *choose = zelmor::test::namedChild<QPushButton>(&dialog, "chooseBaseButton");
+    QCOMPARE(choose->text(), QStringLiteral("Choose Untouched Copy..."));
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isReadingBase(), 20000);
+
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0).kind, team_import::TableFileRequest::Kind::Base);
+    QCOMPARE(QFileInfo(requests.at(0).initialPath).absolutePath(),
+             QFileInfo(source).absolutePath());
+    const auto *problem = zelmor::test::namedChild<QLabel>(&dialog, "importBaseProblem");
+    QCOMPARE(problem->isVisible(), !says.isEmpty());
+    if (!says.isEmpty())
+        QVERIFY2(problem->text().contains(says) &&
+                     problem->text().contains("The rows are as they were"),
+                 qPrintable(problem->text()));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(zelmor::test::namedChild<QLabel>(&dialog, "importBase")->text(),
+             QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
+    QCOMPARE(previewRowsOf(tree), rows);
+    QCOMPARE(zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text(), summary);
+    for (const char *name : {"chooseBaseButton", "applyButton", "importChanges"})
+        QVERIFY2(zelmor::test::namedChild<QWidget>(&dialog, name)->isEnabled(), name);
+
+    // The untouched copy chosen next: the rows follow it.
+    if (how == "tool fails")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack, {"real"}));
+    picked = m_dir->filePath("untouched/good.bin");
+    QVERIFY(writeFile(picked, wesys_fixture::container(gameTeams())));
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isReadingBase(), 20000);
+    QVERIFY(!problem->isVisible());
+    QCOMPARE(previewRowsOf(tree), (QStringList{"9 name (conflict) [ ]", "12 name [x]",
+                                               "12 short name [x]", "30 slot [x]"}));
+    dialog.reject();
+
+    // Nothing was written anywhere, and nothing of the reads stays.
+    QCOMPARE(readFile(base), baseBytes);
+    QCOMPARE(zelmor::test::identityOf(base), baseIdentity);
+    QCOMPARE(readFile(source), sourceBytes);
+    QCOMPARE(readFile(m_game), game);
+    QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), held);
+    QCOMPARE(entriesOf(temporary), QStringList());
 }
 
 QTEST_MAIN(TestWindowTables)

@@ -663,7 +663,7 @@ QString previewSummary(const ImportPlan &plan)
         for (const tables::FieldConflict &conflict : plan.conflicts)
             taken += plan.taken.contains({conflict.team, conflict.field}) ? 1 : 0;
         kept +=
-            QStringLiteral(" %1 (changed here too, otherwise) %2 the game file's value "
+            QStringLiteral(" %1 (changed here too, to another value) %2 the game file's value "
                            "unless checked%3.")
                 .arg(counted(plan.conflicts.size(), QStringLiteral("conflict")),
                      plan.conflicts.size() == 1 ? QStringLiteral("keeps") : QStringLiteral("keep"),
