@@ -126,8 +126,7 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     layout->addWidget(m_unsaved);
     layout->addWidget(buttons);
     showRows();
-    // The columns are sized for every change the source makes, so that unchecking a kind of
-    // field does not make them jump.
+    // The columns are sized for every row, checked or not, so that they do not jump.
     for (int column = 0; column < m_changes->columnCount(); ++column)
         m_changes->resizeColumnToContents(column);
     QHeaderView *header = m_changes->header();
@@ -256,6 +255,10 @@ void ImportPreviewDialog::showRows()
         }
     }
     m_changes->expandAll();
+    // The rows of a base bring longer fields ("short name (conflict)"): the fixed columns are
+    // sized for them.
+    for (int column : {0, 2})
+        m_changes->resizeColumnToContents(column);
     m_filling = false;
     showState();
 }
