@@ -1429,6 +1429,8 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas_data()
                                           << "disk trouble";
     QTest::newRow("none chosen") << "cancel"
                                  << "";
+    QTest::newRow("the preview closed during the read") << "close"
+                                                        << "";
 }
 
 void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
@@ -1461,6 +1463,9 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
     if (how == "tool fails")
         QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
                                               {"say disk trouble", "exit 1"}));
+    if (how == "close")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"sleep 20000", "real"}));
     const QByteArray baseBytes = readFile(base);
     const zelmor::test::FileIdentity baseIdentity = zelmor::test::identityOf(base);
     const QByteArray sourceBytes = readFile(source);
@@ -1479,6 +1484,11 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
                                            requests.append(request);
                                            return picked;
                                        });
+    // Windows' fonts are wider than most Linux desktops': every text must show whole in a wider
+    // one too.
+    QFont wider = dialog.font();
+    wider.setPointSizeF(wider.pointSizeF() * 1.3);
+    dialog.setFont(wider);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto *tree = zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges");
@@ -1491,12 +1501,27 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
     auto *choose = zelmor::test::namedChild<QPushButton>(&dialog, "chooseBaseButton");
     QCOMPARE(choose->text(), QStringLiteral("Choose Untouched Copy..."));
     QTest::mouseClick(choose, Qt::LeftButton);
+    if (how == "close") {
+        QVERIFY(dialog.isReadingBase());
+        // The tool has made its working files in the private folder by now.
+        QTRY_VERIFY(!entriesOf(temporary).isEmpty());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!dialog.isReadingBase());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isReadingBase(), 20000);
 
     QCOMPARE(requests.size(), 1);
     QCOMPARE(requests.at(0).kind, team_import::TableFileRequest::Kind::Base);
     QCOMPARE(QFileInfo(requests.at(0).initialPath).absolutePath(),
              QFileInfo(source).absolutePath());
+    if (how == "close") {
+        QCOMPARE(readFile(base), baseBytes);
+        QCOMPARE(zelmor::test::identityOf(base), baseIdentity);
+        QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), held);
+        QCOMPARE(entriesOf(temporary), QStringList());
+        return;
+    }
     const auto *problem = zelmor::test::namedChild<QLabel>(&dialog, "importBaseProblem");
     QCOMPARE(problem->isVisible(), !says.isEmpty());
     if (!says.isEmpty())
@@ -1521,6 +1546,21 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
     QVERIFY(!problem->isVisible());
     QCOMPARE(previewRowsOf(tree), (QStringList{"9 name (conflict) [ ]", "12 name [x]",
                                                "12 short name [x]", "30 slot [x]"}));
+    // Nothing cut: the buttons and check boxes have the room their texts ask, and the fields
+    // their column's, a conflict's too.
+    for (const char *name : {"chooseBaseButton", "chkImportNames", "chkImportShortNames",
+                             "chkImportSlots", "applyButton", "cancelButton"}) {
+        const auto *button = zelmor::test::namedChild<QWidget>(&dialog, name);
+        QVERIFY2(button->width() >= button->sizeHint().width(), name);
+    }
+    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+        const QTreeWidgetItem *team = tree->topLevelItem(top);
+        QVERIFY(tree->columnWidth(0) >= tree->fontMetrics().horizontalAdvance(team->text(0)));
+        for (int row = 0; row < team->childCount(); ++row)
+            QVERIFY2(tree->columnWidth(2) >=
+                         tree->fontMetrics().horizontalAdvance(team->child(row)->text(2)),
+                     qPrintable(team->child(row)->text(2)));
+    }
     dialog.reject();
 
     // Nothing was written anywhere, and nothing of the reads stays.

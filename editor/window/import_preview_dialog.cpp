@@ -146,6 +146,14 @@ bool ImportPreviewDialog::isReadingBase() const
     return m_baseReader && m_baseReader->isRunning();
 }
 
+void ImportPreviewDialog::done(int result)
+{
+    QString error;
+    if (isReadingBase() && !m_baseReader->abandon(0, &error))
+        qWarning("%s", qPrintable(error));
+    QDialog::done(result);
+}
+
 void ImportPreviewDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);

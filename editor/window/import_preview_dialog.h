@@ -54,6 +54,10 @@ public:
     // Whether a base is being read.
     bool isReadingBase() const;
 
+    // Closing ends a read of the base under way: the tool is stopped and its private copy
+    // removed.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
