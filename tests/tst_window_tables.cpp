@@ -1495,6 +1495,25 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
     // A row unchecked by the user stays so.
     tree->setCurrentItem(tree->topLevelItem(0)->child(0));
     QTest::keyClick(tree, Qt::Key_Space);
+    QVERIFY(previewRowsOf(tree).at(0).endsWith("[ ]"));
+    // A team's box takes its rows together, and gives them back.
+    QTreeWidgetItem *team = tree->topLevelItem(2);
+    QCOMPARE(team->text(0), QStringLiteral("12"));
+    QCOMPARE(team->childCount(), 2); // its name and short name
+    tree->setCurrentItem(team);
+    QTest::keyClick(tree, Qt::Key_Space);
+    QCOMPARE(team->checkState(0), Qt::Unchecked);
+    for (int row = 0; row < 2; ++row)
+        QVERIFY(!dialog.plan().taken.contains(
+            {12, team->child(row)->data(0, Qt::UserRole + 1).toString()}));
+    QCOMPARE(zelmor::test::namedChild<QCheckBox>(&dialog, "chkImportShortNames")->checkState(),
+             Qt::Unchecked);
+    QCOMPARE(zelmor::test::namedChild<QCheckBox>(&dialog, "chkImportNames")->checkState(),
+             Qt::PartiallyChecked);
+    QTest::keyClick(tree, Qt::Key_Space);
+    QCOMPARE(team->checkState(0), Qt::Checked);
+    QCOMPARE(zelmor::test::namedChild<QCheckBox>(&dialog, "chkImportShortNames")->checkState(),
+             Qt::Checked);
     const QStringList rows = previewRowsOf(tree);
     QVERIFY(rows.at(0).endsWith("[ ]"));
     const QString summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text();

@@ -250,6 +250,9 @@ void ImportPreviewDialog::showRows()
         row->setData(0, kTeamRole, shown.key.first);
         row->setData(0, kFieldRole, shown.key.second);
         row->setCheckState(0, shown.taken ? Qt::Checked : Qt::Unchecked);
+        // The check box has no text of its own: a screen reader says which row it takes.
+        row->setData(0, Qt::AccessibleTextRole,
+                     QStringLiteral("Team %1 %2").arg(shown.team, shown.field));
         for (int column = 2; column < 5; ++column)
             row->setToolTip(column, row->text(column));
         if (shown.conflict) {
