@@ -566,9 +566,14 @@ bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &
     for (const tables::FieldConflict &conflict : merged.conflicts)
         addKind(&merged.offered, conflict.field);
     // A kind of field left out wholly stays out.
+    tables::FieldChoice leftOut{false, false, false};
+    for (const QString &field : {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn}) {
+        if (plan->offered.takes(field) && fieldState(*plan, field) == Qt::Unchecked)
+            addKind(&leftOut, field);
+    }
     QSet<FieldKey> taken;
     for (const tables::FieldChange &change : merged.offeredChanges) {
-        if (!plan->offered.takes(change.field) || fieldState(*plan, change.field) != Qt::Unchecked)
+        if (!leftOut.takes(change.field))
             taken.insert(keyOf(change));
     }
     if (!takeRows(&merged, taken, error))
