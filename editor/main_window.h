@@ -70,8 +70,8 @@ public:
     void openGameFile(const QString &path);
 
     // The team list's "Import Teams...": asks for a source (a table or another game file),
-    // previews its changes and, applied, writes those of the kinds of field chosen and saves
-    // (one Save cycle). Failures are reported.
+    // previews its changes (for a game file, merged from a base if one is chosen there) and,
+    // applied, writes the rows checked and saves (one Save cycle). Failures are reported.
     void importTeams();
     // The same for the source at sourceFile (a dropped table). A game file's teams are read
     // without blocking: until then the window refuses Open, Save, Relink, Import and Export.
