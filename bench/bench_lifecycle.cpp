@@ -1,7 +1,7 @@
 // Open-to-loaded, save-to-reloaded and import-to-reloaded with the real compression tool, as the
 // user waits for them: from the click (for the import: on Apply, its table read and compared
-// first; from another game file, that file read and unpacked first) until the table holds the
-// teams again. The 100 ms follow-up timers are part of what is
+// first; from another game file, that file read and unpacked first; merged from a base, the
+// merge) until the table holds the teams again. The 100 ms follow-up timers are part of what is
 // measured; followUpTimer, that timer alone on an event loop, is the floor that the steps cannot
 // go below. An import of 325 changed teams is meant to cost one Save cycle, not 325.
 #include "programs.h"
@@ -261,6 +261,79 @@ void gridApplyToReloaded(benchmark::State &state)
                  });
 }
 
+// The teams of another game file whose 325 teams each differ from the fixture's in name, short
+// name and slot, as everyTeamChanged(round) makes them: its unpacked bytes.
+bool changedTeams(const QTemporaryDir &dir, int round, QByteArray *unpacked)
+{
+    const QString path = dir.filePath(QStringLiteral("changed %1.unzlib").arg(round));
+    QList<zelmor::tables::TeamChange> rows;
+    zelmor::tables::TableProblems problems;
+    QList<zelmor::tables::FieldChange> written;
+    QString error;
+    if (!zelmor::test::writeFile(path, zelmor::test::WorkingCopyBuilder().bytes()) ||
+        !zelmor::tables::readChanges(everyTeamChanged(round), &rows, &problems) ||
+        !zelmor::tables::writeChanges(path, rows, &written, &error))
+        return false;
+    *unpacked = zelmor::test::readFile(path);
+    return true;
+}
+
+// The import of another game file's 325 changed teams from Apply (startImport) until reloaded,
+// its teams read and its plan made beforehand (not timed), as the preview has them when Apply is
+// clicked. withBase: the plan is merged from a base too, and the merge is timed with Apply, so
+// that the figure holds all that a base adds after the reads; the base is the game file as the
+// round finds it (an untouched copy that the user has not changed since), so that every field is
+// taken and the two imports write the same.
+void gameFileApplyRounds(benchmark::State &state, bool withBase)
+{
+    QTemporaryDir dir;
+    const QString game = packedGameFile(dir);
+    QByteArray sources[2];
+    for (int round = 0; round < 2; ++round) {
+        if (!changedTeams(dir, round, &sources[round])) {
+            state.SkipWithError("cannot make the source game files");
+            return;
+        }
+    }
+    zelmor::TeamTable table;
+    zelmor::WorkingCopy copy(table, kTool);
+    if (!openAndLoad(copy, game)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    const QString source = dir.filePath("patch.bin");
+    const QString base = dir.filePath("untouched.bin");
+    QString error;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        zelmor::team_import::ImportPlan plan;
+        bool ok = zelmor::team_import::planGameFile(source, sources[round++ % 2], copy, table,
+                                                    &plan, &error);
+        const QByteArray untouched = plan.before;
+        state.ResumeTiming();
+        if (withBase)
+            ok = ok && zelmor::team_import::mergeWithBase(&plan, base, untouched, &error) &&
+                 plan.conflicts.isEmpty();
+        if (!ok || plan.changes.size() < zelmor::layout::kTeamCount ||
+            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
+            state.SkipWithError("import failed");
+            break;
+        }
+    }
+    copy.cleanUp(&error);
+}
+
+void gameFileApplyToReloaded(benchmark::State &state)
+{
+    gameFileApplyRounds(state, false);
+}
+
+void mergeWithBaseApplyToReloaded(benchmark::State &state)
+{
+    gameFileApplyRounds(state, true);
+}
+
 // One follow-up timer by itself, with the working copy's interval and timer type, on a fresh
 // event loop, as the steps above wait for it.
 void followUpTimer(benchmark::State &state)
@@ -303,6 +376,18 @@ BENCHMARK(gridApplyToReloaded)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(importFromGameFileToReloaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(gameFileApplyToReloaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(mergeWithBaseApplyToReloaded)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(5)

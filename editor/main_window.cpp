@@ -59,10 +59,10 @@ QList<MainWindow::CaptionRoom> MainWindow::captionRooms()
 MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGameFile,
                        Reporter report, TableFilePicker pickTable, ImportConfirmation confirmImport,
                        QWidget *parent)
-    : QMainWindow(parent), m_copy(m_table, toolPath), m_pickGameFile(std::move(pickGameFile)),
-      m_report(std::move(report)), m_pickTable(std::move(pickTable)),
-      m_confirmImport(std::move(confirmImport)), m_sourceReader(toolPath),
-      m_ui(std::make_unique<Ui::MainWindow>())
+    : QMainWindow(parent), m_toolPath(toolPath), m_copy(m_table, toolPath),
+      m_pickGameFile(std::move(pickGameFile)), m_report(std::move(report)),
+      m_pickTable(std::move(pickTable)), m_confirmImport(std::move(confirmImport)),
+      m_sourceReader(toolPath), m_ui(std::make_unique<Ui::MainWindow>())
 {
     // The form holds every control's name, place and text. Some of its settings have reasons it
     // cannot say: the name box takes 64 characters (a longer name would run into the short name
@@ -91,11 +91,12 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGame
     }
     if (!m_confirmImport) {
         m_confirmImport =
-            [this](const team_import::ImportPlan &plan) -> std::optional<tables::FieldChoice> {
-            ImportPreviewDialog preview(plan, this);
+            [this](const team_import::ImportPlan &plan) -> std::optional<team_import::ImportPlan> {
+            // The base is chosen through the same picker as the source.
+            ImportPreviewDialog preview(plan, this, m_toolPath, m_pickTable);
             if (preview.exec() != QDialog::Accepted)
                 return std::nullopt;
-            return preview.choice();
+            return preview.plan();
         };
     }
 
@@ -554,17 +555,14 @@ void MainWindow::previewImport(team_import::ImportPlan plan)
             team_import::shownSource(plan));
         return;
     }
-    const std::optional<tables::FieldChoice> choice = m_confirmImport(plan);
+    std::optional<team_import::ImportPlan> chosen = m_confirmImport(plan);
     activateWindow();
     QString error;
-    if (!choice) {
+    if (!chosen) {
         showStatus(QStringLiteral("Import cancelled; nothing was changed."));
         return;
     }
-    if (!team_import::chooseFields(&plan, *choice, &error)) {
-        report(error);
-        return;
-    }
+    plan = std::move(*chosen);
     if (plan.changes.isEmpty()) {
         showStatus(QStringLiteral("Nothing imported: no kind of field was chosen; nothing was "
                                   "changed."));

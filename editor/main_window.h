@@ -47,10 +47,10 @@ public:
     // Asks for the source to import from (a table or a game file) or the table to export to;
     // empty when cancelled.
     using TableFilePicker = std::function<QString(const team_import::TableFileRequest &request)>;
-    // Shows the preview of an import: the kinds of field to take when the user applies it,
-    // nothing when cancelled.
+    // Shows the preview of an import: the import as the user applies it (its base, the rows
+    // checked), nothing when cancelled.
     using ImportConfirmation =
-        std::function<std::optional<tables::FieldChoice>(const team_import::ImportPlan &plan)>;
+        std::function<std::optional<team_import::ImportPlan>(const team_import::ImportPlan &plan)>;
 
     // toolPath: the compression tool (empty: beside the program). pickGameFile: asks for the game
     // file to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
@@ -70,8 +70,8 @@ public:
     void openGameFile(const QString &path);
 
     // The team list's "Import Teams...": asks for a source (a table or another game file),
-    // previews its changes and, applied, writes those of the kinds of field chosen and saves
-    // (one Save cycle). Failures are reported.
+    // previews its changes (for a game file, merged from a base if one is chosen there) and,
+    // applied, writes the rows checked and saves (one Save cycle). Failures are reported.
     void importTeams();
     // The same for the source at sourceFile (a dropped table). A game file's teams are read
     // without blocking: until then the window refuses Open, Save, Relink, Import and Export.
@@ -144,6 +144,7 @@ private:
     void showStatus(const QString &pattern, const QStringList &names);
 
     TeamTable m_table;
+    QString m_toolPath;
     WorkingCopy m_copy;
     WorkingCopy::FilePicker m_pickGameFile;
     Reporter m_report;

@@ -57,6 +57,56 @@ QStringList fieldsOf(const QList<tables::FieldChange> &changes)
     return shown;
 }
 
+// The check boxes of the kinds of field: x checked, / partly, - unchecked.
+QString statesOf(const team_import::ImportPlan &plan)
+{
+    QString states;
+    for (const QString &field : {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn}) {
+        const Qt::CheckState state = team_import::fieldState(plan, field);
+        states += state == Qt::Checked ? 'x' : state == Qt::PartiallyChecked ? '/' : '-';
+    }
+    return states;
+}
+
+// The preview's rows, "team field before -> after", a conflict's with its base, and " [x]" when
+// taken.
+QStringList shownRowsOf(const team_import::ImportPlan &plan)
+{
+    QStringList rows;
+    for (const team_import::PreviewRow &row : team_import::previewRows(plan)) {
+        rows.append(QStringLiteral("%1 %2 %3 -> %4%5%6")
+                        .arg(row.team, row.field, row.before, row.after,
+                             row.conflict ? " (base " + row.base + ")" : QString(),
+                             row.taken ? " [x]" : " [ ]"));
+    }
+    return rows;
+}
+
+// What the plan's rows write (tables::writeChanges, as startImport writes them) into a copy of
+// the working copy bytes it was planned on, at path: the fields that then differ, with their
+// new values.
+QStringList writtenBy(const team_import::ImportPlan &plan, const QString &path)
+{
+    QStringList fields;
+    QList<tables::FieldChange> written;
+    QString error;
+    if (!writeFile(path, plan.before) || !tables::writeChanges(path, plan.rows, &written, &error))
+        return {"cannot write: " + error};
+    const QByteArray after = readFile(path);
+    for (int team = 0; team < layout::kTeamCount; ++team) {
+        const QString values[][3] = {
+            {"name", layout::readName(plan.before, team), layout::readName(after, team)},
+            {"short", layout::readShortName(plan.before, team), layout::readShortName(after, team)},
+            {"slot", QString::number(layout::readSlot(plan.before, team)),
+             QString::number(layout::readSlot(after, team))}};
+        for (const auto &value : values) {
+            if (value[1] != value[2])
+                fields.append(QStringLiteral("%1 %2: %3").arg(team).arg(value[0], value[2]));
+        }
+    }
+    return fields;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(zelmor::test::TargetForm)
@@ -84,6 +134,12 @@ private slots:
     void gameFileSourceChangesWhereItsTeamsDiffer();
     void gameFileSourceMustHoldTeams_data();
     void gameFileSourceMustHoldTeams();
+    void rowsCheckedAreTheRowsWritten_data();
+    void rowsCheckedAreTheRowsWritten();
+    void mergeWithABase_data();
+    void mergeWithABase();
+    void baseMustBeAnUntouchedCopy_data();
+    void baseMustBeAnUntouchedCopy();
     void importRunsOneSaveCycle();
     void importRefusedWhenTheWorkingCopyChanged();
     void toolThatCannotStartTakesTheChangesBack();
@@ -660,6 +716,266 @@ void TestTeamImport::gameFileSourceMustHoldTeams()
                      qPrintable(error));
     }
     QCOMPARE(readFile(m_copy->workingCopyPath()), held);
+}
+
+// Steps of a user in the preview, applied to plan: "uncheck 7 name" and "check 7 name" (a row's
+// box), "uncheck team 7" (a team's box), "click name" (a kind's box: kNameColumn, kShortColumn,
+// kSlotColumn).
+void takeSteps(team_import::ImportPlan *plan, const QStringList &steps)
+{
+    for (const QString &step : steps) {
+        const QStringList words = step.split(' ');
+        QString error;
+        bool done = false;
+        if (words.at(0) == "click") {
+            const bool take = team_import::fieldState(*plan, words.at(1)) != Qt::Checked;
+            done = team_import::takeField(plan, words.at(1), take, &error);
+        } else if (words.at(1) == "team") {
+            QList<team_import::FieldKey> keys;
+            for (const team_import::PreviewRow &row : team_import::previewRows(*plan)) {
+                if (row.key.first == words.at(2).toInt())
+                    keys.append(row.key);
+            }
+            done = team_import::takeRowsOf(plan, keys, words.at(0) == "check", &error);
+        } else {
+            done = team_import::takeRowsOf(plan, {{words.at(1).toInt(), words.at(2)}},
+                                           words.at(0) == "check", &error);
+        }
+        if (!done)
+            qFatal("%s: %s", qPrintable(step), qPrintable(error));
+    }
+}
+
+void TestTeamImport::rowsCheckedAreTheRowsWritten_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("states"); // the kinds' boxes
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("summary"); // a part of it
+    const QStringList all{"5 slot: 20", "7 name: Seven", "7 short: SVN", "12 name: Twelve",
+                          "12 slot: 3"};
+    const auto without = [&all](const QStringList &left) {
+        QStringList kept = all;
+        for (const QString &field : left)
+            kept.removeAll(field);
+        return kept;
+    };
+    QTest::newRow("every row checked") << QStringList() << "xxx" << all << "5 changes in all.\n";
+    QTest::newRow("one row unchecked")
+        << QStringList{"uncheck 7 name"} << "/xx" << without({"7 name: Seven"})
+        << "4 changes in all. 1 unchecked change is left out.";
+    QTest::newRow("a team's rows unchecked")
+        << QStringList{"uncheck team 7"} << "/-x" << without({"7 name: Seven", "7 short: SVN"})
+        << "Its short names are left as they are. 1 unchecked change is left out.";
+    QTest::newRow("a kind's box unchecks its rows")
+        << QStringList{"click name"} << "-xx" << without({"7 name: Seven", "12 name: Twelve"})
+        << "3 changes in all. Its names are left as they are.";
+    QTest::newRow("a partly checked kind's box checks them all")
+        << QStringList{"uncheck 7 name", "click name"} << "xxx" << all << "5 changes in all.\n";
+    QTest::newRow("a row checked again in a kind left out")
+        << QStringList{"click slot", "check 12 slot"} << "xx/" << without({"5 slot: 20"})
+        << "4 changes in all. 1 unchecked change is left out.";
+    QTest::newRow("every row unchecked")
+        << QStringList{"uncheck team 7", "uncheck team 5", "uncheck team 12"} << "---"
+        << QStringList() << "changes no field of the kinds chosen.";
+}
+
+void TestTeamImport::rowsCheckedAreTheRowsWritten()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, states);
+    QFETCH(QStringList, written);
+    QFETCH(QString, summary);
+    openGame();
+    team_import::ImportPlan plan =
+        readPlan("index,name,short,slot\n7,Seven,SVN,\n5,,,20\n12,Twelve,,3\n");
+    QCOMPARE(plan.offeredChanges.size(), 5);
+    QCOMPARE(statesOf(plan), QStringLiteral("xxx"));
+    takeSteps(&plan, steps);
+    QCOMPARE(statesOf(plan), states);
+    // Every row stays shown, checked or not.
+    QCOMPARE(team_import::previewRows(plan).size(), 5);
+    int checked = 0;
+    for (const team_import::PreviewRow &row : team_import::previewRows(plan))
+        checked += row.taken ? 1 : 0;
+    QCOMPARE(checked, written.size());
+    QCOMPARE(plan.changes.size(), written.size());
+    QCOMPARE(writtenBy(plan, m_dir->filePath("written.unzlib")), written);
+    const QString said = team_import::previewSummary(plan);
+    QVERIFY2(said.contains(summary), qPrintable(said));
+}
+
+void TestTeamImport::mergeWithABase_data()
+{
+    QTest::addColumn<QStringList>("beforeBase"); // steps before the base is chosen
+    QTest::addColumn<QStringList>("afterBase");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("summary"); // a part of it
+    const QString slot30 = QString::number(layout::readSlot(gameTeams().bytes(), 30));
+    const QString conflict = "9 name (conflict) \"Mine Nine\" -> \"Their Nine\" (base \"Team 9\")";
+    const QStringList merged{conflict + " [ ]", "12 name \"Team 12\" -> \"Their Twelve\" [x]",
+                             "12 short name \"012\" -> \"T12\" [x]",
+                             "30 slot " + slot30 + " -> 3 [x]"};
+    const QStringList theirs{"12 name: Their Twelve", "12 short: T12", "30 slot: 3"};
+    QTest::newRow("yours kept, theirs taken, both the same, the conflict kept")
+        << QStringList() << QStringList() << merged << theirs
+        << "changes 2 teams (1 name, 1 short name, 1 slot): 3 changes in all. 1 conflict "
+           "(changed here too, to another value) keeps the game file's value unless checked.";
+    QTest::newRow("a conflict checked takes theirs")
+        << QStringList() << QStringList{"check 9 name"}
+        << QStringList{conflict + " [x]"} + merged.mid(1)
+        << QStringList{"9 name: Their Nine"} + theirs << "4 changes in all. 1 conflict";
+    QTest::newRow("a kind left out before the base stays out")
+        << QStringList{"click slot"} << QStringList()
+        << merged.mid(0, 3) + QStringList{"30 slot " + slot30 + " -> 3 [ ]"} << theirs.mid(0, 2)
+        << "Its slots are left as they are.";
+    // Unchecked as a kind, nothing of it is written, its conflict neither.
+    QTest::newRow("a kind's box unchecks its conflict too")
+        << QStringList() << QStringList{"check 9 name", "click name"}
+        << QStringList{conflict + " [ ]", "12 name \"Team 12\" -> \"Their Twelve\" [ ]"} +
+               merged.mid(2)
+        << theirs.mid(1) << "Its names are left as they are.";
+}
+
+void TestTeamImport::mergeWithABase()
+{
+    QFETCH(QStringList, beforeBase);
+    QFETCH(QStringList, afterBase);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, written);
+    QFETCH(QString, summary);
+    openGame();
+    // Yours: edits of the working copy since the untouched copy.
+    QString error;
+    const QString workingCopy = m_copy->workingCopyPath();
+    QVERIFY(layout::writeTeamNames(workingCopy, 4, "Mine Four",
+                                   layout::readShortName(readFile(workingCopy), 4), &error));
+    QVERIFY(layout::writeTeamNames(workingCopy, 6, "Both Six",
+                                   layout::readShortName(readFile(workingCopy), 6), &error));
+    QVERIFY(layout::writeTeamNames(workingCopy, 9, "Mine Nine",
+                                   layout::readShortName(readFile(workingCopy), 9), &error));
+    QVERIFY(layout::writeSlot(workingCopy, 20, 50, &error));
+    const QByteArray base = gameTeams().bytes();
+    const QByteArray theirs = gameTeams()
+                                  .name(6, "Both Six")
+                                  .name(9, "Their Nine")
+                                  .name(12, "Their Twelve")
+                                  .shortName(12, "T12")
+                                  .slot(30, 3)
+                                  .bytes();
+    const QString source = m_dir->filePath("patch/unnamed_1165.bin");
+    const QString baseFile = m_dir->filePath("untouched/unnamed_1165.bin");
+    team_import::ImportPlan plan;
+    QVERIFY2(team_import::planGameFile(source, theirs, *m_copy, m_table, &plan, &error),
+             qPrintable(error));
+    // Without the base, every field in which it differs: yours would be undone.
+    QCOMPARE(writtenBy(plan, m_dir->filePath("written.unzlib")),
+             (QStringList{
+                 "4 name: Team 4", "9 name: Their Nine", "12 name: Their Twelve", "12 short: T12",
+                 "20 slot: " + QString::number(layout::readSlot(base, 20)), "30 slot: 3"}));
+    takeSteps(&plan, beforeBase);
+
+    QVERIFY2(team_import::mergeWithBase(&plan, baseFile, base, &error), qPrintable(error));
+    QCOMPARE(plan.baseFile, baseFile);
+    QCOMPARE(team_import::baseNote(plan),
+             "Only what it changed from: " + QDir::toNativeSeparators(baseFile));
+    QCOMPARE(plan.conflicts.size(), 1);
+    QCOMPARE(tables::describeConflict(plan.conflicts.at(0)),
+             QStringLiteral("team 9 name: base \"Team 9\", yours \"Mine Nine\" (kept), theirs "
+                            "\"Their Nine\""));
+    takeSteps(&plan, afterBase);
+    QCOMPARE(shownRowsOf(plan), rows);
+    QCOMPARE(writtenBy(plan, m_dir->filePath("written.unzlib")), written);
+    const QString said = team_import::previewSummary(plan);
+    QVERIFY2(said.contains(summary), qPrintable(said));
+
+    // A base that the source holds already: nothing changed from it.
+    QVERIFY2(team_import::mergeWithBase(&plan, baseFile, theirs, &error), qPrintable(error));
+    QVERIFY(plan.changes.isEmpty());
+    QVERIFY(team_import::previewRows(plan).isEmpty());
+    QVERIFY2(team_import::previewSummary(plan).contains("changed nothing from the untouched copy"),
+             qPrintable(team_import::previewSummary(plan)));
+}
+
+void TestTeamImport::baseMustBeAnUntouchedCopy_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("the game file itself") << "game file"
+                                          << "is the game file open here";
+    QTest::newRow("the other game file itself") << "source"
+                                                << "is the other game file itself";
+    QTest::newRow("a table") << "table"
+                             << "is not a game file";
+    QTest::newRow("a .bin that is no game file")
+        << "no game file"
+        << "is not a game file: it does not start like a packed game file";
+    QTest::newRow("no such file") << "missing"
+                                  << "cannot be read";
+    QTest::newRow("another of the game's packed files")
+        << "other records"
+        << "is not the same kind of file as the game file: it unpacks to 70000";
+    QTest::newRow("zeros of the game file's length")
+        << "zeros"
+        << "does not hold teams: only 0 of its 325 names read as names";
+}
+
+void TestTeamImport::baseMustBeAnUntouchedCopy()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, says);
+    openGame();
+    QVERIFY(QDir().mkpath(m_dir->filePath("patch")));
+    const QString source = m_dir->filePath("patch/unnamed_1165.bin");
+    const QByteArray theirs = gameTeams().name(12, "Their Twelve").bytes();
+    QVERIFY(writeFile(source, wesys_fixture::container(theirs)));
+    QString error;
+    team_import::ImportPlan plan;
+    QVERIFY2(team_import::planGameFile(source, theirs, *m_copy, m_table, &plan, &error),
+             qPrintable(error));
+    QVERIFY2(team_import::takeRowsOf(&plan, {{12, tables::kNameColumn}}, false, &error),
+             qPrintable(error));
+    const QStringList rows = shownRowsOf(plan);
+
+    QString base = m_dir->filePath("base.bin");
+    QByteArray unpacked;
+    if (how == "game file")
+        base = m_dir->filePath("game folder/../game folder/unnamed_1165.bin");
+    else if (how == "source")
+        base = m_dir->filePath("patch/../patch/unnamed_1165.bin");
+    else if (how == "table")
+        QVERIFY(writeFile(base = m_dir->filePath("base.csv"), "index,name\n1,One\n"));
+    else if (how == "no game file")
+        QVERIFY(writeFile(base, "index,name\n1,One\n"));
+    else if (how == "other records")
+        unpacked = WorkingCopyBuilder(70000).bytes();
+    else if (how == "zeros")
+        unpacked = QByteArray(m_teams.size(), '\0');
+    if (!unpacked.isEmpty())
+        QVERIFY(writeFile(base, wesys_fixture::container(unpacked)));
+    const QByteArray baseBytes = readFile(base);
+
+    zelmor::team_source::Source read;
+    const bool readable = team_import::readBase(plan, base, &read, &error);
+    QCOMPARE(readable, !unpacked.isEmpty());
+    if (readable) {
+        QCOMPARE(read.kind, zelmor::team_source::Kind::GameFile);
+        QVERIFY(!team_import::mergeWithBase(&plan, base, unpacked, &error));
+    }
+    QVERIFY2(error.contains(says), qPrintable(error));
+    QVERIFY2(error.endsWith("The rows are as they were; choose the untouched copy of the game "
+                            "file, as it came before anyone changed it."),
+             qPrintable(error));
+    // A source's advice (a table of its teams) is no advice for a base.
+    QVERIFY2(!error.contains("list its teams"), qPrintable(error));
+    // The plan is as it was, the row left out too; the files are as they were.
+    QVERIFY(plan.baseFile.isEmpty());
+    QCOMPARE(shownRowsOf(plan), rows);
+    QCOMPARE(team_import::baseNote(plan),
+             QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
+    QCOMPARE(readFile(base), baseBytes);
+    QCOMPARE(readFile(m_game), wesys_fixture::container(m_teams));
 }
 
 void TestTeamImport::importRunsOneSaveCycle()

@@ -27,9 +27,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 
 #ifndef Q_OS_WIN
@@ -72,6 +72,38 @@ QByteArray otherTeams(const QByteArray &gameTeams)
     bytes[layout::slotOffset(20)] = char(201);
     bytes[layout::slotOffset(300)] = char(7);
     return bytes;
+}
+
+// A three-way merge: the untouched copy (the game's teams), the user's game file made from it
+// (yours) and a friend's patch made from it (theirs). Team 4: only yours changed it; team 6: both
+// the same; team 9: both, otherwise (a conflict); team 12 and 30: only theirs; team 20's slot:
+// only yours.
+QByteArray yourTeams()
+{
+    QByteArray bytes = WorkingCopyBuilder()
+                           .name(1, "Quote\"s, comma")
+                           .name(2, "Espa\xF1ol")
+                           .name(3, "Bell\x07")
+                           .name(4, "Mine Four")
+                           .name(6, "Both Six")
+                           .name(9, "Mine Nine")
+                           .slot(20, 50)
+                           .bytes();
+    return bytes;
+}
+
+QByteArray theirTeams()
+{
+    return WorkingCopyBuilder()
+        .name(1, "Quote\"s, comma")
+        .name(2, "Espa\xF1ol")
+        .name(3, "Bell\x07")
+        .name(6, "Both Six")
+        .name(9, "Their Nine")
+        .name(12, "Their Twelve")
+        .shortName(12, "T12")
+        .slot(30, 3)
+        .bytes();
 }
 
 // The entries of folder, hidden ones included.
@@ -134,6 +166,27 @@ QStringList rowsOf(const QList<tables::FieldChange> &changes)
     return rows;
 }
 
+// The rows of the preview's tree, "team field" each (a conflict's field says so), with " [x]"
+// when checked, or only the rows checked (checkedOnly), without the mark.
+QStringList previewRowsOf(const QTreeWidget *tree, bool checkedOnly = false)
+{
+    QStringList rows;
+    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+        const QTreeWidgetItem *team = tree->topLevelItem(top);
+        for (int child = 0; child < team->childCount(); ++child) {
+            const QTreeWidgetItem *row = team->child(child);
+            const bool checked = row->checkState(0) == Qt::Checked;
+            if (checkedOnly && !checked)
+                continue;
+            rows.append(team->text(0) + ' ' + row->text(2) +
+                        (checkedOnly ? ""
+                         : checked   ? " [x]"
+                                     : " [ ]"));
+        }
+    }
+    return rows;
+}
+
 QMimeData *filesData(const QStringList &paths)
 {
     auto *data = new QMimeData;
@@ -190,6 +243,10 @@ private slots:
     void previewCheckBoxes_data();
     void previewCheckBoxes();
     void previewDialog();
+    void mergeThroughThePreview_data();
+    void mergeThroughThePreview();
+    void refusedBaseLeavesThePreviewAsItWas_data();
+    void refusedBaseLeavesThePreviewAsItWas();
 
 private:
     // reportHere: failures come to m_reports; false: the window's own warning box. realPreview:
@@ -254,12 +311,15 @@ void TestWindowTables::makeWindow(const QString &tool, bool reportHere, bool rea
     MainWindow::ImportConfirmation confirm;
     if (!realPreview) {
         confirm =
-            [this](
-                const team_import::ImportPlan &plan) -> std::optional<zelmor::tables::FieldChoice> {
+            [this](const team_import::ImportPlan &plan) -> std::optional<team_import::ImportPlan> {
             m_previews.append(plan);
             if (!m_apply)
                 return std::nullopt;
-            return m_choice;
+            team_import::ImportPlan chosen = plan;
+            QString error;
+            if (!team_import::chooseFields(&chosen, m_choice, &error))
+                qFatal("cannot choose the fields: %s", qPrintable(error));
+            return chosen;
         };
     }
     m_window = std::make_unique<MainWindow>(
@@ -833,9 +893,8 @@ void TestWindowTables::importFromAGameFileTakesTheFieldsChosen()
         }
         auto *slotBox = zelmor::test::namedChild<QCheckBox>(preview, "chkImportSlots");
         QTest::mouseClick(slotBox, Qt::LeftButton, {}, QPoint(4, slotBox->height() / 2));
-        const auto *changes = zelmor::test::namedChild<QTableWidget>(preview, "importChanges");
-        for (int row = 0; row < changes->rowCount(); ++row)
-            fieldsShown.append(changes->item(row, 0)->text() + ' ' + changes->item(row, 2)->text());
+        const auto *changes = zelmor::test::namedChild<QTreeWidget>(preview, "importChanges");
+        fieldsShown = previewRowsOf(changes, true);
         summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
         // It has the keys, as a table's preview has: Enter applies.
         QWidget *focus = QApplication::focusWidget();
@@ -1036,7 +1095,7 @@ void TestWindowTables::previewCheckBoxes_data()
     QTest::addColumn<QByteArray>("csv");
     QTest::addColumn<QString>("boxes");       // per kind: checked and enabled (x), or not (-)
     QTest::addColumn<QStringList>("uncheck"); // the boxes unchecked, in order
-    QTest::addColumn<QStringList>("rows");    // "team field" per row shown afterwards
+    QTest::addColumn<QStringList>("rows");    // "team field" per row checked afterwards
     QTest::addColumn<bool>("unsavedShown");   // the RELINK of team 5 (15 -> 77) goes with them
     QTest::newRow("every kind, slots unchecked")
         << QByteArray("index,name,short,slot\n7,Seven,SVN,\n5,,,20\n") << "xxx"
@@ -1092,7 +1151,7 @@ void TestWindowTables::previewCheckBoxes()
     }
     QCOMPARE(shown, boxes);
     // Above the changes.
-    auto *table = zelmor::test::namedChild<QTableWidget>(&dialog, "importChanges");
+    auto *table = zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges");
     QVERIFY(zelmor::test::namedChild<QCheckBox>(&dialog, names[0])->geometry().bottom() <
             table->geometry().top());
 
@@ -1101,10 +1160,7 @@ void TestWindowTables::previewCheckBoxes()
         QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
         QVERIFY(!box->isChecked());
     }
-    QStringList rowsShown;
-    for (int row = 0; row < table->rowCount(); ++row)
-        rowsShown.append(table->item(row, 0)->text() + ' ' + table->item(row, 2)->text());
-    QCOMPARE(rowsShown, rows);
+    QCOMPARE(previewRowsOf(table, true), rows);
     const QString summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text();
     QVERIFY2(rows.isEmpty()
                  ? summary.contains("changes no field of the kinds chosen")
@@ -1144,6 +1200,9 @@ void TestWindowTables::previewDialog()
     plan.changes = {{3, "Bell\x07", tables::kNameColumn, "Bell\x07", "Ring"},
                     {3, "Bell\x07", tables::kSlotColumn, "9", "10"},
                     {200, "<b>Bold</b>", tables::kShortColumn, "200", "B\x1B"}};
+    plan.offeredChanges = plan.changes;
+    for (const tables::FieldChange &change : plan.changes)
+        plan.taken.insert({change.team, change.field});
     for (const bool withUnsaved : {false, true}) {
         if (withUnsaved)
             plan.unsaved = {{5, "Team 5", tables::kSlotColumn, "15", "77"}};
@@ -1154,16 +1213,21 @@ void TestWindowTables::previewDialog()
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Import Teams"));
             const auto *summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary");
             QVERIFY2(summary->text().contains("3 changes"), qPrintable(summary->text()));
-            auto *table = zelmor::test::namedChild<QTableWidget>(&dialog, "importChanges");
-            QCOMPARE(table->rowCount(), 3);
+            auto *table = zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges");
+            // A team's rows go together under it.
+            QCOMPARE(table->topLevelItemCount(), 2);
             QStringList headers;
             for (int column = 0; column < table->columnCount(); ++column)
-                headers.append(table->horizontalHeaderItem(column)->text());
+                headers.append(table->headerItem()->text(column));
             QCOMPARE(headers, (QStringList{"Team", "Name", "Field", "Old value", "New value"}));
             QStringList cells;
-            for (int row = 0; row < table->rowCount(); ++row) {
-                for (int column = 0; column < table->columnCount(); ++column)
-                    cells.append(table->item(row, column)->text());
+            for (int top = 0; top < table->topLevelItemCount(); ++top) {
+                const QTreeWidgetItem *team = table->topLevelItem(top);
+                for (int row = 0; row < team->childCount(); ++row) {
+                    cells << team->text(0) << team->text(1);
+                    for (int column = 2; column < table->columnCount(); ++column)
+                        cells.append(team->child(row)->text(column));
+                }
             }
             QCOMPARE(cells, (QStringList{"3", "Bell\\x07", "name", "\"Bell\\x07\"", "\"Ring\"", "3",
                                          "Bell\\x07", "slot", "9", "10", "200", "<b>Bold</b>",
@@ -1186,6 +1250,347 @@ void TestWindowTables::previewDialog()
                      key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
         }
     }
+}
+
+void TestWindowTables::mergeThroughThePreview_data()
+{
+    QTest::addColumn<bool>("takeConflict"); // its row checked by the user
+    QTest::addColumn<QString>("leaveOut");  // a row unchecked: "team field"
+    QTest::addColumn<QStringList>("teams"); // of the game file afterwards: "team name short slot"
+    const QByteArray base = gameTeams();
+    const auto team = [&base](int index, const QString &name, const QString &shortName,
+                              int slot = -1) {
+        return QStringLiteral("%1 %2 %3 %4")
+            .arg(QString::number(index), name, shortName,
+                 QString::number(slot < 0 ? layout::readSlot(base, index) : slot));
+    };
+    const QStringList merged{team(4, "Mine Four", "004"),    team(6, "Both Six", "006"),
+                             team(9, "Mine Nine", "009"),    team(12, "Their Twelve", "T12"),
+                             team(20, "Team 20", "020", 50), team(30, "Team 30", "030", 3)};
+    QTest::newRow("yours kept, theirs taken, the conflict kept") << false << "" << merged;
+    QStringList taken = merged;
+    taken[2] = team(9, "Their Nine", "009");
+    QTest::newRow("the conflict checked takes theirs") << true << "" << taken;
+    QStringList leftOut = merged;
+    leftOut[3] = team(12, "Their Twelve", "012");
+    QTest::newRow("a row unchecked is not written") << false << "12 short name" << leftOut;
+}
+
+void TestWindowTables::mergeThroughThePreview()
+{
+    QFETCH(bool, takeConflict);
+    QFETCH(QString, leaveOut);
+    QFETCH(QStringList, teams);
+    const QString temporary = m_dir->filePath("temporary");
+    const TemporaryFolder temporaryHere(temporary);
+    QVERIFY(writeFile(m_game, wesys_fixture::container(yourTeams())));
+    const QString tool = writeStandIn({});
+    makeWindow(tool, true, true);
+    openAndWait();
+    QVERIFY(QDir().mkpath(m_dir->filePath("downloaded patch")));
+    QVERIFY(QDir().mkpath(m_dir->filePath("untouched")));
+    const QString source = m_dir->filePath("downloaded patch/unnamed_1165.bin");
+    const QString base = m_dir->filePath("untouched/unnamed_1165.bin");
+    QVERIFY(writeFile(source, wesys_fixture::container(theirTeams())));
+    QVERIFY(writeFile(base, wesys_fixture::container(gameTeams())));
+    const QByteArray sourceBytes = readFile(source);
+    const QByteArray baseBytes = readFile(base);
+    const zelmor::test::FileIdentity sourceIdentity = zelmor::test::identityOf(source);
+    const zelmor::test::FileIdentity baseIdentity = zelmor::test::identityOf(base);
+
+    // The real preview, once it shows: the base chosen, rows checked or unchecked by the keys,
+    // then Apply.
+    QString baseBefore;
+    QString baseAfter;
+    QStringList disabledWhileReading;
+    QStringList rowsBefore;
+    QStringList rowsAfter;
+    QString summary;
+    bool applied = false;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        auto *preview =
+            qobject_cast<zelmor::ImportPreviewDialog *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        watch.stop();
+        auto *tree = zelmor::test::namedChild<QTreeWidget>(preview, "importChanges");
+        auto *apply = zelmor::test::namedChild<QPushButton>(preview, "applyButton");
+        baseBefore = zelmor::test::namedChild<QLabel>(preview, "importBase")->text();
+        rowsBefore = previewRowsOf(tree);
+        // The untouched copy takes its time: the preview goes on meanwhile, its controls off.
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"sleep 500", "real"}));
+        m_table = base;
+        QTest::mouseClick(zelmor::test::namedChild<QPushButton>(preview, "chooseBaseButton"),
+                          Qt::LeftButton);
+        QVERIFY(preview->isReadingBase());
+        for (const char *name : {"chooseBaseButton", "applyButton", "chkImportNames",
+                                 "chkImportShortNames", "chkImportSlots", "importChanges"}) {
+            if (!zelmor::test::namedChild<QWidget>(preview, name)->isEnabled())
+                disabledWhileReading.append(name);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->isReadingBase(), 20000);
+        baseAfter = zelmor::test::namedChild<QLabel>(preview, "importBase")->text();
+        // As a keyboard user checks a row: the row current, Space.
+        const auto press = [tree](const QString &team, const QString &field) {
+            for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+                QTreeWidgetItem *item = tree->topLevelItem(top);
+                for (int child = 0; child < item->childCount(); ++child) {
+                    if (item->text(0) == team && item->child(child)->text(2) == field) {
+                        tree->setCurrentItem(item->child(child));
+                        QTest::keyClick(tree, Qt::Key_Space);
+                        return;
+                    }
+                }
+            }
+            qFatal("no row %s %s", qPrintable(team), qPrintable(field));
+        };
+        if (takeConflict)
+            press("9", "name (conflict)");
+        if (!leaveOut.isEmpty())
+            press(leaveOut.section(' ', 0, 0), leaveOut.section(' ', 1));
+        rowsAfter = previewRowsOf(tree);
+        summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
+        applied = apply->isEnabled();
+        QTest::mouseClick(apply, Qt::LeftButton);
+    });
+    watch.start(20);
+    m_table = source;
+    child<QAction>("mnuImportTeams")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isReadingSource(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(applied, 20000);
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    QCOMPARE(baseBefore, QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
+    // Without the base, yours would be undone: team 4's name and team 20's slot.
+    QVERIFY(rowsBefore.contains("4 name [x]"));
+    QVERIFY(rowsBefore.contains("20 slot [x]"));
+    QCOMPARE(disabledWhileReading,
+             (QStringList{"chooseBaseButton", "applyButton", "chkImportNames",
+                          "chkImportShortNames", "chkImportSlots", "importChanges"}));
+    QCOMPARE(baseAfter, "Only what it changed from: " + QDir::toNativeSeparators(base));
+    QStringList expectedRows{"9 name (conflict) [ ]", "12 name [x]", "12 short name [x]",
+                             "30 slot [x]"};
+    if (takeConflict)
+        expectedRows[0] = "9 name (conflict) [x]";
+    if (!leaveOut.isEmpty())
+        expectedRows.replace(expectedRows.indexOf(leaveOut + " [x]"), leaveOut + " [ ]");
+    QCOMPARE(rowsAfter, expectedRows);
+    QVERIFY2(summary.contains("1 conflict (changed here too, to another value) keeps the game "
+                              "file's value unless checked"),
+             qPrintable(summary));
+
+    const QByteArray now = zelmor::test::unpackGameFile(m_game);
+    QStringList teamsNow;
+    for (int team : {4, 6, 9, 12, 20, 30})
+        teamsNow.append(QStringLiteral("%1 %2 %3 %4")
+                            .arg(QString::number(team), layout::readName(now, team),
+                                 layout::readShortName(now, team),
+                                 QString::number(layout::readSlot(now, team))));
+    QCOMPARE(teamsNow, teams);
+    // Nothing else of the game file changed.
+    QByteArray expected = yourTeams();
+    for (int team : {9, 12, 30}) {
+        for (const auto &[offset, size] :
+             {std::pair{layout::nameOffset(team), 68}, std::pair{layout::slotOffset(team), 1}})
+            expected.replace(offset, size, now.mid(offset, size));
+    }
+    expected.replace(layout::shortNameOffset(12), 3, now.mid(layout::shortNameOffset(12), 3));
+    QCOMPARE(now, expected);
+    QVERIFY2(status().startsWith("Imported: "), qPrintable(status()));
+
+    // The source and the base are as they were, and nothing of their reads stays.
+    QCOMPARE(readFile(source), sourceBytes);
+    QCOMPARE(readFile(base), baseBytes);
+    QCOMPARE(zelmor::test::identityOf(source), sourceIdentity);
+    QCOMPARE(zelmor::test::identityOf(base), baseIdentity);
+    QCOMPARE(entriesOf(m_dir->filePath("downloaded patch")), QStringList{"unnamed_1165.bin"});
+    QCOMPARE(entriesOf(m_dir->filePath("untouched")), QStringList{"unnamed_1165.bin"});
+    QCOMPARE(entriesOf(temporary), QStringList());
+}
+
+void TestWindowTables::refusedBaseLeavesThePreviewAsItWas_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("says"); // in the preview; empty: nothing said
+    QTest::newRow("the game file itself") << "game file"
+                                          << "is the game file open here";
+    QTest::newRow("the other game file itself") << "source"
+                                                << "is the other game file itself";
+    QTest::newRow("a table") << "table"
+                             << "is not a game file";
+    QTest::newRow("another of the game's packed files")
+        << "other records"
+        << "is not the same kind of file as the game file: it unpacks to 70000";
+    QTest::newRow("zeros of the game file's length")
+        << "zeros"
+        << "does not hold teams: only 0 of its 325 names read as names";
+    QTest::newRow("the tool fails on it") << "tool fails"
+                                          << "disk trouble";
+    QTest::newRow("none chosen") << "cancel"
+                                 << "";
+    QTest::newRow("the preview closed during the read") << "close"
+                                                        << "";
+}
+
+void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
+{
+    QFETCH(QString, how);
+    QFETCH(QString, says);
+    const QString temporary = m_dir->filePath("temporary");
+    const TemporaryFolder temporaryHere(temporary);
+    QVERIFY(writeFile(m_game, wesys_fixture::container(yourTeams())));
+    const QString tool = writeStandIn({});
+    makeWindow(tool);
+    openAndWait();
+    QVERIFY(QDir().mkpath(m_dir->filePath("downloaded patch")));
+    QVERIFY(QDir().mkpath(m_dir->filePath("untouched")));
+    const QString source = m_dir->filePath("downloaded patch/unnamed_1165.bin");
+    QVERIFY(writeFile(source, wesys_fixture::container(theirTeams())));
+    QString base = m_dir->filePath("untouched/unnamed_1165.bin");
+    if (how == "game file")
+        base = m_dir->filePath("game folder/../game folder/unnamed_1165.bin");
+    else if (how == "source")
+        base = m_dir->filePath("downloaded patch/../downloaded patch/unnamed_1165.bin");
+    else if (how == "table")
+        QVERIFY(writeFile(base = m_dir->filePath("untouched/teams.csv"), "index,name\n1,One\n"));
+    else if (how == "other records")
+        QVERIFY(writeFile(base, wesys_fixture::container(WorkingCopyBuilder(70000).bytes())));
+    else if (how == "zeros")
+        QVERIFY(writeFile(base, wesys_fixture::container(QByteArray(m_teams.size(), '\0'))));
+    else
+        QVERIFY(writeFile(base, wesys_fixture::container(gameTeams())));
+    if (how == "tool fails")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"say disk trouble", "exit 1"}));
+    if (how == "close")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"sleep 20000", "real"}));
+    const QByteArray baseBytes = readFile(base);
+    const zelmor::test::FileIdentity baseIdentity = zelmor::test::identityOf(base);
+    const QByteArray sourceBytes = readFile(source);
+    const QByteArray game = readFile(m_game);
+    const QByteArray held = readFile(m_window->workingCopy().workingCopyPath());
+
+    team_import::ImportPlan plan;
+    QString error;
+    QVERIFY2(team_import::planGameFile(source, theirTeams(), m_window->workingCopy(),
+                                       m_window->table(), &plan, &error),
+             qPrintable(error));
+    QString picked = how == "cancel" ? QString() : base;
+    QList<team_import::TableFileRequest> requests;
+    zelmor::ImportPreviewDialog dialog(plan, nullptr, tool,
+                                       [&](const team_import::TableFileRequest &request) {
+                                           requests.append(request);
+                                           return picked;
+                                       });
+    // Windows' fonts are wider than most Linux desktops': every text must show whole in a wider
+    // one too.
+    QFont wider = dialog.font();
+    wider.setPointSizeF(wider.pointSizeF() * 1.3);
+    dialog.setFont(wider);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *tree = zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges");
+    // A row unchecked by the user stays so.
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    QTest::keyClick(tree, Qt::Key_Space);
+    QVERIFY(previewRowsOf(tree).at(0).endsWith("[ ]"));
+    // A team's box takes its rows together, and gives them back.
+    QTreeWidgetItem *team = tree->topLevelItem(2);
+    QCOMPARE(team->text(0), QStringLiteral("12"));
+    QCOMPARE(team->childCount(), 2); // its name and short name
+    tree->setCurrentItem(team);
+    QTest::keyClick(tree, Qt::Key_Space);
+    QCOMPARE(team->checkState(0), Qt::Unchecked);
+    for (int row = 0; row < 2; ++row)
+        QVERIFY(!dialog.plan().taken.contains(
+            {12, team->child(row)->data(0, Qt::UserRole + 1).toString()}));
+    QCOMPARE(zelmor::test::namedChild<QCheckBox>(&dialog, "chkImportShortNames")->checkState(),
+             Qt::Unchecked);
+    QCOMPARE(zelmor::test::namedChild<QCheckBox>(&dialog, "chkImportNames")->checkState(),
+             Qt::PartiallyChecked);
+    QTest::keyClick(tree, Qt::Key_Space);
+    QCOMPARE(team->checkState(0), Qt::Checked);
+    QCOMPARE(zelmor::test::namedChild<QCheckBox>(&dialog, "chkImportShortNames")->checkState(),
+             Qt::Checked);
+    const QStringList rows = previewRowsOf(tree);
+    QVERIFY(rows.at(0).endsWith("[ ]"));
+    const QString summary = zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text();
+    auto *choose = zelmor::test::namedChild<QPushButton>(&dialog, "chooseBaseButton");
+    QCOMPARE(choose->text(), QStringLiteral("Choose Untouched Copy..."));
+    QTest::mouseClick(choose, Qt::LeftButton);
+    if (how == "close") {
+        QVERIFY(dialog.isReadingBase());
+        // The tool has made its working files in the private folder by now.
+        QTRY_VERIFY(!entriesOf(temporary).isEmpty());
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(!dialog.isReadingBase());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isReadingBase(), 20000);
+
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests.at(0).kind, team_import::TableFileRequest::Kind::Base);
+    QCOMPARE(QFileInfo(requests.at(0).initialPath).absolutePath(),
+             QFileInfo(source).absolutePath());
+    if (how == "close") {
+        QCOMPARE(readFile(base), baseBytes);
+        QCOMPARE(zelmor::test::identityOf(base), baseIdentity);
+        QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), held);
+        QCOMPARE(entriesOf(temporary), QStringList());
+        return;
+    }
+    const auto *problem = zelmor::test::namedChild<QLabel>(&dialog, "importBaseProblem");
+    QCOMPARE(problem->isVisible(), !says.isEmpty());
+    if (!says.isEmpty())
+        QVERIFY2(problem->text().contains(says) &&
+                     problem->text().contains("The rows are as they were"),
+                 qPrintable(problem->text()));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(zelmor::test::namedChild<QLabel>(&dialog, "importBase")->text(),
+             QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
+    QCOMPARE(previewRowsOf(tree), rows);
+    QCOMPARE(zelmor::test::namedChild<QLabel>(&dialog, "importSummary")->text(), summary);
+    for (const char *name : {"chooseBaseButton", "applyButton", "importChanges"})
+        QVERIFY2(zelmor::test::namedChild<QWidget>(&dialog, name)->isEnabled(), name);
+
+    // The untouched copy chosen next: the rows follow it.
+    if (how == "tool fails")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack, {"real"}));
+    picked = m_dir->filePath("untouched/good.bin");
+    QVERIFY(writeFile(picked, wesys_fixture::container(gameTeams())));
+    QTest::mouseClick(choose, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isReadingBase(), 20000);
+    QVERIFY(!problem->isVisible());
+    QCOMPARE(previewRowsOf(tree), (QStringList{"9 name (conflict) [ ]", "12 name [x]",
+                                               "12 short name [x]", "30 slot [x]"}));
+    // Nothing cut: the buttons and check boxes have the room their texts ask, and the fields
+    // their column's, a conflict's too.
+    for (const char *name : {"chooseBaseButton", "chkImportNames", "chkImportShortNames",
+                             "chkImportSlots", "applyButton", "cancelButton"}) {
+        const auto *button = zelmor::test::namedChild<QWidget>(&dialog, name);
+        QVERIFY2(button->width() >= button->sizeHint().width(), name);
+    }
+    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+        const QTreeWidgetItem *team = tree->topLevelItem(top);
+        QVERIFY(tree->columnWidth(0) >= tree->fontMetrics().horizontalAdvance(team->text(0)));
+        for (int row = 0; row < team->childCount(); ++row)
+            QVERIFY2(tree->columnWidth(2) >=
+                         tree->fontMetrics().horizontalAdvance(team->child(row)->text(2)),
+                     qPrintable(team->child(row)->text(2)));
+    }
+    dialog.reject();
+
+    // Nothing was written anywhere, and nothing of the reads stays.
+    QCOMPARE(readFile(base), baseBytes);
+    QCOMPARE(zelmor::test::identityOf(base), baseIdentity);
+    QCOMPARE(readFile(source), sourceBytes);
+    QCOMPARE(readFile(m_game), game);
+    QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), held);
+    QCOMPARE(entriesOf(temporary), QStringList());
 }
 
 QTEST_MAIN(TestWindowTables)

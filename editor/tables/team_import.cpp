@@ -12,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 namespace zelmor::team_import {
 
@@ -109,6 +112,56 @@ QList<tables::FieldChange> unsavedEdits(const QList<layout::Team> &loaded,
     return unsaved;
 }
 
+FieldKey keyOf(const tables::FieldChange &change)
+{
+    return {change.team, change.field};
+}
+
+FieldKey keyOf(const tables::FieldConflict &conflict)
+{
+    return {conflict.team, conflict.field};
+}
+
+QSet<FieldKey> keysOf(const QList<tables::FieldChange> &changes)
+{
+    QSet<FieldKey> keys;
+    for (const tables::FieldChange &change : changes)
+        keys.insert(keyOf(change));
+    return keys;
+}
+
+// Where name, short name and slot go in a team's rows.
+int fieldOrder(const QString &field)
+{
+    return field == tables::kNameColumn ? 0 : field == tables::kShortColumn ? 1 : 2;
+}
+
+// Adds the kind of field to choice.
+void addKind(tables::FieldChoice *choice, const QString &field)
+{
+    if (field == tables::kNameColumn)
+        choice->names = true;
+    else if (field == tables::kShortColumn)
+        choice->shortNames = true;
+    else if (field == tables::kSlotColumn)
+        choice->slotNumbers = true;
+}
+
+// The other game file's value of a conflict's field in row, as its take row holds it.
+void takeConflict(tables::TeamChange *row, const tables::FieldConflict &conflict)
+{
+    const tables::TeamChange &take = conflict.take;
+    if (conflict.field == tables::kNameColumn) {
+        row->name = take.name;
+        row->nameField = take.nameField;
+    } else if (conflict.field == tables::kShortColumn) {
+        row->shortName = take.shortName;
+        row->shortNameField = take.shortNameField;
+    } else {
+        row->slot = take.slot;
+    }
+}
+
 // Plans an import of rows, read from sourceFile, into the working copy of `copy`. sourceUnpacked:
 // for another game file, its unpacked data, whose teams are checked first
 // (team_source::checkHoldsTeams); rows are then its own.
@@ -133,7 +186,6 @@ bool planRows(const QString &sourceFile, team_source::Kind kind, const QByteArra
         }
         rows = tables::rowsFromGameFile(*sourceUnpacked);
     }
-    read.sourceRows = rows;
     tables::TableProblems problems;
     tables::checkValues(read.before, rows, &problems);
     if (!problems.isEmpty()) {
@@ -141,11 +193,14 @@ bool planRows(const QString &sourceFile, team_source::Kind kind, const QByteArra
                      .join(QLatin1Char('\n'));
         return false;
     }
-    if (!chooseFields(&read, tables::FieldChoice(), error))
+    if (sourceUnpacked)
+        read.sourceData = *sourceUnpacked;
+    read.sourceRows = std::move(rows);
+    if (!tables::compareChanges(read.before, read.sourceRows, &read.offeredChanges, error))
         return false;
-    read.offered = tables::fieldsChanged(read.changes);
     // A kind of field that the source does not change is not taken: nothing to choose there.
-    if (!chooseFields(&read, read.offered, error))
+    read.offered = tables::fieldsChanged(read.offeredChanges);
+    if (!takeRows(&read, keysOf(read.offeredChanges), error))
         return false;
     *plan = read;
     return true;
@@ -206,6 +261,15 @@ TableFileRequest exportRequest(const QString &gameFile)
             {kTableFilter},
             kTableFilter,
             folderFile(gameFile, kProposedName)};
+}
+
+TableFileRequest baseRequest(const QString &sourceFile)
+{
+    return {TableFileRequest::Kind::Base,
+            QStringLiteral("Choose the Untouched Copy"),
+            {kGameFileFilter, kAllFilesFilter},
+            kGameFileFilter,
+            QFileInfo(sourceFile).absolutePath() + QLatin1Char('/')};
 }
 
 QList<layout::Team> loadedTeams(const TeamTable &table)
@@ -296,16 +360,210 @@ bool planEdits(const QList<tables::TeamChange> &rows, const WorkingCopy &copy,
                     copy, table, plan, error);
 }
 
-bool chooseFields(ImportPlan *plan, const tables::FieldChoice &choice, QString *error)
+bool takeRows(ImportPlan *plan, const QSet<FieldKey> &taken, QString *error)
 {
-    QList<tables::TeamChange> rows = tables::onlyFields(plan->sourceRows, choice);
+    QSet<FieldKey> kept;
+    tables::FieldChoice choice{false, false, false};
+    for (const tables::FieldChange &change : plan->offeredChanges) {
+        if (taken.contains(keyOf(change))) {
+            kept.insert(keyOf(change));
+            addKind(&choice, change.field);
+        }
+    }
+    QList<tables::TeamChange> rows;
+    rows.reserve(plan->sourceRows.size());
+    QHash<int, qsizetype> rowOfTeam;
+    for (tables::TeamChange row : plan->sourceRows) {
+        // A field that changes nothing goes too: it has no row to check.
+        if (!kept.contains({row.team, tables::kNameColumn})) {
+            row.name.reset();
+            row.nameField.clear();
+        }
+        if (!kept.contains({row.team, tables::kShortColumn})) {
+            row.shortName.reset();
+            row.shortNameField.clear();
+        }
+        if (!kept.contains({row.team, tables::kSlotColumn}))
+            row.slot.reset();
+        rowOfTeam.insert(row.team, rows.size());
+        rows.append(row);
+    }
+    for (const tables::FieldConflict &conflict : plan->conflicts) {
+        if (!taken.contains(keyOf(conflict)))
+            continue;
+        kept.insert(keyOf(conflict));
+        addKind(&choice, conflict.field);
+        const auto found = rowOfTeam.constFind(conflict.team);
+        if (found != rowOfTeam.cend()) {
+            takeConflict(&rows[*found], conflict);
+        } else {
+            tables::TeamChange row;
+            row.team = conflict.team;
+            takeConflict(&row, conflict);
+            rowOfTeam.insert(row.team, rows.size());
+            rows.append(row);
+        }
+    }
     QList<tables::FieldChange> changes;
     if (!tables::compareChanges(plan->before, rows, &changes, error))
         return false;
+    plan->taken = std::move(kept);
     plan->choice = choice;
     plan->rows = std::move(rows);
     plan->changes = std::move(changes);
     plan->unsaved = unsavedEdits(plan->loaded, plan->before, plan->changes);
+    return true;
+}
+
+bool chooseFields(ImportPlan *plan, const tables::FieldChoice &choice, QString *error)
+{
+    QSet<FieldKey> taken;
+    for (const tables::FieldChange &change : plan->offeredChanges) {
+        if (choice.takes(change.field))
+            taken.insert(keyOf(change));
+    }
+    for (const tables::FieldConflict &conflict : plan->conflicts) {
+        if (choice.takes(conflict.field) && plan->taken.contains(keyOf(conflict)))
+            taken.insert(keyOf(conflict));
+    }
+    return takeRows(plan, taken, error);
+}
+
+Qt::CheckState fieldState(const ImportPlan &plan, const QString &field)
+{
+    int changes = 0;
+    int changesTaken = 0;
+    int conflicts = 0;
+    int conflictsTaken = 0;
+    for (const tables::FieldChange &change : plan.offeredChanges) {
+        if (change.field == field) {
+            ++changes;
+            changesTaken += plan.taken.contains(keyOf(change)) ? 1 : 0;
+        }
+    }
+    for (const tables::FieldConflict &conflict : plan.conflicts) {
+        if (conflict.field == field) {
+            ++conflicts;
+            conflictsTaken += plan.taken.contains(keyOf(conflict)) ? 1 : 0;
+        }
+    }
+    // Conflicts are taken one by one: a kind is checked when its changes are.
+    const int rows = changes > 0 ? changes : conflicts;
+    const int rowsTaken = changes > 0 ? changesTaken : conflictsTaken;
+    if (changesTaken + conflictsTaken == 0)
+        return Qt::Unchecked;
+    return rowsTaken == rows ? Qt::Checked : Qt::PartiallyChecked;
+}
+
+bool takeField(ImportPlan *plan, const QString &field, bool take, QString *error)
+{
+    QSet<FieldKey> taken = plan->taken;
+    bool hasChanges = false;
+    for (const tables::FieldChange &change : plan->offeredChanges) {
+        if (change.field != field)
+            continue;
+        hasChanges = true;
+        if (take)
+            taken.insert(keyOf(change));
+        else
+            taken.remove(keyOf(change));
+    }
+    for (const tables::FieldConflict &conflict : plan->conflicts) {
+        if (conflict.field != field)
+            continue;
+        // A conflict takes the other file's value only when the user checks it: a kind checked
+        // as a whole keeps the game file's value there.
+        if (!take)
+            taken.remove(keyOf(conflict));
+        else if (!hasChanges)
+            taken.insert(keyOf(conflict));
+    }
+    return takeRows(plan, taken, error);
+}
+
+bool takeRowsOf(ImportPlan *plan, const QList<FieldKey> &keys, bool take, QString *error)
+{
+    QSet<FieldKey> taken = plan->taken;
+    for (const FieldKey &key : keys) {
+        if (take)
+            taken.insert(key);
+        else
+            taken.remove(key);
+    }
+    return takeRows(plan, taken, error);
+}
+
+bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Source *source,
+              QString *error)
+{
+    const QString again = QStringLiteral(" The rows are as they were; choose the untouched copy "
+                                         "of the game file, as it came before anyone changed it.");
+    if (user_file::isSameFile(baseFile, plan.gameFile)) {
+        *error = QStringLiteral("%1 is the game file open here, not an untouched copy of it.")
+                     .arg(shownPath(baseFile)) +
+                 again;
+        return false;
+    }
+    if (user_file::isSameFile(baseFile, plan.sourceFile)) {
+        *error = QStringLiteral("%1 is the other game file itself: it changed nothing from "
+                                "itself.")
+                     .arg(shownPath(baseFile)) +
+                 again;
+        return false;
+    }
+    team_source::Source read;
+    if (!team_source::readSource(baseFile, &read, error)) {
+        *error += again;
+        return false;
+    }
+    if (read.kind != team_source::Kind::GameFile) {
+        *error = QStringLiteral("%1 is not a game file: it does not start like a packed game "
+                                "file.")
+                     .arg(shownPath(baseFile)) +
+                 again;
+        return false;
+    }
+    *source = std::move(read);
+    return true;
+}
+
+bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &baseData,
+                   QString *error)
+{
+    if (!team_source::checkHoldsTeams(baseFile, baseData, plan->before.size(), plan->gameFile,
+                                      error)) {
+        // Its advice is for a source (take its values through a table): a base gives none.
+        const qsizetype advice = error->indexOf(QStringLiteral(" No team was taken from it."));
+        if (advice >= 0)
+            error->truncate(advice);
+        *error += QStringLiteral(" The rows are as they were; choose the untouched copy of the "
+                                 "game file, as it came before anyone changed it.");
+        return false;
+    }
+    ImportPlan merged = *plan;
+    const tables::Merge merge = tables::mergeFromBase(baseData, plan->sourceData, plan->before);
+    merged.baseFile = baseFile;
+    merged.sourceRows = merge.rows;
+    merged.conflicts = merge.conflicts;
+    if (!tables::compareChanges(merged.before, merged.sourceRows, &merged.offeredChanges, error))
+        return false;
+    merged.offered = tables::fieldsChanged(merged.offeredChanges);
+    for (const tables::FieldConflict &conflict : merged.conflicts)
+        addKind(&merged.offered, conflict.field);
+    // A kind of field left out wholly stays out.
+    tables::FieldChoice leftOut{false, false, false};
+    for (const QString &field : {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn}) {
+        if (plan->offered.takes(field) && fieldState(*plan, field) == Qt::Unchecked)
+            addKind(&leftOut, field);
+    }
+    QSet<FieldKey> taken;
+    for (const tables::FieldChange &change : merged.offeredChanges) {
+        if (!leftOut.takes(change.field))
+            taken.insert(keyOf(change));
+    }
+    if (!takeRows(&merged, taken, error))
+        return false;
+    *plan = std::move(merged);
     return true;
 }
 
@@ -314,10 +572,45 @@ QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes)
     QList<PreviewRow> rows;
     rows.reserve(changes.size());
     for (const tables::FieldChange &change : changes) {
-        rows.append({QString::number(change.team), shownText(change.teamName),
-                     tables::fieldLabel(change.field), shownValue(change, change.before),
-                     shownValue(change, change.after)});
+        PreviewRow row;
+        row.team = QString::number(change.team);
+        row.teamName = shownText(change.teamName);
+        row.field = tables::fieldLabel(change.field);
+        row.before = shownValue(change, change.before);
+        row.after = shownValue(change, change.after);
+        row.key = keyOf(change);
+        rows.append(row);
     }
+    return rows;
+}
+
+QList<PreviewRow> previewRows(const ImportPlan &plan)
+{
+    QList<PreviewRow> rows = previewRows(plan.offeredChanges);
+    for (PreviewRow &row : rows)
+        row.taken = plan.taken.contains(row.key);
+    if (plan.conflicts.isEmpty())
+        return rows;
+    const auto shown = [](const tables::FieldConflict &conflict, const QString &value) {
+        return shownValue({conflict.team, QString(), conflict.field, QString(), QString()}, value);
+    };
+    for (const tables::FieldConflict &conflict : plan.conflicts) {
+        PreviewRow row;
+        row.team = QString::number(conflict.team);
+        row.teamName = shownText(conflict.teamName);
+        row.field = QStringLiteral("%1 (conflict)").arg(tables::fieldLabel(conflict.field));
+        row.before = shown(conflict, conflict.yours);
+        row.after = shown(conflict, conflict.theirs);
+        row.key = keyOf(conflict);
+        row.conflict = true;
+        row.taken = plan.taken.contains(row.key);
+        row.base = shown(conflict, conflict.base);
+        rows.append(row);
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const PreviewRow &a, const PreviewRow &b) {
+        return a.key.first != b.key.first ? a.key.first < b.key.first
+                                          : fieldOrder(a.key.second) < fieldOrder(b.key.second);
+    });
     return rows;
 }
 
@@ -341,17 +634,51 @@ QString previewSummary(const ImportPlan &plan)
         if (left)
             leftOut.append(words);
     }
-    const QString kept = leftOut.isEmpty() ? QString()
-                                           : QStringLiteral(" Its %1 are left as they are.")
-                                                 .arg(leftOut.join(QStringLiteral(" and ")));
+    QString kept = leftOut.isEmpty() ? QString()
+                                     : QStringLiteral(" Its %1 are left as they are.")
+                                           .arg(leftOut.join(QStringLiteral(" and ")));
+    // Rows unchecked one by one, in kinds of field taken otherwise.
+    int unchecked = 0;
+    for (const tables::FieldChange &change : plan.offeredChanges) {
+        if (plan.choice.takes(change.field) && !plan.taken.contains({change.team, change.field}))
+            ++unchecked;
+    }
+    if (unchecked > 0)
+        kept +=
+            QStringLiteral(" %1 left out.")
+                .arg(unchecked == 1 ? QStringLiteral("1 unchecked change is")
+                                    : QStringLiteral("%1 unchecked changes are").arg(unchecked));
+    if (!plan.conflicts.isEmpty()) {
+        int taken = 0;
+        for (const tables::FieldConflict &conflict : plan.conflicts)
+            taken += plan.taken.contains({conflict.team, conflict.field}) ? 1 : 0;
+        kept +=
+            QStringLiteral(" %1 (changed here too, to another value) %2 the game file's value "
+                           "unless checked%3.")
+                .arg(counted(plan.conflicts.size(), QStringLiteral("conflict")),
+                     plan.conflicts.size() == 1 ? QStringLiteral("keeps") : QStringLiteral("keep"),
+                     taken == 0 ? QString()
+                                : QStringLiteral("; %1 checked").arg(QString::number(taken)));
+    }
+    if (plan.offeredChanges.isEmpty() && plan.conflicts.isEmpty() && !plan.baseFile.isEmpty())
+        return QStringLiteral("%1 changed nothing from the untouched copy that the game file does "
+                              "not hold already.\nChoose another untouched copy, or cancel.")
+            .arg(source);
     if (plan.changes.isEmpty())
-        return QStringLiteral("%1 changes no field of the kinds chosen.%2\nChoose a kind of "
-                              "field to apply.")
+        return QStringLiteral("%1 changes no field of the kinds chosen.%2\nCheck a kind of field "
+                              "or a row to apply.")
             .arg(source, kept);
     return QStringLiteral("%1 changes %2: %3 in all.%4\nApply writes them into %5 and saves it.")
         .arg(source, tables::summarizeChanges(plan.changes),
              counted(plan.changes.size(), QStringLiteral("change")), kept,
              shownPath(plan.gameFile));
+}
+
+QString baseNote(const ImportPlan &plan)
+{
+    return QStringLiteral("Only what it changed from: %1")
+        .arg(plan.baseFile.isEmpty() ? QStringLiteral("(no untouched copy chosen)")
+                                     : shownPath(plan.baseFile));
 }
 
 QString unsavedNote(const ImportPlan &plan)

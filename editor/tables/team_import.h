@@ -2,11 +2,14 @@
 
 #include "team_changes.h"
 #include "team_data_layout.h"
+#include "team_merge.h"
 #include "team_source.h"
 #include "team_tables.h"
 
 #include <QByteArray>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 
 namespace zelmor {
@@ -33,7 +36,7 @@ inline const QString kProposedName = QStringLiteral("teams.csv");
 // What a file dialog for a team table is asked to show.
 struct TableFileRequest
 {
-    enum class Kind { Import, Export };
+    enum class Kind { Import, Export, Base };
     Kind kind = Kind::Import;
     QString title;
     QStringList filters;    // Qt name filters, in the order offered
@@ -46,6 +49,9 @@ struct TableFileRequest
 TableFileRequest importRequest(const QString &gameFile, const QString &lastTable);
 // Export: teams.csv in the game file's folder.
 TableFileRequest exportRequest(const QString &gameFile);
+// The base of an import from another game file (its untouched copy): game files or any file,
+// from the other game file's folder.
+TableFileRequest baseRequest(const QString &sourceFile);
 
 // The teams the table holds from its last load, which is what the game file holds: a RELINK
 // not yet saved is in the working copy only and is not among them.
@@ -59,6 +65,10 @@ QList<layout::Team> loadedTeams(const TeamTable &table);
 bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
                  QString *error);
 
+// One field of one team in an import, as the preview checks it: the team and kNameColumn,
+// kShortColumn or kSlotColumn.
+using FieldKey = QPair<int, QString>;
+
 // An import read and compared, ready for the preview and for startImport().
 struct ImportPlan
 {
@@ -66,17 +76,32 @@ struct ImportPlan
     team_source::Kind sourceKind = team_source::Kind::Table;
     QString gameFile;
     // Every row of the source: a table's as tables::readChanges read them, another game file's
-    // as tables::rowsFromGameFile gives them.
+    // as tables::rowsFromGameFile gives them; with a base, only the fields that the other game
+    // file changed from it and the working copy did not (tables::mergeFromBase).
     QList<tables::TeamChange> sourceRows;
-    // The kinds of field that the source changes in the working copy (the choice offered), and
-    // those taken (chooseFields()).
+    // Another game file's unpacked data, which a base is merged with (mergeWithBase()); empty
+    // for a table and the grid.
+    QByteArray sourceData;
+    // The untouched copy chosen as the base of another game file (empty: none), and the fields
+    // that both it and the working copy changed from it, to different values: each keeps the
+    // working copy's value unless its row is taken.
+    QString baseFile;
+    QList<tables::FieldConflict> conflicts;
+    // Every change that sourceRows make in the working copy, taken or not: with the conflicts,
+    // the rows of the preview.
+    QList<tables::FieldChange> offeredChanges;
+    // The rows taken (checked in the preview), changes and conflicts alike; a conflict taken
+    // takes the other game file's value.
+    QSet<FieldKey> taken;
+    // The kinds of field that the source changes or conflicts in (the choice offered), and those
+    // of which a row is taken.
     tables::FieldChoice offered;
     tables::FieldChoice choice;
-    // The source's rows limited to the kinds of field taken (tables::onlyFields): what
+    // The source's rows limited to the rows taken, conflicts taken included: what
     // startImport() writes.
     QList<tables::TeamChange> rows;
     // What the rows change in the working copy: empty when it holds every value already, or
-    // when no kind of field that the source changes is taken.
+    // when no row is taken.
     QList<tables::FieldChange> changes;
     // What the working copy holds that the last load did not read (a RELINK not yet saved), and
     // that the Save cycle carries into the game file too; fields that `changes` alter are left
@@ -119,10 +144,36 @@ bool planGameFile(const QString &sourceFile, const QByteArray &unpacked, const W
 bool planEdits(const QList<tables::TeamChange> &rows, const WorkingCopy &copy,
                const TeamTable &table, ImportPlan *plan, QString *error);
 
-// Takes only the kinds of field that choice names from the plan's source: its rows, changes and
-// unsaved edits follow, as if the source held no other. False, with *error, when the plan's
+// Takes exactly the rows named by taken (changes and conflicts of the plan; other keys are
+// ignored): rows, changes, unsaved edits and choice follow. False, with *error, when the plan's
 // working copy bytes cannot be compared (not when planned by the functions above).
+bool takeRows(ImportPlan *plan, const QSet<FieldKey> &taken, QString *error);
+// Takes every change of the kinds of field that choice names, and of the conflicts those taken
+// now (a conflict is taken only one by one): as if the source held no other kind.
 bool chooseFields(ImportPlan *plan, const tables::FieldChoice &choice, QString *error);
+// A kind of field's check box (field: a column) over its rows: checked when every change of
+// that kind is taken (its conflicts when it has no change), unchecked when no row of it is taken,
+// else partly checked.
+Qt::CheckState fieldState(const ImportPlan &plan, const QString &field);
+// The check box of a kind of field clicked: take true takes every change of that kind (its
+// conflicts when it has no change); false leaves out every row of it, conflicts included.
+bool takeField(ImportPlan *plan, const QString &field, bool take, QString *error);
+// The check box of some rows (one row, or a team's) clicked: takes them or leaves them out.
+bool takeRowsOf(ImportPlan *plan, const QList<FieldKey> &keys, bool take, QString *error);
+
+// Checks the file at baseFile as the base of the plan's other game file, before it is read:
+// a game file (team_source::readSource), and neither the game file open here nor the other game
+// file itself (user_file::isSameFile). source receives it, for SourceTeamsReader. False, with
+// *error saying why and what to choose instead; the plan is untouched.
+bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Source *source,
+              QString *error);
+// With the base's unpacked data (SourceTeamsReader read it): refused when it does not hold teams
+// like the game file's (team_source::checkHoldsTeams); else the plan's rows become the fields
+// that the other game file changed from the base and the working copy did not, and its conflicts
+// those both changed differently (tables::mergeFromBase). Every change is taken, but of a kind of
+// field that was left out wholly, and no conflict. False, with *error, and the plan untouched.
+bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &baseData,
+                   QString *error);
 
 // One line of the preview: texts as they are shown, control characters made visible (\xHH) and
 // names in quotes, so that a change of spaces shows.
@@ -130,11 +181,20 @@ struct PreviewRow
 {
     QString team; // the team's number
     QString teamName;
-    QString field; // "name", "short name" or "slot"
-    QString before;
-    QString after;
+    QString field;  // "name", "short name" or "slot"; for a conflict "name (conflict)" and so on
+    QString before; // for a conflict, the working copy's value
+    QString after;  // for a conflict, the other game file's value
+    // For previewRows(plan): the row's field, whether it is a conflict, whether it is taken, and
+    // for a conflict the base's value as shown.
+    FieldKey key;
+    bool conflict = false;
+    bool taken = true;
+    QString base;
 };
 QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes);
+// Every row of the plan, changes and conflicts: the changes in their order; with conflicts, in
+// team order, then name, short name, slot.
+QList<PreviewRow> previewRows(const ImportPlan &plan);
 
 // What the preview says above its rows: the source, the game file and the count of changes and
 // teams shown, and the kinds of field the source changes that are left out.
@@ -144,6 +204,9 @@ QString previewSummary(const ImportPlan &plan);
 QString shownSource(const ImportPlan &plan);
 // What the preview says of plan.unsaved; empty when there is nothing.
 QString unsavedNote(const ImportPlan &plan);
+// What the preview says of the base: "Only what it changed from: " and the base's path, or that
+// none is chosen.
+QString baseNote(const ImportPlan &plan);
 
 // Writes the plan's changes into the working copy and starts one Save cycle (pack, checked
 // replacement, reload: WorkingCopy::startCopyBack, as SAVE does); the team selected now is the

@@ -36,7 +36,10 @@ QString pickTableFileWithDialog(QWidget *parent, const team_import::TableFileReq
 {
     const bool saving = request.kind == team_import::TableFileRequest::Kind::Export;
     QFileDialog dialog(parent, request.title);
-    dialog.setObjectName(saving ? QStringLiteral("exportDialog") : QStringLiteral("importDialog"));
+    dialog.setObjectName(saving ? QStringLiteral("exportDialog")
+                         : request.kind == team_import::TableFileRequest::Kind::Base
+                             ? QStringLiteral("baseDialog")
+                             : QStringLiteral("importDialog"));
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(saving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     if (saving)

@@ -13,8 +13,9 @@ namespace zelmor {
 
 // The open dialog for a game file (object name "cmdOpen").
 QString pickGameFileWithDialog(QWidget *parent, const OpenDialogRequest &request);
-// For an import, the open dialog of an existing table ("importDialog"); for an export, the save
-// dialog ("exportDialog"), which adds ".csv" to a name without a suffix.
+// For an import, the open dialog of an existing table ("importDialog"), and of the base of an
+// import from another game file ("baseDialog"); for an export, the save dialog
+// ("exportDialog"), which adds ".csv" to a name without a suffix.
 QString pickTableFileWithDialog(QWidget *parent, const team_import::TableFileRequest &request);
 
 } // namespace zelmor

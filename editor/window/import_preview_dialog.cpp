@@ -1,15 +1,28 @@
 #include "import_preview_dialog.h"
 
+#include "shown_path.h"
+#include "source_teams_reader.h"
+#include "window/file_dialogs.h"
+
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace zelmor {
+
+namespace {
+
+constexpr int kTeamRole = Qt::UserRole;
+constexpr int kFieldRole = Qt::UserRole + 1;
+
+const QString kFields[] = {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn};
+
+} // namespace
 
 QStringList ImportPreviewDialog::columnTitles()
 {
@@ -17,28 +30,59 @@ QStringList ImportPreviewDialog::columnTitles()
             QStringLiteral("Old value"), QStringLiteral("New value")};
 }
 
-ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QWidget *parent)
-    : QDialog(parent), m_plan(plan)
+ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QWidget *parent,
+                                         const QString &toolPath, BasePicker pickBase)
+    : QDialog(parent), m_plan(plan), m_toolPath(toolPath), m_pickBase(std::move(pickBase))
 {
     setObjectName(QStringLiteral("importPreview"));
     setWindowTitle(team_import::kImportTitle);
     setModal(true);
+    if (!m_pickBase) {
+        m_pickBase = [this](const team_import::TableFileRequest &request) {
+            return pickTableFileWithDialog(this, request);
+        };
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    // The base is offered for another game file only: a table names its changes itself.
+    if (m_plan.sourceKind == team_source::Kind::GameFile) {
+        auto *baseRow = new QHBoxLayout;
+        m_base = new QLabel(this);
+        m_base->setObjectName(QStringLiteral("importBase"));
+        m_base->setTextFormat(Qt::PlainText);
+        m_base->setWordWrap(true);
+        m_chooseBase = new QPushButton(QStringLiteral("Choose Untouched Copy..."), this);
+        m_chooseBase->setObjectName(QStringLiteral("chooseBaseButton"));
+        m_chooseBase->setAutoDefault(false);
+        m_chooseBase->setToolTip(QStringLiteral(
+            "The game file as it came, before anyone changed it: only what the other game file "
+            "changed from it is taken."));
+        connect(m_chooseBase, &QPushButton::clicked, this, &ImportPreviewDialog::chooseBase);
+        baseRow->addWidget(m_base, 1);
+        baseRow->addWidget(m_chooseBase);
+        layout->addLayout(baseRow);
+        m_problem = new QLabel(this);
+        m_problem->setObjectName(QStringLiteral("importBaseProblem"));
+        m_problem->setTextFormat(Qt::PlainText);
+        m_problem->setWordWrap(true);
+        m_problem->hide();
+        layout->addWidget(m_problem);
+    }
 
     auto *choices = new QHBoxLayout;
-    const auto addChoice = [&](const QString &text, const char *name, bool offered) {
+    const auto addChoice = [&](const QString &text, const char *name, const QString &field) {
         auto *box = new QCheckBox(text, this);
         box->setObjectName(QLatin1String(name));
-        // A kind of field that the source does not change has nothing to take.
-        box->setChecked(offered);
-        box->setEnabled(offered);
-        connect(box, &QCheckBox::toggled, this, &ImportPreviewDialog::onChoiceChanged);
+        // Some of its rows may be checked and some not: the box shows it.
+        box->setTristate(true);
+        connect(box, &QCheckBox::clicked, this, [this, field] { onFieldClicked(field); });
         choices->addWidget(box);
         return box;
     };
-    m_names = addChoice(QStringLiteral("Names"), "chkImportNames", plan.offered.names);
+    m_names = addChoice(QStringLiteral("Names"), "chkImportNames", tables::kNameColumn);
     m_shortNames =
-        addChoice(QStringLiteral("Short names"), "chkImportShortNames", plan.offered.shortNames);
-    m_slots = addChoice(QStringLiteral("Slots"), "chkImportSlots", plan.offered.slotNumbers);
+        addChoice(QStringLiteral("Short names"), "chkImportShortNames", tables::kShortColumn);
+    m_slots = addChoice(QStringLiteral("Slots"), "chkImportSlots", tables::kSlotColumn);
     choices->addStretch(1);
 
     m_summary = new QLabel(this);
@@ -47,18 +91,20 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setWordWrap(true);
 
-    m_changes = new QTableWidget(0, int(columnTitles().size()), this);
+    m_changes = new QTreeWidget(this);
     m_changes->setObjectName(QStringLiteral("importChanges"));
     m_changes->setAccessibleName(QStringLiteral("Changes"));
-    m_changes->setHorizontalHeaderLabels(columnTitles());
-    m_changes->verticalHeader()->hide();
+    m_changes->setColumnCount(int(columnTitles().size()));
+    m_changes->setHeaderLabels(columnTitles());
     m_changes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_changes->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_changes->setWordWrap(false);
     m_changes->setTextElideMode(Qt::ElideMiddle);
+    m_changes->setUniformRowHeights(true);
     // Tab leaves the changes for the check boxes and buttons (nothing here is edited cell by
-    // cell), so that a keyboard user reaches them.
+    // cell), so that a keyboard user reaches them; Space checks the row that has the focus.
     m_changes->setTabKeyNavigation(false);
+    connect(m_changes, &QTreeWidget::itemChanged, this, &ImportPreviewDialog::onItemChanged);
 
     m_unsaved = new QLabel(this);
     m_unsaved->setObjectName(QStringLiteral("importUnsaved"));
@@ -74,23 +120,38 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
-    auto *layout = new QVBoxLayout(this);
     layout->addLayout(choices);
     layout->addWidget(m_summary);
     layout->addWidget(m_changes, 1);
     layout->addWidget(m_unsaved);
     layout->addWidget(buttons);
-    showPlan();
-    // The columns are sized for every change the source makes, so that unchecking a kind of
-    // field does not make them jump.
-    m_changes->resizeColumnsToContents();
-    QHeaderView *header = m_changes->horizontalHeader();
+    showRows();
+    // The columns are sized for every row, checked or not, so that they do not jump.
+    for (int column = 0; column < m_changes->columnCount(); ++column)
+        m_changes->resizeColumnToContents(column);
+    QHeaderView *header = m_changes->header();
+    header->setStretchLastSection(false);
     // Names may be 64 characters long: the name and value columns share the room that is left.
     for (int column : {1, 3, 4})
         header->setSectionResizeMode(column, QHeaderView::Stretch);
-    resize(760, 460);
-    // The keys scroll the changes; Enter still applies (a table view passes it on).
+    resize(800, 500);
+    // The keys scroll the changes; Enter still applies (a tree view passes it on).
     m_changes->setFocus();
+}
+
+ImportPreviewDialog::~ImportPreviewDialog() = default;
+
+bool ImportPreviewDialog::isReadingBase() const
+{
+    return m_baseReader && m_baseReader->isRunning();
+}
+
+void ImportPreviewDialog::done(int result)
+{
+    QString error;
+    if (isReadingBase() && !m_baseReader->abandon(0, &error))
+        qWarning("%s", qPrintable(error));
+    QDialog::done(result);
 }
 
 void ImportPreviewDialog::showEvent(QShowEvent *event)
@@ -103,40 +164,156 @@ void ImportPreviewDialog::showEvent(QShowEvent *event)
     raise();
 }
 
-void ImportPreviewDialog::onChoiceChanged()
+void ImportPreviewDialog::chooseBase()
 {
-    const tables::FieldChoice choice{m_names->isChecked(), m_shortNames->isChecked(),
-                                     m_slots->isChecked()};
+    if (isReadingBase())
+        return;
+    const QString base = m_pickBase(team_import::baseRequest(m_plan.sourceFile));
+    activateWindow();
+    if (base.isEmpty())
+        return;
+    team_source::Source source;
     QString error;
-    if (!team_import::chooseFields(&m_plan, choice, &error)) {
-        m_summary->setText(error);
-        m_changes->setRowCount(0);
-        m_apply->setEnabled(false);
+    if (!team_import::readBase(m_plan, base, &source, &error)) {
+        showProblem(error);
         return;
     }
-    showPlan();
+    if (!m_baseReader) {
+        m_baseReader = std::make_unique<SourceTeamsReader>(m_toolPath);
+        connect(m_baseReader.get(), &SourceTeamsReader::finished, this,
+                &ImportPreviewDialog::onBaseRead);
+    }
+    if (!m_baseReader->start(source, &error)) {
+        showProblem(error + QStringLiteral(" The rows are as they were."));
+        return;
+    }
+    m_baseFile = base;
+    showProblem(QStringLiteral("Reading the untouched copy %1...").arg(shownPath(base)));
+    showState();
 }
 
-void ImportPreviewDialog::showPlan()
+void ImportPreviewDialog::onBaseRead(bool ok, const QByteArray &unpacked, const QString &error)
 {
-    m_summary->setText(team_import::previewSummary(m_plan));
-    const QList<team_import::PreviewRow> rows = team_import::previewRows(m_plan.changes);
-    m_changes->setRowCount(int(rows.size()));
-    for (int row = 0; row < rows.size(); ++row) {
-        const team_import::PreviewRow &shown = rows.at(row);
-        const QString cells[] = {shown.team, shown.teamName, shown.field, shown.before,
-                                 shown.after};
-        for (int column = 0; column < 5; ++column) {
-            auto *item = new QTableWidgetItem(cells[column]);
-            item->setToolTip(cells[column]);
-            if (column == 0)
-                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            m_changes->setItem(row, column, item);
+    QString why = error;
+    if (ok && team_import::mergeWithBase(&m_plan, m_baseFile, unpacked, &why)) {
+        showProblem(QString());
+        showRows();
+        return;
+    }
+    if (!ok)
+        why += QStringLiteral(" The rows are as they were.");
+    showProblem(why);
+    showState();
+}
+
+void ImportPreviewDialog::onFieldClicked(const QString &field)
+{
+    // A click checks every row of the kind unless all are checked already; the box then shows
+    // what the rows hold, whatever state the click moved it to.
+    const bool take = team_import::fieldState(m_plan, field) != Qt::Checked;
+    QString error;
+    if (!team_import::takeField(&m_plan, field, take, &error))
+        showProblem(error);
+    showState();
+}
+
+void ImportPreviewDialog::onItemChanged(QTreeWidgetItem *item, int column)
+{
+    if (m_filling || column != 0 || !item->parent())
+        return;
+    const team_import::FieldKey key{item->data(0, kTeamRole).toInt(),
+                                    item->data(0, kFieldRole).toString()};
+    QString error;
+    if (!team_import::takeRowsOf(&m_plan, {key}, item->checkState(0) == Qt::Checked, &error))
+        showProblem(error);
+    showState();
+}
+
+void ImportPreviewDialog::showRows()
+{
+    m_filling = true;
+    m_changes->clear();
+    QTreeWidgetItem *team = nullptr;
+    const QList<team_import::PreviewRow> rows = team_import::previewRows(m_plan);
+    for (const team_import::PreviewRow &shown : rows) {
+        if (!team || team->text(0) != shown.team) {
+            team = new QTreeWidgetItem(m_changes, {shown.team, shown.teamName});
+            team->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                           Qt::ItemIsAutoTristate);
+            team->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
+            team->setToolTip(1, shown.teamName);
+        }
+        auto *row = new QTreeWidgetItem(
+            team, {QString(), QString(), shown.field, shown.before, shown.after});
+        row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
+                      Qt::ItemNeverHasChildren);
+        row->setData(0, kTeamRole, shown.key.first);
+        row->setData(0, kFieldRole, shown.key.second);
+        row->setCheckState(0, shown.taken ? Qt::Checked : Qt::Unchecked);
+        // The check box has no text of its own: a screen reader says which row it takes.
+        row->setData(0, Qt::AccessibleTextRole,
+                     QStringLiteral("Team %1 %2").arg(shown.team, shown.field));
+        for (int column = 2; column < 5; ++column)
+            row->setToolTip(column, row->text(column));
+        if (shown.conflict) {
+            const QString tip =
+                QStringLiteral("Changed here and in the other game file since the untouched copy, "
+                               "which holds %1. Unchecked, the game file keeps %2; checked, it "
+                               "takes %3.")
+                    .arg(shown.base, shown.before, shown.after);
+            for (int column = 0; column < 5; ++column)
+                row->setToolTip(column, tip);
         }
     }
+    m_changes->expandAll();
+    // The rows of a base bring longer fields ("short name (conflict)"): the fixed columns are
+    // sized for them.
+    for (int column : {0, 2})
+        m_changes->resizeColumnToContents(column);
+    m_filling = false;
+    showState();
+}
+
+void ImportPreviewDialog::showState()
+{
+    const bool reading = isReadingBase();
+    m_filling = true;
+    for (int top = 0; top < m_changes->topLevelItemCount(); ++top) {
+        QTreeWidgetItem *team = m_changes->topLevelItem(top);
+        for (int child = 0; child < team->childCount(); ++child) {
+            QTreeWidgetItem *row = team->child(child);
+            const bool taken = m_plan.taken.contains(
+                {row->data(0, kTeamRole).toInt(), row->data(0, kFieldRole).toString()});
+            const Qt::CheckState state = taken ? Qt::Checked : Qt::Unchecked;
+            if (row->checkState(0) != state)
+                row->setCheckState(0, state);
+        }
+    }
+    m_filling = false;
+    QCheckBox *const boxes[] = {m_names, m_shortNames, m_slots};
+    for (int kind = 0; kind < 3; ++kind) {
+        // A kind of field that the source does not change has nothing to take.
+        boxes[kind]->setEnabled(!reading && m_plan.offered.takes(kFields[kind]));
+        boxes[kind]->setCheckState(team_import::fieldState(m_plan, kFields[kind]));
+    }
+    if (m_base) {
+        m_base->setText(team_import::baseNote(m_plan));
+        m_base->setToolTip(m_plan.baseFile.isEmpty() ? QString() : shownPath(m_plan.baseFile));
+        m_chooseBase->setEnabled(!reading);
+    }
+    m_changes->setEnabled(!reading);
+    m_summary->setText(team_import::previewSummary(m_plan));
     m_unsaved->setText(team_import::unsavedNote(m_plan));
     m_unsaved->setVisible(!m_plan.unsaved.isEmpty());
-    m_apply->setEnabled(!m_plan.changes.isEmpty());
+    m_apply->setEnabled(!reading && !m_plan.changes.isEmpty());
+}
+
+void ImportPreviewDialog::showProblem(const QString &problem)
+{
+    if (!m_problem)
+        return;
+    m_problem->setText(problem);
+    m_problem->setVisible(!problem.isEmpty());
 }
 
 } // namespace zelmor
