@@ -202,29 +202,6 @@ bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &
     return true;
 }
 
-// Why baseFile cannot be the base of sourceFile for gameFile, asked of the system: it names the
-// game file or the source itself. Empty when it can be.
-QString baseNamesAnother(const QString &gameFile, const QString &sourceFile,
-                         const QString &baseFile)
-{
-    const QString base = zelmor::shownPath(baseFile);
-    const QString instead =
-        QStringLiteral(" As the base, name the untouched copy of the game file that %1 was made "
-                       "from.")
-            .arg(zelmor::shownPath(sourceFile));
-    if (zelmor::user_file::isSameFile(baseFile, gameFile))
-        return QStringLiteral("The base %1 names the game file %2 itself, not an untouched copy "
-                              "of it.")
-                   .arg(base, zelmor::shownPath(gameFile)) +
-               instead;
-    if (zelmor::user_file::isSameFile(baseFile, sourceFile))
-        return QStringLiteral("The base %1 names the source %2 itself: compared with itself, the "
-                              "source changes nothing.")
-                   .arg(base, zelmor::shownPath(sourceFile)) +
-               instead;
-    return QString();
-}
-
 int apply(const QString &gameFile, const QString &sourceFile, const QString &baseFile,
           const ApplyOptions &options)
 {
@@ -235,7 +212,7 @@ int apply(const QString &gameFile, const QString &sourceFile, const QString &bas
     if (!checkGameFile(gameFile, sourceFile, &error))
         return exitFailed(error);
     if (!baseFile.isEmpty()) {
-        const QString why = baseNamesAnother(gameFile, sourceFile, baseFile);
+        const QString why = zelmor::team_source::baseNamesAnother(gameFile, sourceFile, baseFile);
         if (!why.isEmpty())
             return exitFailed(why + zelmor::team_source::nothingWritten(gameFile));
     }

@@ -903,9 +903,9 @@ void TestTeamImport::baseMustBeAnUntouchedCopy_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("says");
     QTest::newRow("the game file itself") << "game file"
-                                          << "is the game file open here";
+                                          << "names the game file";
     QTest::newRow("the other game file itself") << "source"
-                                                << "is the other game file itself";
+                                                << "names the source";
     QTest::newRow("a table") << "table"
                              << "is not a game file";
     QTest::newRow("a .bin that is no game file")
@@ -964,9 +964,12 @@ void TestTeamImport::baseMustBeAnUntouchedCopy()
         QVERIFY(!team_import::mergeWithBase(&plan, base, unpacked, &error));
     }
     QVERIFY2(error.contains(says), qPrintable(error));
-    QVERIFY2(error.endsWith("The rows are as they were; choose the untouched copy of the game "
-                            "file, as it came before anyone changed it."),
+    // Said as zelmor-teams says it of --base: what to name instead (a file that cannot be read
+    // says why); then what became of the rows.
+    QVERIFY2(error.startsWith("The base "), qPrintable(error));
+    QVERIFY2(how == "missing" || error.contains("As the base, name the untouched copy"),
              qPrintable(error));
+    QVERIFY2(error.endsWith("The rows are as they were."), qPrintable(error));
     // A source's advice (a table of its teams) is no advice for a base.
     QVERIFY2(!error.contains("list its teams"), qPrintable(error));
     // The plan is as it was, the row left out too; the files are as they were.

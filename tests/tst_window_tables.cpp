@@ -1416,9 +1416,9 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("says"); // in the preview; empty: nothing said
     QTest::newRow("the game file itself") << "game file"
-                                          << "is the game file open here";
+                                          << "names the game file";
     QTest::newRow("the other game file itself") << "source"
-                                                << "is the other game file itself";
+                                                << "names the source";
     QTest::newRow("a table") << "table"
                              << "is not a game file";
     QTest::newRow("another of the game's packed files")

@@ -236,6 +236,9 @@ bool isEditorFile(const QString &path, const QString &gameFile)
     return false;
 }
 
+// What follows a refused base in the preview.
+const QString kRowsAsTheyWere = QStringLiteral(" The rows are as they were.");
+
 } // namespace
 
 TableFileRequest importRequest(const QString &gameFile, const QString &lastTable)
@@ -496,48 +499,22 @@ bool takeRowsOf(ImportPlan *plan, const QList<FieldKey> &keys, bool take, QStrin
 bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Source *source,
               QString *error)
 {
-    const QString again = QStringLiteral(" The rows are as they were; choose the untouched copy "
-                                         "of the game file, as it came before anyone changed it.");
-    if (user_file::isSameFile(baseFile, plan.gameFile)) {
-        *error = QStringLiteral("%1 is the game file open here, not an untouched copy of it.")
-                     .arg(shownPath(baseFile)) +
-                 again;
-        return false;
-    }
-    if (user_file::isSameFile(baseFile, plan.sourceFile)) {
-        *error = QStringLiteral("%1 is the other game file itself: it changed nothing from "
-                                "itself.")
-                     .arg(shownPath(baseFile)) +
-                 again;
-        return false;
-    }
-    team_source::Source read;
-    if (!team_source::readSource(baseFile, &read, error)) {
-        *error += again;
-        return false;
-    }
-    if (read.kind != team_source::Kind::GameFile) {
-        *error = QStringLiteral("%1 is not a game file: it does not start like a packed game "
-                                "file.")
-                     .arg(shownPath(baseFile)) +
-                 again;
-        return false;
-    }
-    *source = std::move(read);
-    return true;
+    // The base's rules and words are zelmor-teams' --base's; the window adds what became of the
+    // preview.
+    *error = team_source::baseNamesAnother(plan.gameFile, plan.sourceFile, baseFile);
+    if (error->isEmpty() &&
+        team_source::readSource(baseFile, source, error, team_source::Role::Base))
+        return true;
+    *error += kRowsAsTheyWere;
+    return false;
 }
 
 bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &baseData,
                    QString *error)
 {
     if (!team_source::checkHoldsTeams(baseFile, baseData, plan->before.size(), plan->gameFile,
-                                      error)) {
-        // Its advice is for a source (take its values through a table): a base gives none.
-        const qsizetype advice = error->indexOf(QStringLiteral(" No team was taken from it."));
-        if (advice >= 0)
-            error->truncate(advice);
-        *error += QStringLiteral(" The rows are as they were; choose the untouched copy of the "
-                                 "game file, as it came before anyone changed it.");
+                                      error, team_source::Role::Base)) {
+        *error += kRowsAsTheyWere;
         return false;
     }
     ImportPlan merged = *plan;

@@ -161,17 +161,19 @@ bool takeField(ImportPlan *plan, const QString &field, bool take, QString *error
 // The check box of some rows (one row, or a team's) clicked: takes them or leaves them out.
 bool takeRowsOf(ImportPlan *plan, const QList<FieldKey> &keys, bool take, QString *error);
 
-// Checks the file at baseFile as the base of the plan's other game file, before it is read:
-// a game file (team_source::readSource), and neither the game file open here nor the other game
-// file itself (user_file::isSameFile). source receives it, for SourceTeamsReader. False, with
-// *error saying why and what to choose instead; the plan is untouched.
+// Checks the file at baseFile as the base of the plan's other game file, before it is read, as
+// zelmor-teams' --base is: neither the game file open here nor the other game file itself
+// (team_source::baseNamesAnother), and a game file (team_source::readSource as a base). source
+// receives it, for SourceTeamsReader. False, with *error saying why, what to choose instead and
+// that the rows are as they were; the plan is untouched.
 bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Source *source,
               QString *error);
 // With the base's unpacked data (SourceTeamsReader read it): refused when it does not hold teams
-// like the game file's (team_source::checkHoldsTeams); else the plan's rows become the fields
-// that the other game file changed from the base and the working copy did not, and its conflicts
-// those both changed differently (tables::mergeFromBase). Every change is taken, but of a kind of
-// field that was left out wholly, and no conflict. False, with *error, and the plan untouched.
+// like the game file's (team_source::checkHoldsTeams as a base); else the plan's rows become the
+// fields that the other game file changed from the base and the working copy did not, and its
+// conflicts those both changed differently (tables::mergeFromBase). Every change is taken, but of a
+// kind of field that was left out wholly, and no conflict. False, with *error, and the plan
+// untouched.
 bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &baseData,
                    QString *error);
 

@@ -105,6 +105,27 @@ bool readSource(const QString &path, Source *source, QString *error, Role role)
     return true;
 }
 
+QString baseNamesAnother(const QString &gameFile, const QString &sourceFile,
+                         const QString &baseFile)
+{
+    const QString base = shownPath(baseFile);
+    const QString instead =
+        QStringLiteral(" As the base, name the untouched copy of the game file that %1 was made "
+                       "from.")
+            .arg(shownPath(sourceFile));
+    if (user_file::isSameFile(baseFile, gameFile))
+        return QStringLiteral("The base %1 names the game file %2 itself, not an untouched copy "
+                              "of it.")
+                   .arg(base, shownPath(gameFile)) +
+               instead;
+    if (user_file::isSameFile(baseFile, sourceFile))
+        return QStringLiteral("The base %1 names the source %2 itself: compared with itself, the "
+                              "source changes nothing.")
+                   .arg(base, shownPath(sourceFile)) +
+               instead;
+    return QString();
+}
+
 QString nothingWritten(const QString &gameFile)
 {
     return QStringLiteral(" Nothing was written to %1.").arg(shownPath(gameFile));

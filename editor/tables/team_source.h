@@ -42,6 +42,12 @@ struct Source
 // names the file and says what to do.
 bool readSource(const QString &path, Source *source, QString *error, Role role = Role::Source);
 
+// Why baseFile cannot be the base of a merge of sourceFile into gameFile, asked of the system
+// (user_file::isSameFile, so a link or other capitals count): it names the game file or the
+// source itself. Empty when it can be. Both programs refuse such a base before reading it.
+QString baseNamesAnother(const QString &gameFile, const QString &sourceFile,
+                         const QString &baseFile);
+
 // The sentence that follows every refusal of a source, before anything was changed: " Nothing was
 // written to GAME_FILE." (with its leading space; the name as shown).
 QString nothingWritten(const QString &gameFile);
