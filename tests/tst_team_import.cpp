@@ -101,7 +101,8 @@ QStringList writtenBy(const team_import::ImportPlan &plan, const QString &path)
              QString::number(layout::readSlot(after, team))}};
         for (const auto &value : values) {
             if (value[1] != value[2])
-                fields.append(QStringLiteral("%1 %2: %3").arg(team).arg(value[0], value[2]));
+                fields.append(
+                    QStringLiteral("%1 %2: %3").arg(QString::number(team), value[0], value[2]));
         }
     }
     return fields;

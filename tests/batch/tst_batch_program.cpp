@@ -91,23 +91,10 @@ QByteArray nameField(const QByteArray &name)
     return name + QByteArray(68 - name.size(), '\0');
 }
 
-// The teams() working copy with edits, each "TEAM FIELD VALUE" (FIELD name, short or slot; the
-// value may be empty), as a name write, a short name write and a slot write leave them.
+// The teams() working copy with edits (WorkingCopyBuilder::edited).
 QByteArray editedTeams(const QStringList &edits)
 {
-    WorkingCopyBuilder builder = teams();
-    for (const QString &edit : edits) {
-        const int team = edit.section(' ', 0, 0).toInt();
-        const QString field = edit.section(' ', 1, 1);
-        const QByteArray value = edit.section(' ', 2).toLatin1();
-        if (field == "name")
-            builder.rawRecord(team, nameField(value));
-        else if (field == "short")
-            builder.shortName(team, value + QByteArray(3 - value.size(), '\0'));
-        else
-            builder.slot(team, quint8(value.toInt()));
-    }
-    return builder.bytes();
+    return teams().edited(edits).bytes();
 }
 
 zelmor::tables::TeamChange renameOf(int team, const QString &name)

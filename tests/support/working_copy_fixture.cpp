@@ -53,6 +53,22 @@ WorkingCopyBuilder &WorkingCopyBuilder::rawRecord(int team, const QByteArray &by
     return *this;
 }
 
+WorkingCopyBuilder &WorkingCopyBuilder::edited(const QStringList &edits)
+{
+    for (const QString &edit : edits) {
+        const int team = edit.section(' ', 0, 0).toInt();
+        const QString field = edit.section(' ', 1, 1);
+        const QByteArray value = edit.section(' ', 2).toLatin1();
+        if (field == "name")
+            rawRecord(team, value + QByteArray(kLastClearedNameByte + 1 - value.size(), '\0'));
+        else if (field == "short")
+            shortName(team, value + QByteArray(kShortNameLength - value.size(), '\0'));
+        else
+            slot(team, quint8(value.toInt()));
+    }
+    return *this;
+}
+
 WorkingCopyBuilder &WorkingCopyBuilder::shortName(int team, const QByteArray &bytes)
 {
     Q_ASSERT(bytes.size() <= kShortNameLength);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace zelmor::test {
 
@@ -30,6 +31,10 @@ public:
     // Bytes of the three-byte short name field exactly as given (at most three).
     WorkingCopyBuilder &shortName(int team, const QByteArray &bytes);
     WorkingCopyBuilder &slot(int team, quint8 value);
+    // Edits as the editor's writers leave them, each "TEAM FIELD VALUE" (FIELD name, short or
+    // slot; the value may be empty): a name followed by the zeros a name write clears, a short
+    // name padded with zeros to its three bytes.
+    WorkingCopyBuilder &edited(const QStringList &edits);
 
     const QByteArray &bytes() const { return m_bytes; }
     // Writes the bytes to path, replacing the file; false when that fails.
