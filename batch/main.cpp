@@ -128,13 +128,7 @@ bool readFieldChoice(const QString &list, FieldChoice *choice, QString *error)
     }
     for (const QString &item : list.split(QLatin1Char(','))) {
         const QString field = item.trimmed();
-        if (field == kNameColumn)
-            choice->names = true;
-        else if (field == kShortColumn)
-            choice->shortNames = true;
-        else if (field == kSlotColumn)
-            choice->slotNumbers = true;
-        else {
+        if (!choice->add(field)) {
             *error = QStringLiteral("Unknown field %1 in --only: name any of name, short and "
                                     "slot, separated by commas.")
                          .arg(zelmor::quotedText(field));

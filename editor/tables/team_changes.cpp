@@ -237,6 +237,19 @@ bool FieldChoice::takes(const QString &column) const
     return column == kSlotColumn && slotNumbers;
 }
 
+bool FieldChoice::add(const QString &column)
+{
+    if (column == kNameColumn)
+        names = true;
+    else if (column == kShortColumn)
+        shortNames = true;
+    else if (column == kSlotColumn)
+        slotNumbers = true;
+    else
+        return false;
+    return true;
+}
+
 QList<TeamChange> onlyFields(const QList<TeamChange> &rows, const FieldChoice &choice)
 {
     QList<TeamChange> kept = rows;
@@ -268,11 +281,8 @@ QList<FieldChange> onlyFields(const QList<FieldChange> &changes, const FieldChoi
 FieldChoice fieldsChanged(const QList<FieldChange> &changes)
 {
     FieldChoice changed{false, false, false};
-    for (const FieldChange &change : changes) {
-        changed.names = changed.names || change.field == kNameColumn;
-        changed.shortNames = changed.shortNames || change.field == kShortColumn;
-        changed.slotNumbers = changed.slotNumbers || change.field == kSlotColumn;
-    }
+    for (const FieldChange &change : changes)
+        changed.add(change.field);
     return changed;
 }
 

@@ -77,6 +77,8 @@ struct FieldChoice
     // Whether the kind of field that column (kNameColumn, kShortColumn or kSlotColumn) names is
     // taken.
     bool takes(const QString &column) const;
+    // Takes the kind of field that column names too; false when column names none of the three.
+    bool add(const QString &column);
     bool takesNone() const { return !names && !shortNames && !slotNumbers; }
     bool operator==(const FieldChoice &other) const
     {

@@ -136,17 +136,6 @@ int fieldOrder(const QString &field)
     return field == tables::kNameColumn ? 0 : field == tables::kShortColumn ? 1 : 2;
 }
 
-// Adds the kind of field to choice.
-void addKind(tables::FieldChoice *choice, const QString &field)
-{
-    if (field == tables::kNameColumn)
-        choice->names = true;
-    else if (field == tables::kShortColumn)
-        choice->shortNames = true;
-    else if (field == tables::kSlotColumn)
-        choice->slotNumbers = true;
-}
-
 // The other game file's value of a conflict's field in row, as its take row holds it.
 void takeConflict(tables::TeamChange *row, const tables::FieldConflict &conflict)
 {
@@ -370,7 +359,7 @@ bool takeRows(ImportPlan *plan, const QSet<FieldKey> &taken, QString *error)
     for (const tables::FieldChange &change : plan->offeredChanges) {
         if (taken.contains(keyOf(change))) {
             kept.insert(keyOf(change));
-            addKind(&choice, change.field);
+            choice.add(change.field);
         }
     }
     QList<tables::TeamChange> rows;
@@ -395,7 +384,7 @@ bool takeRows(ImportPlan *plan, const QSet<FieldKey> &taken, QString *error)
         if (!taken.contains(keyOf(conflict)))
             continue;
         kept.insert(keyOf(conflict));
-        addKind(&choice, conflict.field);
+        choice.add(conflict.field);
         const auto found = rowOfTeam.constFind(conflict.team);
         if (found != rowOfTeam.cend()) {
             takeConflict(&rows[*found], conflict);
@@ -526,12 +515,12 @@ bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &
         return false;
     merged.offered = tables::fieldsChanged(merged.offeredChanges);
     for (const tables::FieldConflict &conflict : merged.conflicts)
-        addKind(&merged.offered, conflict.field);
+        merged.offered.add(conflict.field);
     // A kind of field left out wholly stays out.
     tables::FieldChoice leftOut{false, false, false};
     for (const QString &field : {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn}) {
         if (plan->offered.takes(field) && fieldState(*plan, field) == Qt::Unchecked)
-            addKind(&leftOut, field);
+            leftOut.add(field);
     }
     QSet<FieldKey> taken;
     for (const tables::FieldChange &change : merged.offeredChanges) {
