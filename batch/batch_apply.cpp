@@ -17,15 +17,16 @@ namespace {
 
 using Direction = CompressionTool::Direction;
 
-// Everything of an apply that happens in the private copy, up to the replaced game file.
-bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
-                      const QList<tables::TeamChange> &changes, const SourceGameFile *source,
-                      const ApplyOptions &options, ApplyReport *report, QString *error)
+// The plan of an apply, against the game file's unpacked data (before): *rows, the rows to write,
+// are a table's rows (changes) or another game file's fields (source; with its base, the merge's
+// rows, and its conflicts in report->conflicts), of the kinds taken, every new value writable.
+// False with *error, and report->problems when values cannot be written.
+bool planChanges(const QByteArray &before, const QString &gameFile,
+                 const QList<tables::TeamChange> &changes, const SourceGameFile *source,
+                 const ApplyOptions &options, QList<tables::TeamChange> *rows, ApplyReport *report,
+                 QString *error)
 {
-    QByteArray before;
-    if (!copy.unpack(&before, error))
-        return false;
-    QList<tables::TeamChange> rows = changes;
+    *rows = changes;
     if (source) {
         const bool hasBase = !source->basePath.isEmpty();
         if (!team_source::checkHoldsTeams(source->path, source->unpacked, before.size(), gameFile,
@@ -38,19 +39,34 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
             // Yours is the game file as it is now: what was done to it since the base is kept.
             const tables::Merge merge =
                 tables::mergeFromBase(source->baseUnpacked, source->unpacked, before);
-            rows = merge.rows;
+            *rows = merge.rows;
             report->conflicts = tables::onlyFields(merge.conflicts, options.only);
         } else {
-            rows = tables::rowsFromGameFile(source->unpacked);
+            *rows = tables::rowsFromGameFile(source->unpacked);
         }
     }
-    rows = tables::onlyFields(rows, options.only);
+    *rows = tables::onlyFields(*rows, options.only);
     // Values the game file holds already are no change; only new ones must be writable.
-    tables::checkValues(before, rows, &report->problems);
+    tables::checkValues(before, *rows, &report->problems);
     if (!report->problems.isEmpty()) {
         *error = QStringLiteral("The table has values that cannot be written.");
         return false;
     }
+    return true;
+}
+
+// Everything of an apply that happens in the private copy, up to the replaced game file: unpack,
+// plan, write (or, in a dry run, compare), pack and replace.
+bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
+                      const QList<tables::TeamChange> &changes, const SourceGameFile *source,
+                      const ApplyOptions &options, ApplyReport *report, QString *error)
+{
+    QByteArray before;
+    if (!copy.unpack(&before, error))
+        return false;
+    QList<tables::TeamChange> rows;
+    if (!planChanges(before, gameFile, changes, source, options, &rows, report, error))
+        return false;
     const bool ok = options.dryRun
                         ? tables::compareChanges(before, rows, &report->changes, error)
                         : tables::writeChanges(copy.unpackedPath(), rows, &report->changes, error);
@@ -102,19 +118,17 @@ bool checkGameFile(const QString &gameFile, const QString &source, QString *erro
     return false;
 }
 
-bool applyChanges(const QString &gameFile, const QString &toolPath,
-                  const QList<tables::TeamChange> &changes, const ApplyOptions &options,
-                  ApplyReport *report, QString *error, const SourceGameFile *source)
+namespace {
+
+// Takes the batch lock and the game file's lock for a run that writes, held while the game file is
+// replaced, so that no editor opens it in the middle; the editor takes the same lock for as long
+// as it has the file open. Only a live lock means that an editor has the file open. The batch
+// lock is held as well, and --force never goes past it: two replacements at once would each start
+// from the old file, and the one that ends last would silently undo the other. False with *error
+// when the run is refused.
+bool takeLocks(const QString &path, const ApplyOptions &options, game_file::Lock &batchLock,
+               game_file::Lock &lock, ApplyReport *report, QString *error)
 {
-    *report = ApplyReport();
-    const QString path = QFileInfo(gameFile).absoluteFilePath();
-    // Held while the game file is replaced, so that no editor opens it in the middle; the
-    // editor takes the same lock for as long as it has the file open. Only a live lock means
-    // that an editor has the file open. The batch lock is held as well, and --force never goes
-    // past it: two replacements at once would each start from the old file, and the one that
-    // ends last would silently undo the other.
-    game_file::Lock batchLock;
-    game_file::Lock lock;
     const auto anotherRun = [&](qint64 pid) {
         *error = QStringLiteral("The game file %1 is being changed by another %2 (process %3). "
                                 "Wait until it has finished and try again; --force does not "
@@ -122,57 +136,72 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
                      .arg(shownPath(path), game_file::kBatchProgramName, QString::number(pid));
         return false;
     };
-    if (!options.dryRun) {
-        switch (batchLock.take(path, error, game_file::LockKind::Batch)) {
-        case game_file::Lock::Outcome::Taken:
-            break;
-        case game_file::Lock::Outcome::Failed:
-            return false;
-        case game_file::Lock::Outcome::Held:
-            return anotherRun(batchLock.holderPid());
-        }
-        switch (lock.take(path, error)) {
-        case game_file::Lock::Outcome::Taken:
-            break;
-        case game_file::Lock::Outcome::Failed:
-            return false;
-        case game_file::Lock::Outcome::Held: {
-            if (lock.holder() == game_file::Lock::Holder::Batch)
-                return anotherRun(lock.holderPid());
-            const QString why =
-                QStringLiteral("The game file %1 is open in the editor (process %2), and its "
-                               "next Save would undo these changes.")
-                    .arg(shownPath(path), QString::number(lock.holderPid()));
-            if (!options.force) {
-                *error = why + QStringLiteral(" Close it there and try again, or give --force "
-                                              "to apply the changes anyway. The game file is "
-                                              "unchanged.");
-                return false;
-            }
-            report->notes.append(why + QStringLiteral(" Reopen the game file in the editor "
-                                                      "before you save there."));
-        } break;
-        }
+    switch (batchLock.take(path, error, game_file::LockKind::Batch)) {
+    case game_file::Lock::Outcome::Taken:
+        break;
+    case game_file::Lock::Outcome::Failed:
+        return false;
+    case game_file::Lock::Outcome::Held:
+        return anotherRun(batchLock.holderPid());
     }
-    if (batchLock.isTaken()) {
-        // No run holds the batch lock but this one: private files of this game file's are left
-        // from a run that was ended before it could remove them.
-        QStringList kept;
-        const QStringList removed = private_copy::removeLeftovers(path, &kept);
-        const QString folder = shownPath(QFileInfo(path).absolutePath());
-        if (!removed.isEmpty())
-            report->notes.append(
-                QStringLiteral("Removed %1 left in %2 by an earlier run on this game file that "
-                               "was ended before it could clean up: %3.")
-                    .arg(counted(removed.size(), QStringLiteral("private file")), folder,
-                         removed.join(QStringLiteral(", "))));
-        if (!kept.isEmpty())
-            report->notes.append(
-                QStringLiteral("%1 left in %2 by an earlier run could not be removed: %3; delete "
-                               "them by hand.")
-                    .arg(counted(kept.size(), QStringLiteral("private file")), folder,
-                         kept.join(QStringLiteral(", "))));
+    switch (lock.take(path, error)) {
+    case game_file::Lock::Outcome::Taken:
+        break;
+    case game_file::Lock::Outcome::Failed:
+        return false;
+    case game_file::Lock::Outcome::Held: {
+        if (lock.holder() == game_file::Lock::Holder::Batch)
+            return anotherRun(lock.holderPid());
+        const QString why = QStringLiteral("The game file %1 is open in the editor (process %2), "
+                                           "and its next Save would undo these changes.")
+                                .arg(shownPath(path), QString::number(lock.holderPid()));
+        if (!options.force) {
+            *error = why + QStringLiteral(" Close it there and try again, or give --force to "
+                                          "apply the changes anyway. The game file is unchanged.");
+            return false;
+        }
+        report->notes.append(why + QStringLiteral(" Reopen the game file in the editor before "
+                                                  "you save there."));
+    } break;
     }
+    return true;
+}
+
+// Once the batch lock is taken, no run holds it but this one: private files of this game file's
+// are left from a run that was ended before it could remove them. They are removed, with a note.
+void removeEarlierRunsFiles(const QString &path, ApplyReport *report)
+{
+    QStringList kept;
+    const QStringList removed = private_copy::removeLeftovers(path, &kept);
+    const QString folder = shownPath(QFileInfo(path).absolutePath());
+    if (!removed.isEmpty())
+        report->notes.append(
+            QStringLiteral("Removed %1 left in %2 by an earlier run on this game file that "
+                           "was ended before it could clean up: %3.")
+                .arg(counted(removed.size(), QStringLiteral("private file")), folder,
+                     removed.join(QStringLiteral(", "))));
+    if (!kept.isEmpty())
+        report->notes.append(
+            QStringLiteral("%1 left in %2 by an earlier run could not be removed: %3; delete "
+                           "them by hand.")
+                .arg(counted(kept.size(), QStringLiteral("private file")), folder,
+                     kept.join(QStringLiteral(", "))));
+}
+
+} // namespace
+
+bool applyChanges(const QString &gameFile, const QString &toolPath,
+                  const QList<tables::TeamChange> &changes, const ApplyOptions &options,
+                  ApplyReport *report, QString *error, const SourceGameFile *source)
+{
+    *report = ApplyReport();
+    const QString path = QFileInfo(gameFile).absoluteFilePath();
+    game_file::Lock batchLock;
+    game_file::Lock lock;
+    if (!options.dryRun && !takeLocks(path, options, batchLock, lock, report, error))
+        return false;
+    if (batchLock.isTaken())
+        removeEarlierRunsFiles(path, report);
     const QString editorCopy = CompressionTool::outputPath(Direction::Unpack, path);
     if (lock.isTaken() && QFileInfo::exists(editorCopy)) {
         report->notes.append(QStringLiteral("The working copy %1 exists, but no editor holds "

@@ -3,6 +3,7 @@
 // at all.
 
 #include "batch_apply.h"
+#include "command_line.h"
 #include "compression_tool.h"
 #include "platform/console.h"
 #include "platform/termination_signals.h"
@@ -15,7 +16,6 @@
 #include "tables/team_source.h"
 #include "tables/team_tables.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 
 using namespace zelmor::batch;
@@ -116,28 +116,6 @@ int refuse(const QString &tableFile, const TableProblems &problems, const QStrin
     return kFailed;
 }
 
-// Adds the kinds of field that one --only names (a comma-separated subset of name,short,slot) to
-// *choice: given more than once, --only takes every kind that any of them names. False, with
-// *error, when it names another or none.
-bool readFieldChoice(const QString &list, FieldChoice *choice, QString *error)
-{
-    if (list.trimmed().isEmpty()) {
-        *error = QStringLiteral("--only names no field: name any of name, short and slot, "
-                                "separated by commas.");
-        return false;
-    }
-    for (const QString &item : list.split(QLatin1Char(','))) {
-        const QString field = item.trimmed();
-        if (!choice->add(field)) {
-            *error = QStringLiteral("Unknown field %1 in --only: name any of name, short and "
-                                    "slot, separated by commas.")
-                         .arg(zelmor::quotedText(field));
-            return false;
-        }
-    }
-    return true;
-}
-
 // Unpacks another game file that apply reads (the source, or its base), whose bytes are packed,
 // through a private copy in a temporary folder. False after the run has been ended (the status in
 // *status).
@@ -160,104 +138,133 @@ bool unpackOther(const QString &gameFile, const QString &path, const QByteArray 
     return true;
 }
 
-// What a source gives: a table's rows as it reads them, or, for another game file, its unpacked
-// data in *gameFileSource (and its base's, when baseFile names one), whose teams are checked
-// against the game file's and whose changes are worked out there (applyChanges). False after the
-// run has been ended (the status in *status).
-bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &source,
-                    const QString &baseFile, const ApplyOptions &options, QList<TeamChange> *rows,
-                    SourceGameFile *gameFileSource, int *status)
+// What apply's source gives (the read step): a table's rows as it reads them, or, for another
+// game file, its unpacked data (and its base's), whose teams are checked against the game file's
+// and whose changes are worked out there (applyChanges).
+struct ReadSource
 {
-    using zelmor::team_source::Kind;
-    using zelmor::team_source::Role;
+    zelmor::team_source::Kind kind = zelmor::team_source::Kind::Table;
+    QList<TeamChange> rows;
+    SourceGameFile gameFile;
+
+    // What applyChanges takes as the source game file: null for a table.
+    const SourceGameFile *otherGameFile() const
+    {
+        return kind == zelmor::team_source::Kind::GameFile ? &gameFile : nullptr;
+    }
+};
+
+// The check step of apply: what the arguments say wrong, or that nothing is to be done, before a
+// source is read and unpacked and before any lock is taken. False after the run has been ended
+// (the status in *status).
+bool checkApply(const CommandLine &line, int *status)
+{
+    // A game file that is missing, no file or no game file (the arguments swapped) is said first.
     QString error;
-    if (source.kind == Kind::Table) {
-        TableProblems problems;
-        if (readChanges(source.bytes, rows, &problems))
-            return true;
-        *status = refuse(source.path, problems, gameFile);
+    if (!checkGameFile(line.gameFile, line.source, &error)) {
+        *status = exitFailed(error);
         return false;
     }
-    // The base is read whole and told for a game file before either is unpacked.
+    if (!line.base.isEmpty()) {
+        const QString why =
+            zelmor::team_source::baseNamesAnother(line.gameFile, line.source, line.base);
+        if (!why.isEmpty()) {
+            *status = exitFailed(why + zelmor::team_source::nothingWritten(line.gameFile));
+            return false;
+        }
+    }
+    // Taken from itself, a game file changes in nothing: said at once, nothing unpacked.
+    if (!zelmor::user_file::isSameFile(line.source, line.gameFile))
+        return true;
+    const QString untouched =
+        QStringLiteral("%1 was left untouched.").arg(zelmor::shownPath(line.gameFile));
+    *status = printLine(Stream::Output,
+                        QStringLiteral("Nothing to change: %1 names the game file %2 itself; it "
+                                       "was left untouched.")
+                            .arg(zelmor::shownPath(line.source), zelmor::shownPath(line.gameFile)))
+                  ? kDone
+                  : exitOutputLost(QStringLiteral("The closing line"), untouched);
+    return false;
+}
+
+// A table's rows, as the source of apply. False after the run has been ended (the status in
+// *status).
+bool readTableRows(const CommandLine &line, const zelmor::team_source::Source &table,
+                   ReadSource *read, int *status)
+{
+    // A table's rows are the changes as they stand: there is nothing for a base to be the base of.
+    if (!line.base.isEmpty()) {
+        *status = usageError(QStringLiteral("--base is for a game file as the source, and %1 is a "
+                                            "table of changes, whose rows are the changes.")
+                                 .arg(zelmor::shownPath(line.source)) +
+                             zelmor::team_source::nothingWritten(line.gameFile));
+        return false;
+    }
+    TableProblems problems;
+    if (readChanges(table.bytes, &read->rows, &problems))
+        return true;
+    *status = refuse(table.path, problems, line.gameFile);
+    return false;
+}
+
+// Another game file as the source of apply, unpacked, and its base: the base is read whole and
+// told for a game file before either is unpacked. False after the run has been ended (the status
+// in *status).
+bool unpackGameFiles(const CommandLine &line, const zelmor::team_source::Source &source,
+                     ReadSource *read, int *status)
+{
+    const QString &gameFile = line.gameFile;
+    QString error;
     zelmor::team_source::Source base;
-    if (!baseFile.isEmpty() &&
-        !zelmor::team_source::readSource(baseFile, &base, &error, Role::Base)) {
+    if (!line.base.isEmpty() && !zelmor::team_source::readSource(line.base, &base, &error,
+                                                                 zelmor::team_source::Role::Base)) {
         *status = exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
         return false;
     }
     QByteArray unpacked;
-    if (!unpackOther(gameFile, source.path, source.bytes, options, &unpacked, status))
+    if (!unpackOther(gameFile, source.path, source.bytes, line.options, &unpacked, status))
         return false;
     QByteArray baseUnpacked;
-    if (!baseFile.isEmpty() &&
-        !unpackOther(gameFile, baseFile, base.bytes, options, &baseUnpacked, status))
+    if (!line.base.isEmpty() &&
+        !unpackOther(gameFile, line.base, base.bytes, line.options, &baseUnpacked, status))
         return false;
-    *gameFileSource = {source.path, std::move(unpacked), baseFile, std::move(baseUnpacked)};
+    read->gameFile = {source.path, std::move(unpacked), line.base, std::move(baseUnpacked)};
     return true;
 }
 
-int apply(const QString &gameFile, const QString &sourceFile, const QString &baseFile,
-          const ApplyOptions &options)
+// The read step of apply: the source, told by its content, read. False after the run has been
+// ended (the status in *status).
+bool readApplySource(const CommandLine &line, ReadSource *read, int *status)
 {
-    using zelmor::team_source::Kind;
     QString error;
-    // A game file that is missing, no file or no game file (the arguments swapped) is said before
-    // a source is read and unpacked, and before any lock is taken.
-    if (!checkGameFile(gameFile, sourceFile, &error))
-        return exitFailed(error);
-    if (!baseFile.isEmpty()) {
-        const QString why = zelmor::team_source::baseNamesAnother(gameFile, sourceFile, baseFile);
-        if (!why.isEmpty())
-            return exitFailed(why + zelmor::team_source::nothingWritten(gameFile));
-    }
-    // Taken from itself, a game file changes in nothing: said at once, nothing unpacked.
-    if (zelmor::user_file::isSameFile(sourceFile, gameFile)) {
-        const QString done =
-            QStringLiteral("Nothing to change: %1 names the game file %2 itself; it was left "
-                           "untouched.")
-                .arg(zelmor::shownPath(sourceFile), zelmor::shownPath(gameFile));
-        return printLine(Stream::Output, done)
-                   ? kDone
-                   : exitOutputLost(
-                         QStringLiteral("The closing line"),
-                         QStringLiteral("%1 was left untouched.").arg(zelmor::shownPath(gameFile)));
-    }
     zelmor::team_source::Source source;
-    if (!zelmor::team_source::readSource(sourceFile, &source, &error))
-        return exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
-    // A table's rows are the changes as they stand: there is nothing for a base to be the base of.
-    if (source.kind == Kind::Table && !baseFile.isEmpty())
-        return usageError(QStringLiteral("--base is for a game file as the source, and %1 is a "
-                                         "table of changes, whose rows are the changes.")
-                              .arg(zelmor::shownPath(sourceFile)) +
-                          zelmor::team_source::nothingWritten(gameFile));
-    QList<TeamChange> rows;
-    SourceGameFile gameFileSource;
-    int status = kDone;
-    if (!readSourceRows(gameFile, source, baseFile, options, &rows, &gameFileSource, &status))
-        return status;
+    if (!zelmor::team_source::readSource(line.source, &source, &error)) {
+        *status = exitFailed(error + zelmor::team_source::nothingWritten(line.gameFile));
+        return false;
+    }
+    read->kind = source.kind;
+    return source.kind == zelmor::team_source::Kind::Table
+               ? readTableRows(line, source, read, status)
+               : unpackGameFiles(line, source, read, status);
+}
 
-    ApplyReport report;
-    const bool ok =
-        applyChanges(gameFile, zelmor::CompressionTool::defaultProgramPath(), rows, options,
-                     &report, &error, source.kind == Kind::GameFile ? &gameFileSource : nullptr);
-    const bool replaced = ok && !options.dryRun && !report.changes.isEmpty();
-    if (const int signal = checkForSignal())
-        return exitInterrupted(signal, gameFile, replaced, report.leftBehind);
-    const QString done = (replaced ? QStringLiteral("The changes were made in %1.")
-                                   : QStringLiteral("%1 was left untouched."))
-                             .arg(zelmor::shownPath(gameFile));
-    // A note is a warning (an editor whose next Save would undo the changes): lost, it fails the
-    // run as lost output does, though there is nowhere left to say so.
-    bool notesTold = true;
-    for (const QString &note : report.notes)
-        notesTold =
-            printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note) && notesTold;
-    if (!ok && !report.problems.isEmpty())
-        return refuse(sourceFile, report.problems, gameFile);
-    if (!ok)
-        return exitFailed(error);
-    if (options.dryRun) {
+// Says each note on standard error. A note is a warning (an editor whose next Save would undo the
+// changes): false when one was lost, which fails the run as lost output does, though there is
+// nowhere left to say so.
+bool printNotes(const QStringList &notes)
+{
+    bool told = true;
+    for (const QString &note : notes)
+        told = printLine(Stream::Error, QStringLiteral("zelmor-teams: note: ") + note) && told;
+    return told;
+}
+
+// The lines of a run that did its work, on standard output: each change (a dry run's), each
+// conflict, then the closing line. done: what became of the game file, said when they are lost.
+int printOutcome(const CommandLine &line, const ReadSource &read, const ApplyReport &report,
+                 const QString &done)
+{
+    if (line.options.dryRun) {
         for (const FieldChange &change : report.changes) {
             if (!printLine(Stream::Output, describeChange(change)))
                 return exitOutputLost(QStringLiteral("The dry run's list of changes"), done);
@@ -269,11 +276,47 @@ int apply(const QString &gameFile, const QString &sourceFile, const QString &bas
         if (!printLine(Stream::Output, describeConflict(conflict)))
             return exitOutputLost(QStringLiteral("The list of conflicts"), done);
     }
-    const QString takenFrom = source.kind == Kind::GameFile ? sourceFile : QString();
-    if (!printLine(Stream::Output,
-                   summarize(report, gameFile, options.dryRun, takenFrom, options.only, baseFile)))
+    const QString takenFrom = read.otherGameFile() ? line.source : QString();
+    if (!printLine(Stream::Output, summarize(report, line.gameFile, line.options.dryRun, takenFrom,
+                                             line.options.only, line.base)))
         return exitOutputLost(QStringLiteral("The closing line"), done);
-    return notesTold ? kDone : kFailed;
+    return kDone;
+}
+
+// The report step of apply, a dry run's as a run's: an interruption, the notes, then the failure
+// or what was done. ok and error: applyChanges' answer.
+int reportApply(const CommandLine &line, const ReadSource &read, bool ok, const ApplyReport &report,
+                const QString &error)
+{
+    const bool replaced = ok && !line.options.dryRun && !report.changes.isEmpty();
+    if (const int signal = checkForSignal())
+        return exitInterrupted(signal, line.gameFile, replaced, report.leftBehind);
+    const QString done = (replaced ? QStringLiteral("The changes were made in %1.")
+                                   : QStringLiteral("%1 was left untouched."))
+                             .arg(zelmor::shownPath(line.gameFile));
+    const bool notesTold = printNotes(report.notes);
+    if (!ok && !report.problems.isEmpty())
+        return refuse(line.source, report.problems, line.gameFile);
+    if (!ok)
+        return exitFailed(error);
+    const int status = printOutcome(line, read, report, done);
+    return status == kDone && !notesTold ? kFailed : status;
+}
+
+// apply's steps: check, read, plan and write (applyChanges, in a private copy), report.
+int apply(const CommandLine &line)
+{
+    int status = kDone;
+    if (!checkApply(line, &status))
+        return status;
+    ReadSource read;
+    if (!readApplySource(line, &read, &status))
+        return status;
+    ApplyReport report;
+    QString error;
+    const bool ok = applyChanges(line.gameFile, zelmor::CompressionTool::defaultProgramPath(),
+                                 read.rows, line.options, &report, &error, read.otherGameFile());
+    return reportApply(line, read, ok, report, error);
 }
 
 } // namespace
@@ -290,122 +333,24 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("zelmor-teams"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ZELMOR_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Lists the teams of a game file (unnamed_1165.bin), or applies a table of\n"
-                       "changes, or the teams of another game file, to it in one step.\n\n"
-                       "  list GAME_FILE [--format table|csv|json]\n"
-                       "      Prints the 325 teams: index, name, short name and slot.\n"
-                       "  apply GAME_FILE SOURCE [--base BASE] [--only FIELDS] [--dry-run] "
-                       "[--force]\n"
-                       "      Writes the changes SOURCE makes, all of them or none. SOURCE is a\n"
-                       "      table of changes or another game file, told apart by its content.\n"
-                       "      A table (CHANGES.csv) has the header index,name,short,slot "
-                       "(columns\n"
-                       "      in any order, all but index optional) and a row per team to "
-                       "change;\n"
-                       "      an empty cell keeps the value. It may be UTF-8 or Windows-1252, "
-                       "with\n"
-                       "      , or ; between the cells; 'list --format csv' writes one.\n"
-                       "      A game file gives every field in which its teams differ, as its\n"
-                       "      bytes stand (a restore is exact): with --dry-run this compares\n"
-                       "      two game files. It is only read, and must hold teams as GAME_FILE\n"
-                       "      does (unpack to as many bytes, most names read as names).\n"
-                       "      With --base BASE, the untouched copy of the game file that the\n"
-                       "      SOURCE game file was made from (a friend's patch, say), only the\n"
-                       "      fields SOURCE changed from BASE are written, so that your own\n"
-                       "      changes stay. A field that GAME_FILE changed too, to another\n"
-                       "      value, is a conflict: GAME_FILE's value is kept, and the conflict\n"
-                       "      is listed (base, yours: GAME_FILE's, theirs: SOURCE's). BASE is\n"
-                       "      only read, and is checked as SOURCE is.\n\n"
-                       "Exit status: 0 done, 1 refused or failed, 2 usage error."));
-    const QCommandLineOption helpOption = parser.addHelpOption();
-    const QCommandLineOption versionOption = parser.addVersionOption();
-    const QCommandLineOption formatOption(
-        QStringLiteral("format"),
-        QStringLiteral("list: the output form, table (default), csv or json."),
-        QStringLiteral("form"), QStringLiteral("table"));
-    const QCommandLineOption dryRunOption(
-        QStringLiteral("dry-run"),
-        QStringLiteral("apply: show what would change and write nothing."));
-    const QCommandLineOption forceOption(
-        QStringLiteral("force"),
-        QStringLiteral("apply: write even though an editor has the game file open (its "
-                       "next Save would undo the changes)."));
-    const QCommandLineOption onlyOption(
-        QStringLiteral("only"),
-        QStringLiteral("apply: take only these kinds of field, a comma-separated subset of "
-                       "name,short,slot (default: all). Given more than once, every kind "
-                       "named is taken."),
-        QStringLiteral("fields"));
-    const QCommandLineOption baseOption(
-        QStringLiteral("base"),
-        QStringLiteral("apply: the untouched copy of the game file that SOURCE, a game file, was "
-                       "made from: only what SOURCE changed from it is written."),
-        QStringLiteral("file"));
-    parser.addOptions({formatOption, dryRunOption, forceOption, onlyOption, baseOption});
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("list or apply."));
-    parser.addPositionalArgument(QStringLiteral("GAME_FILE"), QStringLiteral("The game file."));
-    parser.addPositionalArgument(
-        QStringLiteral("SOURCE"),
-        QStringLiteral("apply: the table of changes (CHANGES.csv) or another game file."),
-        QStringLiteral("[SOURCE]"));
-
-    if (!parser.parse(QCoreApplication::arguments()))
-        return usageError(parser.errorText());
-    // parse(), unlike process(), leaves --help-all to the caller; there are no Qt options to add.
-    // Written here rather than by showHelp() and showVersion(), which end the program with
-    // status 0 whether or not the text could be written.
-    if (parser.isSet(helpOption) || parser.isSet(QStringLiteral("help-all")))
-        return print(Stream::Output, parser.helpText().toUtf8())
+    CommandLine line;
+    QString error;
+    if (!parseCommandLine(QCoreApplication::arguments(), &line, &error))
+        return usageError(error);
+    switch (line.command) {
+    case CommandLine::Command::Help:
+        return print(Stream::Output, line.helpText.toUtf8())
                    ? kDone
                    : exitOutputLost(QStringLiteral("The help"));
-    if (parser.isSet(versionOption))
+    case CommandLine::Command::Version:
         return printLine(Stream::Output, QCoreApplication::applicationName() + QLatin1Char(' ') +
                                              QCoreApplication::applicationVersion())
                    ? kDone
                    : exitOutputLost(QStringLiteral("The version"));
-
-    const QStringList arguments = parser.positionalArguments();
-    const QString command = arguments.value(0);
-    if (command == QLatin1String("list")) {
-        if (arguments.size() != 2)
-            return usageError(QStringLiteral("list takes one game file."));
-        const QString format = parser.value(formatOption);
-        if (!QStringList{"table", "csv", "json"}.contains(format))
-            return usageError(QStringLiteral("Unknown format %1: use table, csv or json.")
-                                  .arg(zelmor::quotedText(format)));
-        if (parser.isSet(dryRunOption) || parser.isSet(forceOption) || parser.isSet(onlyOption) ||
-            parser.isSet(baseOption))
-            return usageError(
-                QStringLiteral("--dry-run, --force, --only and --base belong to apply."));
-        return list(arguments.at(1), format);
+    case CommandLine::Command::List:
+        return list(line.gameFile, line.format);
+    case CommandLine::Command::Apply:
+        return apply(line);
     }
-    if (command == QLatin1String("apply")) {
-        if (arguments.size() != 3)
-            return usageError(QStringLiteral("apply takes a game file and a source: a table of "
-                                             "changes or another game file."));
-        if (parser.isSet(formatOption))
-            return usageError(QStringLiteral("--format belongs to list."));
-        FieldChoice only;
-        QString error;
-        if (parser.isSet(onlyOption)) {
-            only = FieldChoice{false, false, false};
-            for (const QString &list : parser.values(onlyOption)) {
-                if (!readFieldChoice(list, &only, &error))
-                    return usageError(error);
-            }
-        }
-        if (parser.values(baseOption).size() > 1)
-            return usageError(QStringLiteral("--base is given more than once: name one base."));
-        const QString base = parser.value(baseOption);
-        if (parser.isSet(baseOption) && base.isEmpty())
-            return usageError(QStringLiteral("--base names no file: name the untouched copy of "
-                                             "the game file."));
-        return apply(arguments.at(1), arguments.at(2), base,
-                     {parser.isSet(dryRunOption), parser.isSet(forceOption), only});
-    }
-    return usageError(command.isEmpty() ? QStringLiteral("Name a command: list or apply.")
-                                        : QStringLiteral("Unknown command %1: use list or apply.")
-                                              .arg(zelmor::quotedText(command)));
+    return kFailed;
 }

@@ -16,8 +16,12 @@
 
 #include <psapi.h>
 #else
+#include <cerrno>
 #include <csignal>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -184,7 +188,22 @@ bool processHasEnded(qint64 pid)
     ::CloseHandle(process);
     return ended;
 #else
-    return ::kill(pid_t(pid), 0) != 0;
+    // A child of this process has not ended for a test until this process has collected it: a
+    // runner that leaves its child a zombie is still seen. (WNOWAIT: only looked at, not reaped.)
+    siginfo_t child = {};
+    if (::waitid(P_PID, id_t(pid), &child, WEXITED | WNOHANG | WNOWAIT) == 0)
+        return false;
+    // Any other process has ended once it has exited: a zombie waits only for its parent, and an
+    // orphan's zombie stays for good where the first process reaps nothing (a container without
+    // an init, a new PID namespace). A pidfd reads as ready then, and knows this process's
+    // numbers even where /proc is another namespace's.
+    const int process = int(::syscall(SYS_pidfd_open, pid_t(pid), 0));
+    if (process < 0)
+        return errno == ESRCH || ::kill(pid_t(pid), 0) != 0;
+    pollfd exited = {process, POLLIN, 0};
+    const bool ended = ::poll(&exited, 1, 0) == 1;
+    ::close(process);
+    return ended;
 #endif
 }
 

@@ -62,7 +62,9 @@ bool setStandInSteps(const QString &standInPath, ToolStep direction, const QStri
 QList<qint64> recordedRuns(const QString &folder);
 // The runs of the stand-in that were asked to end (its "partial" step heard the request).
 QList<qint64> askedRuns(const QString &folder);
-// The process with this number has ended (and its parent has collected it).
+// The process with this number has ended: it is gone, or it has exited and another process than
+// this one has still to collect it (a zombie: an orphan where nothing reaps them). A child of this
+// process has ended once this process has collected it.
 bool processHasEnded(qint64 pid);
 // The tool's temporary files (the output's name, a dot and six letters or digits) beside output.
 QStringList toolTemporaries(const QString &output);
