@@ -1859,6 +1859,10 @@ void TestBatchProgram::sourceMustHoldTeams_data()
     QTest::newRow("zeros of the game file's length, names only")
         << "source" << QByteArray(size, '\0') << QStringList{"--only", "name"}
         << " does not hold teams: only 0 of its 325 names read as names";
+    // Read as teams, these would write 156 letters into every name.
+    QTest::newRow("letters A of the game file's length")
+        << "source" << QByteArray(size, 'A') << QStringList()
+        << " does not hold teams: only 0 of its 325 names read as names";
     // A base is checked as the source is: not the same kind, every field of the source would
     // read as changed.
     QTest::newRow("a base of other records, longer")
@@ -1869,6 +1873,9 @@ void TestBatchProgram::sourceMustHoldTeams_data()
         << " is not the same kind of file as the game file: it unpacks to 59000 bytes";
     QTest::newRow("a base of zeros of the game file's length, names only")
         << "base" << QByteArray(size, '\0') << QStringList{"--only", "name"}
+        << " does not hold teams: only 0 of its 325 names read as names";
+    QTest::newRow("a base of letters A of the game file's length")
+        << "base" << QByteArray(size, 'A') << QStringList()
         << " does not hold teams: only 0 of its 325 names read as names";
 }
 
