@@ -472,9 +472,19 @@ void TestTeamGrid::spelling_data()
     QTest::newRow("Windows-1252 letters kept beside others") << "Ørsted Ğ"
                                                              << "Ørsted G"
                                                              << "orsted g";
+    // Only what Windows-1252 lacks goes: ǘ is ü with an acute, ộ is ô with a dot below.
     QTest::newRow("two marks") << "ǘ"
-                               << "u"
+                               << "ü"
                                << "u";
+    QTest::newRow("two marks, the one above held") << "Hà Nội"
+                                                   << "Hà Nôi"
+                                                   << "ha noi";
+    QTest::newRow("written decomposed") << "Ha\u0300 No\u0323\u0302i"
+                                        << "Hà Nôi"
+                                        << "ha noi";
+    QTest::newRow("a letter of two, one held") << "Ǆoker"
+                                               << "DŽoker"
+                                               << "dzoker";
     QTest::newRow("a combining mark") << "Plzen\u030C"
                                       << "Plzen"
                                       << "plzen";

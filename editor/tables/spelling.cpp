@@ -61,6 +61,52 @@ bool gameFileHolds(const QString &text)
     return layout::encodeText(text, &bytes, &error);
 }
 
+// Appends to out the nearest that the game file holds of c, losing only what Windows-1252 lacks;
+// false when nothing of c can be held. A letter with marks is taken apart one step at a time and
+// put together again with each mark that still gives a held letter: ộ is ọ + circumflex, ọ is
+// o + dot below, so ộ comes out as ô.
+bool appendNearest(char32_t c, QString *out)
+{
+    const QString whole = QString::fromUcs4(&c, 1);
+    if (gameFileHolds(whole)) {
+        out->append(whole);
+        return true;
+    }
+    const QChar::Decomposition tag = QChar::decompositionTag(c);
+    const QList<uint> parts = QChar::decomposition(c).toUcs4();
+    if (tag == QChar::Canonical) {
+        QString letter;
+        if (!appendNearest(parts.at(0), &letter))
+            return false;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const char32_t mark = parts.at(i);
+            const QString marked =
+                (letter + QString::fromUcs4(&mark, 1)).normalized(QString::NormalizationForm_C);
+            if (gameFileHolds(marked))
+                letter = marked;
+        }
+        out->append(letter);
+        return true;
+    }
+    // A letter written as others (Ǆ is D and Ž, a full-width A is A): each of them as near.
+    if (tag != QChar::NoDecomposition) {
+        QString letters;
+        for (const uint part : parts) {
+            if (!appendNearest(part, &letters))
+                return false;
+        }
+        out->append(letters);
+        return true;
+    }
+    const auto found = lettersWithoutDecomposition().constFind(c);
+    if (found != lettersWithoutDecomposition().constEnd()) {
+        out->append(*found);
+        return true;
+    }
+    // A mark that no letter takes goes; anything else has no spelling here.
+    return isMark(c);
+}
+
 } // namespace
 
 QString plainLetters(const QString &text)
@@ -79,20 +125,15 @@ QString searchKey(const QString &text)
 
 QString nearestSpelling(const QString &text)
 {
+    if (gameFileHolds(text))
+        return QString();
+    // Composed first, so that a letter typed as a letter and its marks is taken as one.
     QString spelling;
     spelling.reserve(text.size());
-    bool replaced = false;
-    for (const char32_t c : text.toUcs4()) {
-        const QString character = QString::fromUcs4(&c, 1);
-        if (gameFileHolds(character)) {
-            spelling.append(character);
-            continue;
-        }
-        appendPlain(c, &spelling);
-        replaced = true;
+    for (const char32_t c : text.normalized(QString::NormalizationForm_C).toUcs4()) {
+        if (!appendNearest(c, &spelling))
+            return QString();
     }
-    if (!replaced || !gameFileHolds(spelling))
-        return QString();
     return spelling;
 }
 

@@ -15,9 +15,11 @@ QString plainLetters(const QString &text);
 QString searchKey(const QString &text);
 
 // The nearest spelling of text that the game file can hold: each character that Windows-1252
-// has no byte for replaced by its letters without marks (plainLetters), the others kept
-// (Kraków stays Kraków). Empty when text needs no such change, or when a character has no
-// replacement that the game file can hold (a Greek or Cyrillic name).
+// has no byte for loses only what Windows-1252 lacks, the others kept (Kraków stays Kraków): a
+// mark it has no letter for (Hà Nội as "Hà Nôi", ǘ as "ü"), a stroke (Łódź as "Lódz", from the
+// table of plainLetters); a letter written as others becomes them (Ǆ as "DŽ") only when it has no
+// mark to lose. Empty when text needs no such change, or when a character has no replacement
+// that the game file can hold (a Greek or Cyrillic name).
 QString nearestSpelling(const QString &text);
 
 } // namespace zelmor::tables
