@@ -1,5 +1,6 @@
 #include "spelling.h"
 
+#include "shown_text.h"
 #include "team_data_layout.h"
 
 #include <QHash>
@@ -135,6 +136,20 @@ QString nearestSpelling(const QString &text)
             return QString();
     }
     return spelling;
+}
+
+QStringList textProblemsWithSpelling(const QString &text, layout::TextField field)
+{
+    QStringList problems = layout::textProblems(text, field);
+    if (problems.isEmpty())
+        return problems;
+    const QString spelling = nearestSpelling(text);
+    // Only a spelling that the field can hold: a name too long stays too long without its marks.
+    if (!spelling.isEmpty() && layout::textProblems(spelling, field).isEmpty()) {
+        problems.last() += QStringLiteral(" The nearest spelling that it can hold is %1.")
+                               .arg(quotedText(spelling));
+    }
+    return problems;
 }
 
 } // namespace zelmor::tables

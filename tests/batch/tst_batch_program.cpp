@@ -451,6 +451,23 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
         << "\nline 2 (team 1, Quote\"s, comma): the name \"ŁKS Łódź\" holds the character \"Ł\" "
            "(U+0141), which cannot be stored in the game file: it holds Windows-1252 text only. "
            "Replace it and try again. The nearest spelling that it can hold is \"LKS Lódz\"\n";
+    // Without its marks the name is still too long: no spelling is offered, both reasons are.
+    const QString stroked = "Ł" + QString(65, 'n');
+    const QString quotedStroked = "\"Ł" + QString(39, 'n') + "…\" (66 characters)";
+    QTest::newRow("too long, and a letter outside Windows-1252")
+        << "index,name\n1," + stroked.toUtf8() + "\n"
+        << "\nline 2 (team 1, Quote\"s, comma): the name " + quotedStroked +
+               " is too long: at most 64 characters fit\nline 2 (team 1, Quote\"s, comma): the "
+               "name " +
+               quotedStroked +
+               " holds the character \"Ł\" (U+0141), which cannot be stored in the game file: it "
+               "holds Windows-1252 text only. Replace it and try again\n";
+    QTest::newRow("a short name too long, and a letter outside Windows-1252")
+        << QByteArray("index,short\n49,ŁÓDŹ\n")
+        << "\nline 2 (team 49, Team 49): the short name \"ŁÓDŹ\" is too long: at most 3 "
+           "characters fit\nline 2 (team 49, Team 49): the short name \"ŁÓDŹ\" holds the "
+           "character \"Ł\" (U+0141), which cannot be stored in the game file: it holds "
+           "Windows-1252 text only. Replace it and try again\n";
     QTest::newRow("short name too long")
         << QByteArray("index,short\n49,LIVE\n")
         << "\nline 2 (team 49, Team 49): the short name \"LIVE\" is too long: at most 3 "
