@@ -1,5 +1,6 @@
 #include "edits.h"
 
+#include "tables/spelling.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "working_copy.h"
@@ -120,6 +121,15 @@ bool save(WorkingCopy &copy, TeamTable &table, const QString &name, const QStrin
         return false;
     if (!layout::isTeamIndex(team)) {
         *error = noTeam();
+        return false;
+    }
+    // Refused in the words of the grid and the tables, the nearest spelling too; the name first,
+    // as the writer checks it.
+    QStringList problems = tables::textProblemsWithSpelling(name, layout::TextField::Name);
+    if (problems.isEmpty())
+        problems = tables::textProblemsWithSpelling(shortName, layout::TextField::ShortName);
+    if (!problems.isEmpty()) {
+        *error = problems.join(QLatin1Char(' '));
         return false;
     }
     if (!layout::writeTeamNames(copy.workingCopyPath(), team, name, shortName, error))

@@ -25,7 +25,8 @@ bool readSlotNumber(const QString &text, quint8 *slot, QString *error);
 // Writes name and short name of the selected team (both checked before either is written; the
 // short name as typed, an empty one included: layout::shortNamePatch), starts the packing, and
 // makes the selected team the one the reload selects. False with *error
-// when no file is loaded, the tool is busy, a text cannot be stored, or the tool cannot start.
+// when no file is loaded, the tool is busy, a text cannot be stored (said as
+// tables::textProblemsWithSpelling says it), or the tool cannot start.
 bool save(WorkingCopy &copy, TeamTable &table, const QString &name, const QString &shortName,
           QString *error);
 

@@ -477,10 +477,23 @@ void TestMainWindow::typedValues_data()
         << QStringLiteral("\u0141\u00F3d\u017A")
         << QStringLiteral("The name \"\u0141\u00F3d\u017A\" holds the character \"\u0141\" "
                           "(U+0141)");
+    // Said in the words of the grid and zelmor-teams, the nearest spelling too.
+    QTest::newRow("name with letters outside Windows-1252, and their nearest spelling")
+        << "nazivtima" << QStringLiteral("Be\u015Fikta\u015F JK") << "Command7"
+        << QStringLiteral("Be\u015Fikta\u015F JK")
+        << QStringLiteral("Replace it and try again. The nearest spelling that it can hold is "
+                          "\"Besiktas JK\".");
     QTest::newRow("short name not in Windows-1252")
         << "nazivtima_skraceno" << QStringLiteral("\u0141OD") << "Command7"
         << QStringLiteral("\u0141OD")
         << QStringLiteral("The short name \"\u0141OD\" holds the character \"\u0141\"");
+    QTest::newRow("short name with its nearest spelling")
+        << "nazivtima_skraceno" << QStringLiteral("BE\u015E") << "Command7"
+        << QStringLiteral("BE\u015E")
+        << QStringLiteral("The short name \"BE\u015E\" holds the character \"\u015E\" (U+015E), "
+                          "which cannot be stored in the game file: it holds Windows-1252 text "
+                          "only. Replace it and try again. The nearest spelling that it can hold "
+                          "is \"BES\".");
     QTest::newRow("slot out of range") << "banner_novo"
                                        << "300"
                                        << "cmdbanner"

@@ -209,6 +209,16 @@ void TestTeamGrid::checks_data()
         << 9 << name << QString(64, u'ş') + "!" << QString(64, u'ş') + "!"
         << "too long"
         << "";
+    // Both reasons, each a sentence of its own.
+    QTest::newRow("too long, and a letter outside Windows-1252")
+        << 9 << name << "Ł" + QString(65, u'n') << "Ł" + QString(65, u'n')
+        << "is too long: at most 64 characters fit. The name \"Ł"
+        << "";
+    QTest::newRow("a short name too long, and a letter outside Windows-1252")
+        << 9 << shortName << "ŁÓDŹ"
+        << "ŁÓDŹ"
+        << "is too long: at most 3 characters fit. The short name \"ŁÓDŹ\" holds"
+        << "";
     QTest::newRow("a short name of 3") << 9 << shortName << "BEŞ"
                                        << "BEŞ"
                                        << "cannot be stored"
@@ -274,6 +284,11 @@ void TestTeamGrid::checks()
     QCOMPARE(m_grid.markedCount(), problem.isEmpty() ? 0 : 1);
     QCOMPARE(m_grid.firstMarked(), problem.isEmpty() ? std::pair(-1, -1) : std::pair(team, column));
     QCOMPARE(m_grid.suggestion(team, column), suggestion);
+    // The reason offers a spelling exactly when the grid does, as a sentence of its own.
+    QVERIFY2(suggestion.isEmpty() ? !why.contains("nearest spelling")
+                                  : why.endsWith(" The nearest spelling that it can hold is \"" +
+                                                 suggestion + "\"."),
+             qPrintable(why));
 
     // Taking the suggestion, or typing the game file's value again, unmarks the cell.
     m_grid.submitEdit(suggestion.isEmpty()
@@ -472,9 +487,19 @@ void TestTeamGrid::spelling_data()
     QTest::newRow("Windows-1252 letters kept beside others") << "Ørsted Ğ"
                                                              << "Ørsted G"
                                                              << "orsted g";
+    // Only what Windows-1252 lacks goes: ǘ is ü with an acute, ộ is ô with a dot below.
     QTest::newRow("two marks") << "ǘ"
-                               << "u"
+                               << "ü"
                                << "u";
+    QTest::newRow("two marks, the one above held") << "Hà Nội"
+                                                   << "Hà Nôi"
+                                                   << "ha noi";
+    QTest::newRow("written decomposed") << "Ha\u0300 No\u0323\u0302i"
+                                        << "Hà Nôi"
+                                        << "ha noi";
+    QTest::newRow("a letter of two, one held") << "Ǆoker"
+                                               << "DŽoker"
+                                               << "dzoker";
     QTest::newRow("a combining mark") << "Plzen\u030C"
                                       << "Plzen"
                                       << "plzen";

@@ -675,6 +675,9 @@ void TestTeamImport::gameFileSourceMustHoldTeams_data()
     // Read as teams, they would empty every name.
     QTest::newRow("zeros the size of the game file's")
         << QByteArray(size, '\0') << false << "only 0 of its 325 names read as names";
+    // Read as teams, they would write 156 letters into every name: no zero ends one in its field.
+    QTest::newRow("letters A the size of the game file's")
+        << QByteArray(size, 'A') << false << "only 0 of its 325 names read as names";
     // Little-endian counters, as many of the game's other files hold.
     QByteArray counters(size, '\0');
     for (qsizetype i = 0; i + 4 <= size; i += 4)
@@ -689,6 +692,15 @@ void TestTeamImport::gameFileSourceMustHoldTeams_data()
     half.name(zelmor::team_source::kMinNamesRead - 1, "\x1F");
     QTest::newRow("162 names read")
         << half.bytes() << false << "only 162 of its 325 names read as names";
+    // A name is read when a zero ends it inside its field, in front of the short name.
+    WorkingCopyBuilder filled;
+    for (int team = 0; team < zelmor::team_source::kMinNamesRead; ++team)
+        filled.name(team, QByteArray(layout::kNameFieldSize - 1, 'N'));
+    QTest::newRow("163 names that fill their fields, taken") << filled.bytes() << true << QString();
+    for (int team = 0; team < zelmor::team_source::kMinNamesRead; ++team)
+        filled.name(team, QByteArray(layout::kNameFieldSize, 'N'));
+    QTest::newRow("163 names that run over their fields")
+        << filled.bytes() << false << "only 162 of its 325 names read as names";
 }
 
 void TestTeamImport::gameFileSourceMustHoldTeams()
@@ -920,6 +932,9 @@ void TestTeamImport::baseMustBeAnUntouchedCopy_data()
     QTest::newRow("zeros of the game file's length")
         << "zeros"
         << "does not hold teams: only 0 of its 325 names read as names";
+    QTest::newRow("letters A of the game file's length")
+        << "letters A"
+        << "does not hold teams: only 0 of its 325 names read as names";
 }
 
 void TestTeamImport::baseMustBeAnUntouchedCopy()
@@ -953,6 +968,8 @@ void TestTeamImport::baseMustBeAnUntouchedCopy()
         unpacked = WorkingCopyBuilder(70000).bytes();
     else if (how == "zeros")
         unpacked = QByteArray(m_teams.size(), '\0');
+    else if (how == "letters A")
+        unpacked = QByteArray(m_teams.size(), 'A');
     if (!unpacked.isEmpty())
         QVERIFY(writeFile(base, wesys_fixture::container(unpacked)));
     const QByteArray baseBytes = readFile(base);

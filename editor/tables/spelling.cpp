@@ -1,5 +1,6 @@
 #include "spelling.h"
 
+#include "shown_text.h"
 #include "team_data_layout.h"
 
 #include <QHash>
@@ -61,6 +62,52 @@ bool gameFileHolds(const QString &text)
     return layout::encodeText(text, &bytes, &error);
 }
 
+// Appends to out the nearest that the game file holds of c, losing only what Windows-1252 lacks;
+// false when nothing of c can be held. A letter with marks is taken apart one step at a time and
+// put together again with each mark that still gives a held letter: ộ is ọ + circumflex, ọ is
+// o + dot below, so ộ comes out as ô.
+bool appendNearest(char32_t c, QString *out)
+{
+    const QString whole = QString::fromUcs4(&c, 1);
+    if (gameFileHolds(whole)) {
+        out->append(whole);
+        return true;
+    }
+    const QChar::Decomposition tag = QChar::decompositionTag(c);
+    const QList<uint> parts = QChar::decomposition(c).toUcs4();
+    if (tag == QChar::Canonical) {
+        QString letter;
+        if (!appendNearest(parts.at(0), &letter))
+            return false;
+        for (qsizetype i = 1; i < parts.size(); ++i) {
+            const char32_t mark = parts.at(i);
+            const QString marked =
+                (letter + QString::fromUcs4(&mark, 1)).normalized(QString::NormalizationForm_C);
+            if (gameFileHolds(marked))
+                letter = marked;
+        }
+        out->append(letter);
+        return true;
+    }
+    // A letter written as others (Ǆ is D and Ž, a full-width A is A): each of them as near.
+    if (tag != QChar::NoDecomposition) {
+        QString letters;
+        for (const uint part : parts) {
+            if (!appendNearest(part, &letters))
+                return false;
+        }
+        out->append(letters);
+        return true;
+    }
+    const auto found = lettersWithoutDecomposition().constFind(c);
+    if (found != lettersWithoutDecomposition().constEnd()) {
+        out->append(*found);
+        return true;
+    }
+    // A mark that no letter takes goes; anything else has no spelling here.
+    return isMark(c);
+}
+
 } // namespace
 
 QString plainLetters(const QString &text)
@@ -79,21 +126,30 @@ QString searchKey(const QString &text)
 
 QString nearestSpelling(const QString &text)
 {
+    if (gameFileHolds(text))
+        return QString();
+    // Composed first, so that a letter typed as a letter and its marks is taken as one.
     QString spelling;
     spelling.reserve(text.size());
-    bool replaced = false;
-    for (const char32_t c : text.toUcs4()) {
-        const QString character = QString::fromUcs4(&c, 1);
-        if (gameFileHolds(character)) {
-            spelling.append(character);
-            continue;
-        }
-        appendPlain(c, &spelling);
-        replaced = true;
+    for (const char32_t c : text.normalized(QString::NormalizationForm_C).toUcs4()) {
+        if (!appendNearest(c, &spelling))
+            return QString();
     }
-    if (!replaced || !gameFileHolds(spelling))
-        return QString();
     return spelling;
+}
+
+QStringList textProblemsWithSpelling(const QString &text, layout::TextField field)
+{
+    QStringList problems = layout::textProblems(text, field);
+    if (problems.isEmpty())
+        return problems;
+    const QString spelling = nearestSpelling(text);
+    // Only a spelling that the field can hold: a name too long stays too long without its marks.
+    if (!spelling.isEmpty() && layout::textProblems(spelling, field).isEmpty()) {
+        problems.last() += QStringLiteral(" The nearest spelling that it can hold is %1.")
+                               .arg(quotedText(spelling));
+    }
+    return problems;
 }
 
 } // namespace zelmor::tables

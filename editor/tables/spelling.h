@@ -1,6 +1,9 @@
 #pragma once
 
+#include "team_data_layout.h"
+
 #include <QString>
+#include <QStringList>
 
 // Letters without their marks: what finding a team ignores ("malaga" finds "Málaga CF"), and the
 // nearest spelling of a name that the game file can hold (Łódź as "Lódz").
@@ -15,9 +18,18 @@ QString plainLetters(const QString &text);
 QString searchKey(const QString &text);
 
 // The nearest spelling of text that the game file can hold: each character that Windows-1252
-// has no byte for replaced by its letters without marks (plainLetters), the others kept
-// (Kraków stays Kraków). Empty when text needs no such change, or when a character has no
-// replacement that the game file can hold (a Greek or Cyrillic name).
+// has no byte for loses only what Windows-1252 lacks, the others kept (Kraków stays Kraków): a
+// mark it has no letter for (Hà Nội as "Hà Nôi", ǘ as "ü"), a stroke (Łódź as "Lódz", from the
+// table of plainLetters); a letter written as others becomes them (Ǆ as "DŽ") only when it has no
+// mark to lose. Empty when text needs no such change, or when a character has no replacement
+// that the game file can hold (a Greek or Cyrillic name).
 QString nearestSpelling(const QString &text);
+
+// The rules of layout::textProblems for text written into field, in its sentences, with the
+// nearest spelling after the sentence of the character that the game file cannot hold, when the
+// field can hold that spelling: "... Replace it and try again. The nearest spelling that it can
+// hold is "Besiktas JK"." The one wording of a refused text for the window's Save, the grid and
+// the tables of both programs.
+QStringList textProblemsWithSpelling(const QString &text, layout::TextField field);
 
 } // namespace zelmor::tables

@@ -123,18 +123,8 @@ void checkText(const TeamChange &change, const QString &column, const QString &v
     };
     // A letter the game file cannot hold is mostly a letter with a mark (Ł, ş, ň): the refusal
     // names the spelling without those marks, which it can.
-    QByteArray bytes;
-    QString unstorable;
-    const QString spelling =
-        layout::encodeText(value, &bytes, &unstorable) ? QString() : nearestSpelling(value);
-    // textProblems says the unstorable letter last, so the spelling follows that sentence.
-    const QStringList found = layout::textProblems(value, field);
-    for (qsizetype i = 0; i < found.size(); ++i) {
-        add(i == found.size() - 1 && !spelling.isEmpty()
-                ? found.at(i) + QStringLiteral(" The nearest spelling that it can hold is %1.")
-                                    .arg(quotedText(spelling))
-                : found.at(i));
-    }
+    for (const QString &sentence : textProblemsWithSpelling(value, field))
+        add(sentence);
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
         // A zero character is textProblems' already; one the value shares with the working

@@ -283,8 +283,15 @@ QString TeamGrid::check(int team, int column, const QString &text) const
     TableProblems problems;
     checkValues(m_unpacked, {change}, &problems);
     QStringList messages;
-    for (const TableProblem &found : problems.kept())
-        messages.append(found.message);
+    // A table's problem is words that follow its line; here each is a sentence of its own.
+    for (const TableProblem &found : problems.kept()) {
+        QString sentence = found.message;
+        if (!sentence.isEmpty())
+            sentence[0] = sentence.at(0).toUpper();
+        if (!sentence.endsWith(QLatin1Char('.')))
+            sentence.append(QLatin1Char('.'));
+        messages.append(sentence);
+    }
     return messages.join(QLatin1Char(' '));
 }
 

@@ -152,14 +152,19 @@ bool checkHoldsTeams(const QString &sourceFile, const QByteArray &unpacked, qint
     }
     int read = 0;
     for (int team = 0; team < layout::kTeamCount; ++team) {
+        // The game's names end at a zero inside their field; a record without one there (a file
+        // of letters) would read on into the short name and beyond.
+        if (!layout::nameField(unpacked, team).contains('\0'))
+            continue;
         const QString name = layout::readName(unpacked, team);
         if (!name.isEmpty() && std::none_of(name.cbegin(), name.cend(), isControlCharacter))
             ++read;
     }
     if (read >= kMinNamesRead)
         return true;
-    *error = QStringLiteral("%1 does not hold teams: only %2 of its %3 names read as names (not "
-                            "empty, no control characters), where a game file of teams has at "
+    *error = QStringLiteral("%1 does not hold teams: only %2 of its %3 names read as names (ended "
+                            "inside their fields, not empty, no control characters), where a game "
+                            "file of teams has at "
                             "least %4. It is another of the game's packed files.")
                  .arg(source, QString::number(read), QString::number(layout::kTeamCount),
                       QString::number(kMinNamesRead)) +

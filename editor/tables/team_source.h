@@ -52,10 +52,11 @@ QString baseNamesAnother(const QString &gameFile, const QString &sourceFile,
 // written to GAME_FILE." (with its leading space; the name as shown).
 QString nothingWritten(const QString &gameFile);
 
-// How many of a source game file's names must read as names (present, and without a control
-// character) for its teams to be taken: more than half. The game names every one of its teams,
-// and a game file that people share holds at most a few odd names; the game's other packed files
-// read as a few names at most (zeros read as empty names, other records as control bytes).
+// How many of a source game file's names must read as names (ended by a zero inside the name's
+// field, present, and without a control character) for its teams to be taken: more than half. The
+// game names every one of its teams, and a game file that people share holds at most a few odd
+// names; the game's other packed files read as a few names at most (zeros read as empty names,
+// other records as control bytes).
 constexpr int kMinNamesRead = layout::kTeamCount / 2 + 1;
 
 // Whether another game file, whose unpacked data is `unpacked`, holds teams that may be taken

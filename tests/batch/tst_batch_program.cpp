@@ -451,6 +451,23 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
         << "\nline 2 (team 1, Quote\"s, comma): the name \"ŁKS Łódź\" holds the character \"Ł\" "
            "(U+0141), which cannot be stored in the game file: it holds Windows-1252 text only. "
            "Replace it and try again. The nearest spelling that it can hold is \"LKS Lódz\"\n";
+    // Without its marks the name is still too long: no spelling is offered, both reasons are.
+    const QString stroked = "Ł" + QString(65, 'n');
+    const QString quotedStroked = "\"Ł" + QString(39, 'n') + "…\" (66 characters)";
+    QTest::newRow("too long, and a letter outside Windows-1252")
+        << "index,name\n1," + stroked.toUtf8() + "\n"
+        << "\nline 2 (team 1, Quote\"s, comma): the name " + quotedStroked +
+               " is too long: at most 64 characters fit\nline 2 (team 1, Quote\"s, comma): the "
+               "name " +
+               quotedStroked +
+               " holds the character \"Ł\" (U+0141), which cannot be stored in the game file: it "
+               "holds Windows-1252 text only. Replace it and try again\n";
+    QTest::newRow("a short name too long, and a letter outside Windows-1252")
+        << QByteArray("index,short\n49,ŁÓDŹ\n")
+        << "\nline 2 (team 49, Team 49): the short name \"ŁÓDŹ\" is too long: at most 3 "
+           "characters fit\nline 2 (team 49, Team 49): the short name \"ŁÓDŹ\" holds the "
+           "character \"Ł\" (U+0141), which cannot be stored in the game file: it holds "
+           "Windows-1252 text only. Replace it and try again\n";
     QTest::newRow("short name too long")
         << QByteArray("index,short\n49,LIVE\n")
         << "\nline 2 (team 49, Team 49): the short name \"LIVE\" is too long: at most 3 "
@@ -1859,6 +1876,10 @@ void TestBatchProgram::sourceMustHoldTeams_data()
     QTest::newRow("zeros of the game file's length, names only")
         << "source" << QByteArray(size, '\0') << QStringList{"--only", "name"}
         << " does not hold teams: only 0 of its 325 names read as names";
+    // Read as teams, these would write 156 letters into every name.
+    QTest::newRow("letters A of the game file's length")
+        << "source" << QByteArray(size, 'A') << QStringList()
+        << " does not hold teams: only 0 of its 325 names read as names";
     // A base is checked as the source is: not the same kind, every field of the source would
     // read as changed.
     QTest::newRow("a base of other records, longer")
@@ -1869,6 +1890,9 @@ void TestBatchProgram::sourceMustHoldTeams_data()
         << " is not the same kind of file as the game file: it unpacks to 59000 bytes";
     QTest::newRow("a base of zeros of the game file's length, names only")
         << "base" << QByteArray(size, '\0') << QStringList{"--only", "name"}
+        << " does not hold teams: only 0 of its 325 names read as names";
+    QTest::newRow("a base of letters A of the game file's length")
+        << "base" << QByteArray(size, 'A') << QStringList()
         << " does not hold teams: only 0 of its 325 names read as names";
 }
 
