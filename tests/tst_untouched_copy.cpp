@@ -124,8 +124,9 @@ void TestUntouchedCopy::keptOnceNeverReplaced()
     QVERIFY2(untouched_copy::keepBeforeFirstChange(m_game, &warning), qPrintable(warning));
     QCOMPARE(untouched_copy::kept(m_game), path);
     QCOMPARE(readFile(path), m_bytes);
-    QVERIFY(readFile(untouched_copy::recordPath(m_game))
-                .contains(QDir::toNativeSeparators(QFileInfo(m_game).canonicalFilePath()).toUtf8()));
+    QVERIFY(
+        readFile(untouched_copy::recordPath(m_game))
+            .contains(QDir::toNativeSeparators(QFileInfo(m_game).canonicalFilePath()).toUtf8()));
     // The copy and its record, nothing else: no lock, no new file left beside them.
     QCOMPARE(QDir(m_folder).entryList(QDir::Files | QDir::Hidden).size(), 2);
 
@@ -207,15 +208,19 @@ void TestUntouchedCopy::refusedGameFiles_data()
 {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("words");
-    QTest::newRow("a named pipe") << "fifo" << "it is a named pipe (FIFO), not a file";
-    QTest::newRow("a link to /dev/zero") << "/dev/zero" << "it is a device, not a file";
-    QTest::newRow("a folder") << "folder" << "it is a folder, not a file";
-    QTest::newRow("missing") << "missing" << "the game file cannot be read (";
+    QTest::newRow("a named pipe") << "fifo"
+                                  << "it is a named pipe (FIFO), not a file";
+    QTest::newRow("a link to /dev/zero") << "/dev/zero"
+                                         << "it is a device, not a file";
+    QTest::newRow("a folder") << "folder"
+                              << "it is a folder, not a file";
+    QTest::newRow("missing") << "missing"
+                             << "the game file cannot be read (";
     QTest::newRow("too large") << "too large"
                                << QString("it holds more than %1 MB, more than a game file does")
                                       .arg(zelmor::team_source::kMaxGameFileSize >> 20);
-    QTest::newRow("in the folder of copies")
-        << "in the folder" << "it lies in the folder of untouched copies";
+    QTest::newRow("in the folder of copies") << "in the folder"
+                                             << "it lies in the folder of untouched copies";
 }
 
 void TestUntouchedCopy::refusedGameFiles()
