@@ -173,7 +173,7 @@ bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &
     QString error;
     if (source.kind == Kind::Table) {
         TableProblems problems;
-        if (readChanges(source.bytes, rows, &problems))
+        if (readChanges(source.bytes, rows, &problems) || !rows->isEmpty())
             return true;
         *status = refuse(source.path, problems, gameFile);
         return false;

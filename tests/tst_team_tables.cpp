@@ -59,6 +59,8 @@ private slots:
     void readsRows();
     void reportsEveryProblemWhereItIs_data();
     void reportsEveryProblemWhereItIs();
+    void tableWithProblemsStillGivesItsTeamsRows_data();
+    void tableWithProblemsStillGivesItsTeamsRows();
     void spreadsheetFormsReadAlike_data();
     void spreadsheetFormsReadAlike();
     void otherTextIsRefusedWithItsCause_data();
@@ -180,6 +182,55 @@ void TestTeamTables::reportsEveryProblemWhereItIs()
         QVERIFY(!problem.message.isEmpty());
     }
     QVERIFY2(places == problems, qPrintable(messages.join('\n')));
+}
+
+void TestTeamTables::tableWithProblemsStillGivesItsTeamsRows_data()
+{
+    // The table; the rows it gives (as readsRows renders them) after the first, which holds the
+    // problems; no rows at all when none names a team.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("a bad slot: the row's other values stay")
+        << QByteArray("index,name,short,slot\n1,Łódź,LOKO,300\n2,Two,,\n")
+        << QStringList{"2 team 1 name=\"Łódź\" short=\"LOKO\"", "3 team 2 name=\"Two\""};
+    QTest::newRow("rows of no team, or a team twice, are left out")
+        << QByteArray("index,name\nx,No team\n,Blank index\n4,Four\n4,Again\n,\n")
+        << QStringList{"4 team 4 name=\"Four\""};
+    QTest::newRow("a row with too few cells is left out")
+        << QByteArray("index,name,slot\n1,One\n2,Two,2\n")
+        << QStringList{"3 team 2 name=\"Two\" slot=2"};
+    QTest::newRow("rows before broken quotes") << QByteArray("index,name\n1,One\n2,a\"b\n3,Three\n")
+                                               << QStringList{"2 team 1 name=\"One\""};
+    QTest::newRow("no row of a team") << QByteArray("index,slot\nx,1\n400,2\n") << QStringList();
+    QTest::newRow("a header without an index") << QByteArray("name\nOne\n") << QStringList();
+    QTest::newRow("no text") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR") << QStringList();
+}
+
+void TestTeamTables::tableWithProblemsStillGivesItsTeamsRows()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, rows);
+    QList<TeamChange> changes;
+    TableProblems problems;
+    QVERIFY(!readChanges(csv, &changes, &problems));
+    QVERIFY(!problems.isEmpty());
+    if (rows.isEmpty()) {
+        QVERIFY(changes.isEmpty());
+        return;
+    }
+    QVERIFY(!changes.isEmpty());
+    // First the row of no team that holds every problem, so that no write can take the list.
+    const TeamChange &first = changes.first();
+    QCOMPARE(first.team, -1);
+    QCOMPARE(first.line, problems.kept().first().line);
+    QCOMPARE(first.tableProblems.count(), problems.count());
+    QStringList read;
+    for (const TeamChange &change : changes.mid(1)) {
+        QVERIFY(change.tableProblems.isEmpty());
+        read << render(change);
+    }
+    QCOMPARE(read, rows);
 }
 
 void TestTeamTables::spreadsheetFormsReadAlike_data()
