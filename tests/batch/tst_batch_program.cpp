@@ -1604,6 +1604,10 @@ void TestBatchProgram::sourceIsToldByItsContent_data()
     QTest::newRow("a .bin of other bytes")
         << "other patch.bin" << QByteArray("MZ\x90\0 a program, say", 19) << 1
         << "other patch.bin is not a game file: it does not start like a packed game file.";
+    // A file of another kind is named as what it is, whatever its name.
+    QTest::newRow("a PNG image")
+        << "teams.csv" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20) << 1
+        << "teams.csv is neither a table of teams nor a game file: it is a PNG image.";
     QTest::newRow("an empty .bin") << "other patch.bin" << QByteArray() << 1
                                    << "other patch.bin is not a game file: it is 0 bytes long";
     // Read as a table, it would have renamed team 1.
