@@ -67,7 +67,7 @@ bool readGameFile(const QString &resolved, QByteArray *bytes, QString *why)
     return false;
 }
 
-// Why the lock of a copy could not be taken, in words that follow "could not be kept: ".
+// Why the lock of a copy could not be taken, in words that follow "could be kept: ".
 QString lockProblem(const QLockFile &lock, const QString &dataFolder)
 {
     switch (lock.error()) {
@@ -97,7 +97,7 @@ enum class Mode {
     Replace, // keep the game file as it is now, over any copy
 };
 
-// Keeps the copy of gameFile; false with *why in words that follow "could not be kept: ", with
+// Keeps the copy of gameFile; false with *why in words that follow "could be kept: ", with
 // everything as it was. *note (Replace only) says what was replaced.
 bool keep(const QString &gameFile, Mode mode, QString *note, QString *why)
 {

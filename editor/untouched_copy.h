@@ -49,7 +49,7 @@ bool keepBeforeFirstChange(const QString &gameFile, QString *warning);
 // Replaces the kept copy of gameFile with the game file as it is now (after a new official
 // patch, say), read and written as keepBeforeFirstChange() does. *replacedNote says what it
 // replaced: the old copy's size and when it was kept, or that none was kept. False, with *error
-// ("The untouched copy of GAME could not be kept: why."), leaves the old copy as it was.
+// ("No untouched copy of GAME could be kept: why."), leaves the old copy as it was.
 bool keepNow(const QString &gameFile, QString *replacedNote, QString *error);
 
 } // namespace zelmor::untouched_copy
