@@ -45,7 +45,7 @@ QString keptBaseName(const QString &gameFile)
 }
 
 // The game file's bytes as they are, or why they cannot be kept, in words that follow "could
-// not be kept: ".
+// be kept: ".
 bool readGameFile(const QString &resolved, QByteArray *bytes, QString *why)
 {
     user_file::FileRead read = user_file::readRegularFile(resolved, team_source::kMaxGameFileSize);
