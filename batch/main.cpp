@@ -201,7 +201,9 @@ bool readTableRows(const CommandLine &line, const zelmor::team_source::Source &t
         return false;
     }
     TableProblems problems;
-    if (readChanges(table.bytes, &read->rows, &problems))
+    // A table with problems still gives the rows it could read, so that the plan's check of their
+    // values reports every problem of the table at once.
+    if (readChanges(table.bytes, &read->rows, &problems) || !read->rows.isEmpty())
         return true;
     *status = refuse(table.path, problems, line.gameFile);
     return false;

@@ -84,6 +84,8 @@ private slots:
     void workingCopyThatIsNoFileIsRefused();
     void onlyNewValuesFollowTheWritingRules_data();
     void onlyNewValuesFollowTheWritingRules();
+    void tableProblemsComeWithTheValues_data();
+    void tableProblemsComeWithTheValues();
     void summaryUsesTheFieldsNames();
     void anotherCopysTeamsChangeWhatDiffers_data();
     void anotherCopysTeamsChangeWhatDiffers();
@@ -323,6 +325,75 @@ void TestTeamChanges::onlyNewValuesFollowTheWritingRules()
                  qPrintable(error));
         QCOMPARE(compared.size(), 0);
     }
+}
+
+void TestTeamChanges::tableProblemsComeWithTheValues_data()
+{
+    // A table with problems of its own form, its values checked against the teams() working
+    // copy all the same: every problem, as "LINE:COLUMN: part of its message", in line order (at
+    // one line the form's first); how many there are in all, kept or not.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("problems");
+    QTest::addColumn<int>("count");
+
+    QTest::newRow("a slot, a letter and a short name, each in its row")
+        << QByteArray("index,name,short,slot\n1,,,300\n2,Łódź,,\n3,,LOKO,\n")
+        << QStringList{"2:slot: \"300\" is not a slot",
+                       "3:name: the name \"Łódź\" holds the character \"Ł\"",
+                       "4:short: the short name \"LOKO\" is too long"}
+        << 3;
+    QTest::newRow("all three in one row")
+        << QByteArray("index,name,short,slot\n1,Łódź,LOKO,300\n")
+        << QStringList{"2:slot: \"300\" is not a slot", "2:name: \"Ł\"", "2:short: \"LOKO\""} << 3;
+    QTest::newRow("a row of no team between values")
+        << QByteArray("index,short\n1,ABCD\nx,AB\n2,Ωm\n")
+        << QStringList{"2:short: \"ABCD\" is too long", "3:index: \"x\" is not a team",
+                       "4:short: \"Ω\""}
+        << 3;
+    QTest::newRow("a team twice: its first row's value is checked")
+        << QByteArray("index,short\n4,ABCD\n4,AB\n")
+        << QStringList{"2:short: \"ABCD\"", "3:index: team 4 has a row on line 2 already"} << 2;
+    // The first listed are the first by line, whichever check found them; all are counted.
+    QTest::newRow("more than are listed")
+        << QByteArray("index,short\n1,LOKO\n") + QByteArray("x,\n").repeated(30) + "2,WISL\n"
+        << QStringList{"2:short: \"LOKO\""} + QStringList(19, "0:index: is not a team") << 32;
+}
+
+void TestTeamChanges::tableProblemsComeWithTheValues()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, problems);
+    QFETCH(int, count);
+    QList<TeamChange> table;
+    TableProblems read;
+    QVERIFY(!zelmor::tables::readChanges(csv, &table, &read));
+    const QByteArray bytes = teams().bytes();
+    TableProblems found;
+    zelmor::tables::checkValues(bytes, table, &found);
+    QCOMPARE(found.count(), qsizetype(count));
+    QCOMPARE(found.kept().size(), std::min(qsizetype(count), zelmor::tables::kListedProblems));
+    int line = 0;
+    for (int i = 0; i < found.kept().size(); ++i) {
+        const TableProblem &problem = found.kept().at(i);
+        QVERIFY2(problem.line >= line, "out of line order");
+        line = problem.line;
+        const QString expected = problems.value(std::min(i, int(problems.size()) - 1));
+        const QString place = expected.section(": ", 0, 0);
+        if (!place.startsWith("0:"))
+            QCOMPARE(QStringLiteral("%1:%2").arg(QString::number(problem.line), problem.column),
+                     place);
+        QVERIFY2(problem.message.contains(expected.section(": ", 1)), qPrintable(problem.message));
+    }
+    // Rows of a table with problems are never written, whatever a caller does with them.
+    QList<FieldChange> changes;
+    QString error;
+    QVERIFY(!zelmor::tables::compareChanges(bytes, table, &changes, &error));
+    QVERIFY2(error.contains("The table has problems"), qPrintable(error));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("unnamed_1165.bin.unzlib");
+    QVERIFY(zelmor::test::writeFile(path, bytes));
+    QVERIFY(!zelmor::tables::writeChanges(path, table, &changes, &error));
+    QCOMPARE(readFile(path), bytes);
 }
 
 // The dry run and the window's preview count and name the fields with the same words.

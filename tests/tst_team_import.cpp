@@ -412,10 +412,11 @@ void TestTeamImport::refusedTablesWriteNothing_data()
     QTest::newRow("bad rows") << QByteArray(
                                      "index,name,short,slot\n3,Fine,,\n400,,,\n5,,ABCD,\n6,,,300\n")
                               << ""
-                              << QStringList{"TABLE has 2 problems; nothing was written to",
+                              << QStringList{"TABLE has 3 problems; nothing was written to",
                                              "\nline 3: \"400\" is not a team",
+                                             "\nline 4 (team 5, Team 5): the short name \"ABCD\"",
                                              "\nline 5 (team 6): \"300\" is not a slot"};
-    // Checked against the working copy once the table's form is right, as zelmor-teams does.
+    // Checked against the working copy, with the table's form problems, as zelmor-teams does.
     QTest::newRow("new values the game file cannot take")
         << QByteArray("index,name,short\n3,Fine,\n5,,ABCD\n6,\"Alt\nEnter\",\n") << ""
         << QStringList{"TABLE has 2 problems; nothing was written to",

@@ -59,6 +59,8 @@ private slots:
     void readsRows();
     void reportsEveryProblemWhereItIs_data();
     void reportsEveryProblemWhereItIs();
+    void tableWithProblemsStillGivesItsTeamsRows_data();
+    void tableWithProblemsStillGivesItsTeamsRows();
     void spreadsheetFormsReadAlike_data();
     void spreadsheetFormsReadAlike();
     void otherTextIsRefusedWithItsCause_data();
@@ -182,6 +184,55 @@ void TestTeamTables::reportsEveryProblemWhereItIs()
     QVERIFY2(places == problems, qPrintable(messages.join('\n')));
 }
 
+void TestTeamTables::tableWithProblemsStillGivesItsTeamsRows_data()
+{
+    // The table; the rows it gives (as readsRows renders them) after the first, which holds the
+    // problems; no rows at all when none names a team.
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("rows");
+
+    QTest::newRow("a bad slot: the row's other values stay")
+        << QByteArray("index,name,short,slot\n1,Łódź,LOKO,300\n2,Two,,\n")
+        << QStringList{"2 team 1 name=\"Łódź\" short=\"LOKO\"", "3 team 2 name=\"Two\""};
+    QTest::newRow("rows of no team, or a team twice, are left out")
+        << QByteArray("index,name\nx,No team\n,Blank index\n4,Four\n4,Again\n,\n")
+        << QStringList{"4 team 4 name=\"Four\""};
+    QTest::newRow("a row with too few cells is left out")
+        << QByteArray("index,name,slot\n1,One\n2,Two,2\n")
+        << QStringList{"3 team 2 name=\"Two\" slot=2"};
+    QTest::newRow("rows before broken quotes") << QByteArray("index,name\n1,One\n2,a\"b\n3,Three\n")
+                                               << QStringList{"2 team 1 name=\"One\""};
+    QTest::newRow("no row of a team") << QByteArray("index,slot\nx,1\n400,2\n") << QStringList();
+    QTest::newRow("a header without an index") << QByteArray("name\nOne\n") << QStringList();
+    QTest::newRow("no text") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR") << QStringList();
+}
+
+void TestTeamTables::tableWithProblemsStillGivesItsTeamsRows()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, rows);
+    QList<TeamChange> changes;
+    TableProblems problems;
+    QVERIFY(!readChanges(csv, &changes, &problems));
+    QVERIFY(!problems.isEmpty());
+    if (rows.isEmpty()) {
+        QVERIFY(changes.isEmpty());
+        return;
+    }
+    QVERIFY(!changes.isEmpty());
+    // First the row of no team that holds every problem, so that no write can take the list.
+    const TeamChange &first = changes.first();
+    QCOMPARE(first.team, -1);
+    QCOMPARE(first.line, problems.kept().first().line);
+    QCOMPARE(first.tableProblems.count(), problems.count());
+    QStringList read;
+    for (const TeamChange &change : changes.mid(1)) {
+        QVERIFY(change.tableProblems.isEmpty());
+        read << render(change);
+    }
+    QCOMPARE(read, rows);
+}
+
 void TestTeamTables::spreadsheetFormsReadAlike_data()
 {
     // One table as a spreadsheet saves it in its forms; each must read as the plain UTF-8 one.
@@ -235,6 +286,21 @@ void TestTeamTables::otherTextIsRefusedWithItsCause_data()
     QTest::newRow("a zero byte in a cell")
         << QByteArray("index,name\n1,ok\n2,\"a\0b\"\n", 23) << 3 << "zero byte";
     QTest::newRow("a workbook") << QByteArray("PK\x03\x04\x14\0\x06\0", 8) << 1 << ".xlsx";
+    // Each zero byte told by what the file is: no PNG is "UTF-16 text or a workbook".
+    QTest::newRow("UTF-16 without a byte order mark, said so")
+        << QByteArray("\0i\0n\0d\0e\0x\0\n\0"
+                      "1",
+                      14)
+        << 1 << "zero byte, which no text table has: the file is UTF-16 text, not a CSV table";
+    QTest::newRow("an old workbook")
+        << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10) << 1
+        << "the file is a workbook (.xlsx, .ods, .xls), not a CSV table; save the table again";
+    QTest::newRow("a PNG image") << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) << 3
+                                 << "the file is a PNG image, neither a table of teams nor a game "
+                                    "file";
+    QTest::newRow("bytes of no known kind")
+        << QByteArray("\x01\x02\x03\0\x04\x05\x06\x07\x08\x09", 10) << 1
+        << "the file is neither a table of teams (CSV text) nor a game file";
     QTest::newRow("byte order mark, then a byte that is not UTF-8")
         << QByteArray("\xEF\xBB\xBFindex,name\n1,Ok\n2,Krak\xF3w\n") << 3 << "byte order mark";
     // Read as Windows-1252, "Kraków" would become "KrakÃ³w" without a word.
@@ -488,6 +554,19 @@ void TestTeamTables::sourceIsToldByItsContent_data()
         << "teams.bin"
         << "empty"
         << " is not a game file: it is 0 bytes long, too short for a packed game file.";
+    QTest::newRow("a PNG image") << "teams.csv"
+                                 << "PNG image"
+                                 << " is neither a table of teams nor a game file: it is a PNG "
+                                    "image. Name a packed game file, such as a copy of the game's "
+                                    "unnamed_1165.bin, or a table of teams (.csv).";
+    QTest::newRow("a PDF named .bin") << "teams.bin"
+                                      << "PDF document"
+                                      << " is neither a table of teams nor a game file: it is a "
+                                         "PDF document.";
+    QTest::newRow("a PNG image over a table's limit")
+        << "photo.png"
+        << "PNG image over the table limit"
+        << " is neither a table of teams nor a game file: it is a PNG image.";
     QTest::newRow("a file over a table's limit") << "teams.csv"
                                                  << "over the table limit"
                                                  << " holds more than 16 MB, far more than";
@@ -537,16 +616,24 @@ void TestTeamTables::sourceIsToldByItsContent()
         bytes = "index,name\n1,Changed name\n";
     else if (entry == "other bytes")
         bytes = "index,slot\n1,2\n and more than a header's 16 bytes";
-    const qint64 zeros = entry == "over the table limit" ? zelmor::tables::kMaxTableSize + 1
-                         : entry == "over the game file limit"
-                             ? zelmor::team_source::kMaxGameFileSize + 1
-                             : 0;
+    const QByteArray png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20);
+    if (entry == "PNG image")
+        bytes = png;
+    else if (entry == "PDF document")
+        bytes = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n1 0 obj\n";
+    const qint64 zeros =
+        entry == "over the table limit" || entry == "PNG image over the table limit"
+            ? zelmor::tables::kMaxTableSize + 1
+        : entry == "over the game file limit" ? zelmor::team_source::kMaxGameFileSize + 1
+                                              : 0;
     if (zeros > 0) {
         // Sparse: only its size and its start are looked at. The larger starts like a game file.
         QFile big(path);
         QVERIFY(big.open(QIODevice::WriteOnly) && big.resize(zeros));
         if (entry == "over the game file limit")
             QVERIFY(big.write(wesys_fixture::fastContainer(teams).left(16)) == 16);
+        if (entry == "PNG image over the table limit")
+            QVERIFY(big.write(png) == png.size());
     } else if (entry == "folder" || entry == "fifo" || entry == "/dev/zero") {
         QVERIFY(zelmor::test::makeNonFile(entry, path));
     } else if (entry != "missing") {

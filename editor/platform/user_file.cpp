@@ -145,6 +145,15 @@ bool isSameFile(const QString &a, const QString &b)
 #endif
 }
 
+Qt::CaseSensitivity fileNameCase()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
+
 FileRead readRegularFile(const QString &path, qint64 maxSize, qint64 headSize)
 {
     FileRead result;

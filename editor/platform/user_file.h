@@ -26,6 +26,10 @@ bool checkIsFile(const QString &path, const QString &what, QString *error);
 // escapes it. False when either cannot be looked at.
 bool isSameFile(const QString &a, const QString &b);
 
+// How this system tells file names apart: Windows' file systems take "Game.bin" and "GAME.BIN"
+// for one file, Linux's for two.
+Qt::CaseSensitivity fileNameCase();
+
 // The end of reading a file.
 struct FileRead
 {

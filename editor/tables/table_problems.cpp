@@ -2,6 +2,9 @@
 
 #include "shown_text.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace zelmor::tables {
 
 void TableProblems::add(int line, const QString &column, const QString &message)
@@ -14,6 +17,18 @@ void TableProblems::add(const TableProblem &problem)
     ++m_count;
     if (m_kept.size() < kListedProblems)
         m_kept.append(problem);
+}
+
+void TableProblems::merge(const TableProblems &other)
+{
+    QList<TableProblem> both;
+    both.reserve(m_kept.size() + other.m_kept.size());
+    std::merge(m_kept.cbegin(), m_kept.cend(), other.m_kept.cbegin(), other.m_kept.cend(),
+               std::back_inserter(both),
+               [](const TableProblem &a, const TableProblem &b) { return a.line < b.line; });
+    both.resize(std::min(both.size(), kListedProblems));
+    m_kept = std::move(both);
+    m_count += other.m_count;
 }
 
 void TableProblems::clear()

@@ -36,6 +36,9 @@ class TableProblems
 public:
     void add(int line, const QString &column, const QString &message);
     void add(const TableProblem &problem);
+    // Adds every problem of other, each counted, in line order with those here (both are in
+    // line order; at one line, those here first): the first kListedProblems of both are kept.
+    void merge(const TableProblems &other);
 
     bool isEmpty() const { return m_count == 0; }
     // Every problem found, kept or not.

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 namespace zelmor::tables {
 
 namespace {
@@ -78,6 +80,26 @@ QString resaveAdvice()
     return QStringLiteral("save the table again as \"CSV UTF-8\" (or as \"CSV\")");
 }
 
+// A workbook: .xlsx and .ods are ZIP archives, .xls an OLE compound file.
+bool isWorkbook(const QByteArray &table)
+{
+    return table.startsWith("PK\x03\x04") || table.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+}
+
+// UTF-16 text without a byte order mark: its first characters, mostly ASCII, put their zero bytes
+// all at even or all at odd places.
+bool looksLikeUtf16(const QByteArray &table)
+{
+    const qsizetype size = std::min<qsizetype>(table.size() & ~qsizetype(1), 256);
+    int zeros[2] = {0, 0};
+    for (qsizetype i = 0; i < size; ++i) {
+        if (table.at(i) == '\0')
+            ++zeros[i % 2];
+    }
+    return size >= 2 && std::min(zeros[0], zeros[1]) == 0 &&
+           std::max(zeros[0], zeros[1]) * 4 >= size;
+}
+
 } // namespace
 
 bool decodeTable(const QByteArray &table, QByteArray *utf8, TableProblems *problems)
@@ -91,11 +113,22 @@ bool decodeTable(const QByteArray &table, QByteArray *utf8, TableProblems *probl
     }
     const qsizetype zero = table.indexOf('\0');
     if (zero >= 0) {
-        problems->add(lineAt(table, zero), QString(),
-                      QStringLiteral("this line holds a zero byte, which no text table has: "
-                                     "the file is UTF-16 text or a workbook (.xlsx, .ods), "
-                                     "not a CSV table; ") +
-                          resaveAdvice());
+        const QString start =
+            QStringLiteral("this line holds a zero byte, which no text table has: ");
+        const QString kind = nonTableKind(table);
+        QString what;
+        if (isWorkbook(table))
+            what = QStringLiteral("the file is a workbook (.xlsx, .ods, .xls), not a CSV table; ") +
+                   resaveAdvice();
+        else if (looksLikeUtf16(table))
+            what = QStringLiteral("the file is UTF-16 text, not a CSV table; ") + resaveAdvice();
+        else if (!kind.isEmpty())
+            what = QStringLiteral("the file is %1, neither a table of teams nor a game file")
+                       .arg(kind);
+        else
+            what =
+                QStringLiteral("the file is neither a table of teams (CSV text) nor a game file");
+        problems->add(lineAt(table, zero), QString(), start + what);
         return false;
     }
     const bool bom = table.startsWith(kUtf8Bom);
@@ -129,6 +162,30 @@ bool decodeTable(const QByteArray &table, QByteArray *utf8, TableProblems *probl
     // is a character there, and none of them is a separator, quote or line break.
     *utf8 = layout::decodeText(text.constData(), text.size()).toUtf8();
     return true;
+}
+
+QString nonTableKind(const QByteArray &start)
+{
+    static const struct
+    {
+        const char *magic;
+        int size;
+        const char *kind;
+    } kKinds[] = {
+        {"\x89PNG\r\n\x1A\n", 8, "a PNG image"},
+        {"\xFF\xD8\xFF", 3, "a JPEG image"},
+        {"GIF87a", 6, "a GIF image"},
+        {"GIF89a", 6, "a GIF image"},
+        {"%PDF-", 5, "a PDF document"},
+        {"\x1F\x8B", 2, "a gzip archive"},
+        {"7z\xBC\xAF\x27\x1C", 6, "a 7-Zip archive"},
+        {"Rar!\x1A\x07", 6, "a RAR archive"},
+    };
+    for (const auto &known : kKinds) {
+        if (start.startsWith(QByteArray::fromRawData(known.magic, known.size)))
+            return QString::fromLatin1(known.kind);
+    }
+    return QString();
 }
 
 bool endsLine(const QByteArray &text, qsizetype i)

@@ -31,6 +31,11 @@ bool planChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,
         return false;
     for (const TeamChange &change : changes) {
         const int team = change.team;
+        if (!change.tableProblems.isEmpty()) {
+            // checkValues lists them, with the values' own; here they only stop the write.
+            *error = QStringLiteral("The table has problems: none of its rows is written.");
+            return false;
+        }
         if (!layout::isTeamIndex(team)) {
             *error = layout::teamIndexError(team);
             return false;
@@ -149,21 +154,27 @@ void checkText(const TeamChange &change, const QString &column, const QString &v
 void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,
                  TableProblems *problems)
 {
+    TableProblems found;
+    TableProblems values;
     for (const TeamChange &change : changes) {
+        if (!change.tableProblems.isEmpty())
+            found.merge(change.tableProblems);
         if (!layout::isTeamIndex(change.team))
             continue;
         const QString teamName = layout::readName(unpacked, change.team);
         // Another game file's bytes go back as they stand: the rules are for typed text.
         if (change.name && change.nameField.isEmpty() && *change.name != teamName)
             checkText(change, kNameColumn, *change.name, teamName, layout::TextField::Name,
-                      teamName, problems);
+                      teamName, &values);
         if (change.shortName && change.shortNameField.isEmpty()) {
             const QString held = layout::readShortName(unpacked, change.team);
             if (*change.shortName != held)
                 checkText(change, kShortColumn, *change.shortName, held,
-                          layout::TextField::ShortName, teamName, problems);
+                          layout::TextField::ShortName, teamName, &values);
         }
     }
+    found.merge(values);
+    problems->merge(found);
 }
 
 bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,

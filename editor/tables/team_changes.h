@@ -42,7 +42,9 @@ bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error,
 // value does not. A value the working copy holds
 // already is no change and never a problem, however long it is: a listed table applies
 // unchanged. A field given as another game file's bytes (TeamChange::nameField, shortNameField)
-// is never a problem. unpacked must hold layout::kMinWorkingCopySize bytes.
+// is never a problem. The problems of a table's own form, which readChanges() puts in its first
+// row (TeamChange::tableProblems), are added too: *problems then holds every problem of the
+// table, in line order. unpacked must hold layout::kMinWorkingCopySize bytes.
 void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,
                  TableProblems *problems);
 
@@ -51,8 +53,8 @@ void checkValues(const QByteArray &unpacked, const QList<TeamChange> &changes,
 // wherever they read otherwise afterwards (read back from the edited bytes, so this is what the
 // game will read). A value that equals what the working copy holds is not written, so a table
 // that changes nothing gives an empty list. False, with *error, when unpacked is shorter than
-// layout::kMinWorkingCopySize or a row holds a value the writers refuse (checkValues() finds
-// every such row first, with its line).
+// layout::kMinWorkingCopySize, a row holds a value the writers refuse (checkValues() finds
+// every such row first, with its line) or the rows are those of a table with problems.
 bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,
                     QList<FieldChange> *fieldChanges, QString *error);
 

@@ -329,7 +329,7 @@ bool planTable(const team_source::Source &source, const WorkingCopy &copy, const
 {
     QList<tables::TeamChange> rows;
     tables::TableProblems problems;
-    if (!tables::readChanges(source.bytes, &rows, &problems)) {
+    if (!tables::readChanges(source.bytes, &rows, &problems) && rows.isEmpty()) {
         *error = tables::refusalLines(shownPath(source.path), problems, shownPath(copy.fileName()))
                      .join(QLatin1Char('\n'));
         return false;

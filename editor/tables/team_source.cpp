@@ -5,6 +5,7 @@
 #include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
+#include "table_text.h"
 
 #include <QFileInfo>
 
@@ -89,6 +90,14 @@ bool readSource(const QString &path, Source *source, QString *error, Role role)
     if (role == Role::Base) {
         *error = QStringLiteral("%1 is not a game file: it %2. %3")
                      .arg(named(path, role), headerProblem, nameTheBase());
+        return false;
+    }
+    const QString kind = tables::nonTableKind(read.bytes);
+    if (!kind.isEmpty()) {
+        *error = QStringLiteral("%1 is neither a table of teams nor a game file: it is %2. Name a "
+                                "packed game file, such as a copy of the game's %3, or a table "
+                                "of teams (.csv).")
+                     .arg(shownPath(path), kind, game_file::kGameFileName);
         return false;
     }
     if (QFileInfo(path).suffix().compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0) {

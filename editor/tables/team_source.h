@@ -37,9 +37,11 @@ struct Source
 // kMaxGameFileSize bytes), and tells what it is: a game file when it starts with a packed game
 // file's header (packedHeaderProblem), whatever its name; else a table, which is bound by
 // tables::kMaxTableSize as any table is. A file named ".bin" that is no game file is refused with
-// its cause rather than read as a table: its name says it was meant as a game file. As a base
-// (Role::Base), whatever is no game file is refused so, whatever its name. False with *error, which
-// names the file and says what to do.
+// its cause rather than read as a table: its name says it was meant as a game file. A file of a
+// kind that people name by mistake (tables::nonTableKind: an image, a document, an archive) is
+// refused as neither a table nor a game file, whatever its name. As a base (Role::Base), whatever
+// is no game file is refused so, whatever its name. False with *error, which names the file and
+// says what to do.
 bool readSource(const QString &path, Source *source, QString *error, Role role = Role::Source);
 
 // Why baseFile cannot be the base of a merge of sourceFile into gameFile, asked of the system

@@ -186,19 +186,26 @@ bool readChanges(const QByteArray &table, QList<TeamChange> *changes, TableProbl
             return;
         }
         TeamChange change;
-        if (reader->read(record, &change))
+        // A row with a problem is still checked for its values, as long as its team is known.
+        if (reader->read(record, &change) || layout::isTeamIndex(change.team))
             changes->append(change);
     };
-    if (!splitRecords(text, separator, onRecord, problems))
-        return false;
-    if (!header) {
+    const bool split = splitRecords(text, separator, onRecord, problems);
+    if (split && !header) {
         problems->add(1, QString(),
                       QStringLiteral("the table is empty: its first line must name the columns, "
                                      "such as %1")
                           .arg(kColumns.join(u',')));
-        return false;
     }
-    return problems->isEmpty();
+    if (problems->isEmpty())
+        return true;
+    if (!changes->isEmpty()) {
+        TeamChange problemsRow;
+        problemsRow.line = problems->kept().first().line;
+        problemsRow.tableProblems = *problems;
+        changes->prepend(problemsRow);
+    }
+    return false;
 }
 
 std::optional<quint8> readSlotCell(const QString &cell, QString *problem)

@@ -40,6 +40,10 @@ struct TeamChange
     // rules for typed text.
     QByteArray nameField;
     QByteArray shortNameField;
+    // Only in the row of no team (-1) that readChanges() puts first when a table has problems:
+    // every problem it found, for checkValues() to report with the values' own. A list that holds
+    // such a row is never written.
+    TableProblems tableProblems;
 };
 
 // Reads a table of changes, as a spreadsheet or a script may save it.
@@ -61,6 +65,13 @@ struct TeamChange
 // since nothing after it can be told apart) and *changes the rows, in table order. True when
 // there is no problem. Only one row is held at a time besides the changes, which are at most one
 // per team.
+//
+// A table's problems are told all at once, its values' too, which only the working copy can
+// tell: so when there are problems, *changes still holds every row whose team it could read
+// (its other readable values with it), after a first row of no team that holds the problems
+// (TeamChange::tableProblems). The caller then checks the rows' values all the same
+// (checkValues reports every problem, in line order), and refuses the table. *changes is empty
+// when no row names a team: there is nothing more to check.
 bool readChanges(const QByteArray &table, QList<TeamChange> *changes, TableProblems *problems);
 
 // The slot that a cell gives: a whole number from 0 to 255, spaces around it allowed. Otherwise

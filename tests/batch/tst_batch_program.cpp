@@ -476,6 +476,14 @@ void TestBatchProgram::badTableLeavesTheGameFileUntouched_data()
         << QByteArray("index,slot\n1,256\n") << "\nline 2 (team 1): \"256\" is not a slot";
     QTest::newRow("slot not whole")
         << QByteArray("index,slot\n1,1.5\n") << "\nline 2 (team 1): \"1.5\" is not a slot";
+    // One run tells them all: the table's own and its values', in line order.
+    QTest::newRow("a slot, a letter and a short name at once")
+        << QByteArray("index,name,short,slot\n1,,,300\n2,ŁKS,,\n49,,LOKO,\n")
+        << "\nline 2 (team 1): \"300\" is not a slot: a slot is a whole number from 0 to 255"
+           "\nline 3 (team 2, Ærø): the name \"ŁKS\" holds the character \"Ł\" (U+0141), which "
+           "cannot be stored in the game file: it holds Windows-1252 text only. Replace it and try "
+           "again. The nearest spelling that it can hold is \"LKS\""
+           "\nline 4 (team 49, Team 49): the short name \"LOKO\" is too long";
     QTest::newRow("team twice") << QByteArray("index,slot\n4,1\n4,2\n")
                                 << "\nline 3: team 4 has a row on line 2 already";
     QTest::newRow("misspelt column")
@@ -1613,6 +1621,10 @@ void TestBatchProgram::sourceIsToldByItsContent_data()
     QTest::newRow("a .bin of other bytes")
         << "other patch.bin" << QByteArray("MZ\x90\0 a program, say", 19) << 1
         << "other patch.bin is not a game file: it does not start like a packed game file.";
+    // A file of another kind is named as what it is, whatever its name.
+    QTest::newRow("a PNG image")
+        << "teams.csv" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x01\0", 20) << 1
+        << "teams.csv is neither a table of teams nor a game file: it is a PNG image.";
     QTest::newRow("an empty .bin") << "other patch.bin" << QByteArray() << 1
                                    << "other patch.bin is not a game file: it is 0 bytes long";
     // Read as a table, it would have renamed team 1.
