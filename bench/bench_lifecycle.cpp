@@ -12,6 +12,7 @@
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
+#include "window/team_edits_session.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
 
@@ -130,7 +131,7 @@ void importRounds(benchmark::State &state, const QString &game, PlanRound planRo
         zelmor::team_import::ImportPlan plan;
         if (!planRound(round++ % 2, copy, table, &plan, &error) ||
             plan.changes.size() < zelmor::layout::kTeamCount ||
-            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
+            !zelmor::team_edits::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
             state.SkipWithError("import failed");
             break;
         }
@@ -316,7 +317,7 @@ void gameFileApplyRounds(benchmark::State &state, bool withBase)
             ok = ok && zelmor::team_import::mergeWithBase(&plan, base, untouched, &error) &&
                  plan.conflicts.isEmpty();
         if (!ok || plan.changes.size() < zelmor::layout::kTeamCount ||
-            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
+            !zelmor::team_edits::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
             state.SkipWithError("import failed");
             break;
         }

@@ -79,7 +79,6 @@ struct FieldChoice
     bool takes(const QString &column) const;
     // Takes the kind of field that column names too; false when column names none of the three.
     bool add(const QString &column);
-    bool takesNone() const { return !names && !shortNames && !slotNumbers; }
     bool operator==(const FieldChoice &other) const
     {
         return names == other.names && shortNames == other.shortNames &&

@@ -14,7 +14,6 @@ namespace zelmor::team_source {
 enum class Kind {
     Table,    // a table of changes (tables::readChanges reads it)
     GameFile, // a packed game file: its teams, unpacked through a private copy
-    Edits,    // the values typed or pasted into the window's grid of teams (tables::TeamGrid)
 };
 
 // The most read of a source: a packed game file unpacks to at most

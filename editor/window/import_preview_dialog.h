@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tables/team_import.h"
+#include "window/file_dialogs.h"
 
 #include <QDialog>
 
@@ -35,7 +36,7 @@ class ImportPreviewDialog : public QDialog
 
 public:
     // Asks for the untouched copy (a baseRequest()); empty when cancelled.
-    using BasePicker = std::function<QString(const team_import::TableFileRequest &request)>;
+    using BasePicker = std::function<QString(const TeamFileRequest &request)>;
 
     // toolPath: the compression tool that reads a base (empty: beside the program). pickBase:
     // empty: an open dialog.
