@@ -204,7 +204,7 @@ bool PrivateCopy::unpackCopy(QByteArray *bytes, QString *error)
 bool PrivateCopy::readUnpacked(QByteArray *bytes, QString *error) const
 {
     // The unpacked file is this program's own and goes with the copy: the game file is named.
-    return tables::readWorkingCopy(
+    return layout::readWorkingCopy(
         unpackedPath(), bytes, error,
         QStringLiteral("The game file %1, unpacked,").arg(shownPath(m_gameFile)));
 }

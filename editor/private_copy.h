@@ -82,7 +82,7 @@ public:
     bool unpackCopy(QByteArray *bytes, QString *error);
     // makeCopy() of the game file, then unpackCopy().
     bool unpack(QByteArray *bytes, QString *error);
-    // Reads what the tool unpacked (tables::readWorkingCopy), after a run that succeeded.
+    // Reads what the tool unpacked (layout::readWorkingCopy), after a run that succeeded.
     bool readUnpacked(QByteArray *bytes, QString *error) const;
     // The tool that unpacks and packs the copy, for a caller that runs it without waiting.
     CompressionTool &tool() { return m_tool; }

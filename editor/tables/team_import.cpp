@@ -28,14 +28,12 @@ QList<tables::FieldChange> unsavedEdits(const QList<layout::Team> &loaded,
     QList<tables::FieldChange> unsaved;
     const QList<layout::Team> held = layout::readTeams(workingCopy);
     for (int team = 0; team < loaded.size() && team < held.size(); ++team) {
-        const layout::Team &was = loaded.at(team);
-        const QString fields[][3] = {
-            {tables::kNameColumn, was.name, held.at(team).name},
-            {tables::kShortColumn, was.shortName, held.at(team).shortName},
-            {tables::kSlotColumn, QString::number(was.slot), QString::number(held.at(team).slot)}};
-        for (const auto &field : fields) {
-            if (field[1] != field[2] && !changed.contains({team, field[0]}))
-                unsaved.append({team, was.name, field[0], field[1], field[2]});
+        const QList<tables::FieldText> was = tables::fieldTexts(loaded.at(team));
+        const QList<tables::FieldText> now = tables::fieldTexts(held.at(team));
+        for (qsizetype f = 0; f < was.size(); ++f) {
+            const QString &field = was.at(f).field;
+            if (was.at(f).text != now.at(f).text && !changed.contains({team, field}))
+                unsaved.append({team, was.at(0).text, field, was.at(f).text, now.at(f).text});
         }
     }
     return unsaved;
@@ -65,21 +63,6 @@ int fieldOrder(const QString &field)
     return field == tables::kNameColumn ? 0 : field == tables::kShortColumn ? 1 : 2;
 }
 
-// The other game file's value of a conflict's field in row, as its take row holds it.
-void takeConflict(tables::TeamChange *row, const tables::FieldConflict &conflict)
-{
-    const tables::TeamChange &take = conflict.take;
-    if (conflict.field == tables::kNameColumn) {
-        row->name = take.name;
-        row->nameField = take.nameField;
-    } else if (conflict.field == tables::kShortColumn) {
-        row->shortName = take.shortName;
-        row->shortNameField = take.shortNameField;
-    } else {
-        row->slot = take.slot;
-    }
-}
-
 // Plans an import of rows, read from sourceFile (empty for the grid) and named in refusals as
 // shownSource, into the working copy of `copy`. sourceUnpacked: for another game file, its
 // unpacked data, whose teams are checked first (team_source::checkHoldsTeams); rows are then its
@@ -95,7 +78,7 @@ bool planRows(const QString &sourceFile, const QString &shownSource, ImportKind 
     read.sourceKind = kind;
     read.gameFile = copy.fileName();
     read.loaded = loadedTeams(table);
-    if (!tables::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
+    if (!layout::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
         return false;
     if (sourceUnpacked) {
         if (!team_source::checkHoldsTeams(sourceFile, *sourceUnpacked, read.before.size(),
@@ -123,13 +106,6 @@ bool planRows(const QString &sourceFile, const QString &shownSource, ImportKind 
         return false;
     *plan = read;
     return true;
-}
-
-QString shownValue(const tables::FieldChange &change, const QString &value)
-{
-    if (change.field == tables::kSlotColumn)
-        return value;
-    return QLatin1Char('"') + shownText(value) + QLatin1Char('"');
 }
 
 } // namespace
@@ -242,11 +218,11 @@ bool takeRows(ImportPlan *plan, const QSet<FieldKey> &taken, QString *error)
         choice.add(conflict.field);
         const auto found = rowOfTeam.constFind(conflict.team);
         if (found != rowOfTeam.cend()) {
-            takeConflict(&rows[*found], conflict);
+            tables::copyField(&rows[*found], conflict.field, conflict.take);
         } else {
             tables::TeamChange row;
             row.team = conflict.team;
-            takeConflict(&row, conflict);
+            tables::copyField(&row, conflict.field, conflict.take);
             rowOfTeam.insert(row.team, rows.size());
             rows.append(row);
         }
@@ -383,8 +359,8 @@ QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes)
         row.team = QString::number(change.team);
         row.teamName = shownText(change.teamName);
         row.field = tables::fieldLabel(change.field);
-        row.before = shownValue(change, change.before);
-        row.after = shownValue(change, change.after);
+        row.before = tables::shownValue(change.field, change.before);
+        row.after = tables::shownValue(change.field, change.after);
         row.key = keyOf(change);
         rows.append(row);
     }
@@ -399,7 +375,7 @@ QList<PreviewRow> previewRows(const ImportPlan &plan)
     if (plan.conflicts.isEmpty())
         return rows;
     const auto shown = [](const tables::FieldConflict &conflict, const QString &value) {
-        return shownValue({conflict.team, QString(), conflict.field, QString(), QString()}, value);
+        return tables::shownValue(conflict.field, value);
     };
     for (const tables::FieldConflict &conflict : plan.conflicts) {
         PreviewRow row;

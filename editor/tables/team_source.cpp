@@ -22,12 +22,14 @@ QString named(const QString &path, Role role)
     return role == Role::Base ? QStringLiteral("The base ") + shownPath(path) : shownPath(path);
 }
 
-// What to name instead of a base that cannot be one.
-QString nameTheBase()
+// What to name instead of a base that cannot be one: the untouched copy of `original` that
+// `source` was made from.
+QString nameTheBase(const QString &original = QStringLiteral("the game's ") +
+                                              game_file::kGameFileName,
+                    const QString &source = QStringLiteral("the source"))
 {
-    return QStringLiteral("As the base, name the untouched copy of the game's %1 that the source "
-                          "was made from.")
-        .arg(game_file::kGameFileName);
+    return QStringLiteral("As the base, name the untouched copy of %1 that %2 was made from.")
+        .arg(original, source);
 }
 
 // Why the read of a source ended without its bytes; empty when it read them.
@@ -110,9 +112,7 @@ QString baseNamesAnother(const QString &gameFile, const QString &sourceFile,
 {
     const QString base = shownPath(baseFile);
     const QString instead =
-        QStringLiteral(" As the base, name the untouched copy of the game file that %1 was made "
-                       "from.")
-            .arg(shownPath(sourceFile));
+        QLatin1Char(' ') + nameTheBase(QStringLiteral("the game file"), shownPath(sourceFile));
     if (user_file::isSameFile(baseFile, gameFile))
         return QStringLiteral("The base %1 names the game file %2 itself, not an untouched copy "
                               "of it.")

@@ -17,8 +17,8 @@ enum class Kind {
 };
 
 // The most read of a source: a packed game file unpacks to at most
-// tables::kMaxWorkingCopySize bytes, and packing never adds more than a little to that.
-constexpr qint64 kMaxGameFileSize = tables::kMaxWorkingCopySize + (qint64(1) << 20);
+// layout::kMaxWorkingCopySize bytes, and packing never adds more than a little to that.
+constexpr qint64 kMaxGameFileSize = layout::kMaxWorkingCopySize + (qint64(1) << 20);
 
 // What a file is named as: the source of changes, or the base of a game-file source (an untouched
 // copy of the game file that the source was made from, whose differences from the source are the

@@ -104,7 +104,8 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
     }
     QString why;
     ReplaceRefusal refusal = ReplaceRefusal::None;
-    if (!replaceFileWhole(path, tables::formatCsv(team_import::loadedTeams(table)), &why, &refusal)) {
+    if (!replaceFileWhole(path, tables::formatCsv(team_import::loadedTeams(table)), &why,
+                          &refusal)) {
         QString advice = QStringLiteral("choose another name or folder and export again");
         if (refusal == ReplaceRefusal::InUse)
             advice = QStringLiteral("close it in the spreadsheet (or the program that has it "
@@ -130,7 +131,7 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
         return false;
     const QString path = copy.workingCopyPath();
     QByteArray now;
-    if (!tables::readWorkingCopy(path, &now, error))
+    if (!layout::readWorkingCopy(path, &now, error))
         return false;
     if (now != plan->before) {
         const team_import::ImportWords words = team_import::wordsFor(plan->sourceKind);
@@ -143,7 +144,7 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
     if (!tables::writeChanges(path, plan->rows, &written, error))
         return false;
     // What the file holds now, to know later that nobody else has written to it.
-    if (!tables::readWorkingCopy(path, &plan->after, error)) {
+    if (!layout::readWorkingCopy(path, &plan->after, error)) {
         *error += QStringLiteral(" Open the game file again before you save; the game file "
                                  "itself is unchanged.");
         return false;
@@ -167,7 +168,7 @@ bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error)
     const QString path = copy.workingCopyPath();
     QByteArray now;
     QString why;
-    if (!tables::readWorkingCopy(path, &now, &why) || now != plan.after) {
+    if (!layout::readWorkingCopy(path, &now, &why) || now != plan.after) {
         *error = QStringLiteral("The working copy %1 was changed by another program meanwhile, "
                                 "so %2 were left in it. Open the game file again before you "
                                 "save; the game file itself is unchanged.")
