@@ -146,7 +146,7 @@ bool unpackOther(const QString &gameFile, const QString &path, const QByteArray 
 {
     QString error;
     QString leftBehind;
-    const bool ok = zelmor::private_copy::readSourceTeams(
+    const bool ok = zelmor::private_copy::readGameFileTeams(
         path, packed, zelmor::CompressionTool::defaultProgramPath(), unpacked, &error, &leftBehind,
         options.toolTimeoutMs, stopOnSignal());
     if (const int signal = checkForSignal()) {
@@ -169,7 +169,7 @@ bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &
                     SourceGameFile *gameFileSource, int *status)
 {
     using zelmor::team_source::Kind;
-    using zelmor::team_source::Role;
+    using zelmor::team_source::NamedAs;
     QString error;
     if (source.kind == Kind::Table) {
         TableProblems problems;
@@ -181,7 +181,7 @@ bool readSourceRows(const QString &gameFile, const zelmor::team_source::Source &
     // The base is read whole and told for a game file before either is unpacked.
     zelmor::team_source::Source base;
     if (!baseFile.isEmpty() &&
-        !zelmor::team_source::readSource(baseFile, &base, &error, Role::Base)) {
+        !zelmor::team_source::readSource(baseFile, &base, &error, NamedAs::Base)) {
         *status = exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
         return false;
     }

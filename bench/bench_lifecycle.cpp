@@ -4,8 +4,8 @@
 // merge) until the table holds the teams again. The 100 ms follow-up timers are part of what is
 // measured; followUpTimer, that timer alone on an event loop, is the floor that the steps cannot
 // go below. An import of 325 changed teams is meant to cost one Save cycle, not 325.
+#include "game_file_teams_reader.h"
 #include "programs.h"
-#include "source_teams_reader.h"
 #include "tables/team_changes.h"
 #include "tables/team_grid.h"
 #include "tables/team_import.h"
@@ -175,12 +175,12 @@ bool writeChangedGameFile(const QTemporaryDir &dir, int round, const QString &pa
 }
 
 // Reads another game file's teams as the window does: without blocking, through the tool.
-bool readSourceTeams(const zelmor::team_source::Source &source, QByteArray *unpacked)
+bool readGameFileTeams(const zelmor::team_source::Source &source, QByteArray *unpacked)
 {
-    zelmor::SourceTeamsReader reader(kTool);
+    zelmor::GameFileTeamsReader reader(kTool);
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(&reader, &zelmor::SourceTeamsReader::finished, &loop,
+    QObject::connect(&reader, &zelmor::GameFileTeamsReader::finished, &loop,
                      [&](bool done, const QByteArray &read) {
                          ok = done;
                          *unpacked = read;

@@ -343,13 +343,14 @@ void MainWindow::tellAboutSelection(Typed dropped, int from)
                      .arg(QString::number(m_droppedFrom), QString::number(team),
                           QString::number(*pending));
     } else if (m_dropped != Typed::None) {
-        const QString what = m_dropped == Typed::Name ? QStringLiteral("name was")
+        const bool both = m_dropped == Typed::Both;
+        const QString what = m_dropped == Typed::Name ? QStringLiteral("name")
                              : m_dropped == Typed::ShortName
-                                 ? QStringLiteral("short name was")
-                                 : QStringLiteral("name and short name were");
-        const qsizetype verb = what.lastIndexOf(QLatin1Char(' '));
+                                 ? QStringLiteral("short name")
+                                 : QStringLiteral("name and short name");
         parts << QStringLiteral("The %1 typed for team %2 %3 not saved.")
-                     .arg(what.left(verb), QString::number(m_droppedFrom), what.mid(verb + 1));
+                     .arg(what, QString::number(m_droppedFrom),
+                          both ? QStringLiteral("were") : QStringLiteral("was"));
     } else if (slotPending) {
         parts << QStringLiteral("Team %1 gets banner slot %2 at the next SAVE.")
                      .arg(QString::number(team), QString::number(*pending));

@@ -367,9 +367,9 @@ QString sourceUntouched(const QString &sourceFile)
         .arg(shownPath(sourceFile));
 }
 
-bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
-                     QByteArray *unpacked, QString *error, QString *leftBehind, int toolTimeoutMs,
-                     StopRequest *stop)
+bool readGameFileTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
+                       QByteArray *unpacked, QString *error, QString *leftBehind, int toolTimeoutMs,
+                       StopRequest *stop)
 {
     return unpackThroughCopy(sourceFile, &packed, toolPath, toolTimeoutMs, stop,
                              sourceUntouched(sourceFile), unpacked, error, leftBehind);

@@ -12,8 +12,8 @@ bool checkWorkingCopySize(const QByteArray &unpacked, const QString &what, QStri
         return true;
     *error = QStringLiteral("%1 holds %2 bytes, too few to hold the team tables (%3 at least): "
                             "it was not unpacked from the game's %4, or it was cut short.")
-                 .arg(what, QString::number(unpacked.size()),
-                      QString::number(kMinWorkingCopySize), game_file::kGameFileName);
+                 .arg(what, QString::number(unpacked.size()), QString::number(kMinWorkingCopySize),
+                      game_file::kGameFileName);
     return false;
 }
 

@@ -1188,7 +1188,7 @@ void TestWindowTables::previewCheckBoxes()
         QVERIFY2(unsaved->text().contains("team 5 slot: 15 → 77"), qPrintable(unsaved->text()));
     auto *apply = zelmor::test::namedChild<QPushButton>(&dialog, "applyButton");
     QCOMPARE(apply->isEnabled(), !rows.isEmpty());
-    QCOMPARE(dialog.choice(),
+    QCOMPARE(dialog.plan().choice,
              (zelmor::tables::FieldChoice{shown[0] == 'x' && !uncheck.contains(names[0]),
                                           shown[1] == 'x' && !uncheck.contains(names[1]),
                                           shown[2] == 'x' && !uncheck.contains(names[2])}));

@@ -309,7 +309,7 @@ bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Sour
     // preview.
     *error = team_source::baseNamesAnother(plan.gameFile, plan.sourceFile, baseFile);
     if (error->isEmpty() &&
-        team_source::readSource(baseFile, source, error, team_source::Role::Base))
+        team_source::readSource(baseFile, source, error, team_source::NamedAs::Base))
         return true;
     *error += kRowsAsTheyWere;
     return false;
@@ -319,7 +319,7 @@ bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &
                    QString *error)
 {
     if (!team_source::checkHoldsTeams(baseFile, baseData, plan->before.size(), plan->gameFile,
-                                      error, team_source::Role::Base)) {
+                                      error, team_source::NamedAs::Base)) {
         *error += kRowsAsTheyWere;
         return false;
     }

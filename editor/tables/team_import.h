@@ -116,7 +116,7 @@ bool readSource(const QString &sourceFile, const WorkingCopy &copy, team_source:
 bool planTable(const team_source::Source &source, const WorkingCopy &copy, const TeamTable &table,
                ImportPlan *plan, QString *error);
 // The same for another game file at sourceFile whose unpacked data is `unpacked`
-// (SourceTeamsReader read it): refused first, before anything is planned, when it does not hold
+// (GameFileTeamsReader read it): refused first, before anything is planned, when it does not hold
 // teams like the game file's (team_source::checkHoldsTeams); else every field in which its teams
 // read otherwise than the working copy's, each to be written as the source's bytes stand
 // (tables::rowsFromGameFile), so that nothing of it is refused.
@@ -144,11 +144,11 @@ bool takeRowsOf(ImportPlan *plan, const QList<FieldKey> &keys, bool take, QStrin
 // Checks the file at baseFile as the base of the plan's other game file, before it is read, as
 // zelmor-teams' --base is: neither the game file open here nor the other game file itself
 // (team_source::baseNamesAnother), and a game file (team_source::readSource as a base). source
-// receives it, for SourceTeamsReader. False, with *error saying why, what to choose instead and
+// receives it, for GameFileTeamsReader. False, with *error saying why, what to choose instead and
 // that the rows are as they were; the plan is untouched.
 bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Source *source,
               QString *error);
-// With the base's unpacked data (SourceTeamsReader read it): refused when it does not hold teams
+// With the base's unpacked data (GameFileTeamsReader read it): refused when it does not hold teams
 // like the game file's (team_source::checkHoldsTeams as a base); else the plan's rows become the
 // fields that the other game file changed from the base and the working copy did not, and its
 // conflicts those both changed differently (tables::mergeFromBase). Every change is taken, but of a

@@ -23,7 +23,7 @@ constexpr qint64 kMaxGameFileSize = layout::kMaxWorkingCopySize + (qint64(1) << 
 // What a file is named as: the source of changes, or the base of a game-file source (an untouched
 // copy of the game file that the source was made from, whose differences from the source are the
 // changes). A base must be a game file; its refusals name it as the base and say what to name.
-enum class Role { Source, Base };
+enum class NamedAs { Source, Base };
 
 struct Source
 {
@@ -37,9 +37,10 @@ struct Source
 // file's header (packedHeaderProblem), whatever its name; else a table, which is bound by
 // tables::kMaxTableSize as any table is. A file named ".bin" that is no game file is refused with
 // its cause rather than read as a table: its name says it was meant as a game file. As a base
-// (Role::Base), whatever is no game file is refused so, whatever its name. False with *error, which
-// names the file and says what to do.
-bool readSource(const QString &path, Source *source, QString *error, Role role = Role::Source);
+// (NamedAs::Base), whatever is no game file is refused so, whatever its name. False with *error,
+// which names the file and says what to do.
+bool readSource(const QString &path, Source *source, QString *error,
+                NamedAs role = NamedAs::Source);
 
 // Why baseFile cannot be the base of a merge of sourceFile into gameFile, asked of the system
 // (user_file::isSameFile, so a link or other capitals count): it names the game file or the
@@ -62,9 +63,9 @@ constexpr int kMinNamesRead = layout::kTeamCount / 2 + 1;
 // file, its unpacked data exactly as long, and at least kMinNamesRead of its names read as names.
 // False, with *error naming the source and saying both sizes or how many names read, and the
 // route that always works (a table of its teams); the caller says what became of gameFile.
-// Checked before any change is planned. Names as shown (shownPath). As a base (Role::Base), the
+// Checked before any change is planned. Names as shown (shownPath). As a base (NamedAs::Base), the
 // refusal names the file as the base and says to name the untouched copy instead.
 bool checkHoldsTeams(const QString &sourceFile, const QByteArray &unpacked, qint64 workingCopySize,
-                     const QString &gameFile, QString *error, Role role = Role::Source);
+                     const QString &gameFile, QString *error, NamedAs role = NamedAs::Source);
 
 } // namespace zelmor::team_source

@@ -1,7 +1,7 @@
 #include "import_preview_dialog.h"
 
+#include "game_file_teams_reader.h"
 #include "shown_path.h"
-#include "source_teams_reader.h"
 #include "window/file_dialogs.h"
 
 #include <QCheckBox>
@@ -179,8 +179,8 @@ void ImportPreviewDialog::chooseBase()
         return;
     }
     if (!m_baseReader) {
-        m_baseReader = std::make_unique<SourceTeamsReader>(m_toolPath);
-        connect(m_baseReader.get(), &SourceTeamsReader::finished, this,
+        m_baseReader = std::make_unique<GameFileTeamsReader>(m_toolPath);
+        connect(m_baseReader.get(), &GameFileTeamsReader::finished, this,
                 &ImportPreviewDialog::onBaseRead);
     }
     if (!m_baseReader->start(source, &error)) {

@@ -215,7 +215,7 @@ TeamEditsSession::TeamEditsSession(WorkingCopy &copy, TeamTable &table, const QS
             return preview.plan();
         };
     }
-    connect(&m_sourceReader, &SourceTeamsReader::finished, this, &TeamEditsSession::onSourceRead);
+    connect(&m_sourceReader, &GameFileTeamsReader::finished, this, &TeamEditsSession::onSourceRead);
 }
 
 void TeamEditsSession::importTeams()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "source_teams_reader.h"
+#include "game_file_teams_reader.h"
 #include "tables/team_import.h"
 #include "window/file_dialogs.h"
 
@@ -129,7 +129,7 @@ private:
     // The source imported from or the table exported to last, which the next import proposes.
     QString m_lastSource;
     // Reads another game file's teams for an import.
-    SourceTeamsReader m_sourceReader;
+    GameFileTeamsReader m_sourceReader;
     // An import whose Save cycle is under way: what a failure of it takes back out.
     std::optional<team_import::ImportPlan> m_import;
 };
