@@ -214,7 +214,7 @@ void importFromGameFileToReloaded(benchmark::State &state)
                      QByteArray unpacked;
                      return zelmor::team_import::readSource(sources[round], copy, &source, error) &&
                             source.kind == zelmor::team_source::Kind::GameFile &&
-                            readSourceTeams(source, &unpacked) &&
+                            readGameFileTeams(source, &unpacked) &&
                             zelmor::team_import::planGameFile(sources[round], unpacked, copy, table,
                                                               plan, error);
                  });

@@ -189,20 +189,14 @@ void MainWindow::connectControls()
     connect(m_tableDrops, &TableDrops::gameFileDropped, this,
             qOverload<const QString &>(&MainWindow::openGameFile));
     connect(m_tableDrops, &TableDrops::refused, this, &MainWindow::report);
-    connect(m_edits.get(), &TeamEditsSession::readingChanged, this, &MainWindow::onReadingChanged);
+    connect(m_edits.get(), &TeamEditsSession::readingChanged, this, &MainWindow::showWorking);
     connect(m_edits.get(), &TeamEditsSession::stateChanged, this, &MainWindow::updateEnabled);
 
     connect(&m_copy, &WorkingCopy::loaded, this, &MainWindow::showLoadedTable);
     connect(&m_copy, &WorkingCopy::copiedBack, this, &MainWindow::onCopiedBack);
     connect(&m_copy, &WorkingCopy::failed, this, &MainWindow::onFailed);
     connect(&m_copy, &WorkingCopy::leftOver, this, &MainWindow::report);
-    connect(&m_copy, &WorkingCopy::busyChanged, this, [this](bool busy) {
-        if (busy)
-            showStatus(kWorking);
-        else if (m_message->toolTip() == kWorking)
-            showStatus(QString());
-        updateEnabled();
-    });
+    connect(&m_copy, &WorkingCopy::busyChanged, this, &MainWindow::showWorking);
 }
 
 void MainWindow::openGameFile()
@@ -471,9 +465,9 @@ void MainWindow::importTeams(const QString &sourceFile)
     m_edits->importTeams(sourceFile);
 }
 
-void MainWindow::onReadingChanged(bool reading)
+void MainWindow::showWorking(bool working)
 {
-    if (reading)
+    if (working)
         showStatus(kWorking);
     else if (m_message->toolTip() == kWorking)
         showStatus(QString());

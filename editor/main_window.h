@@ -125,7 +125,9 @@ private:
     void onRelink();
     void onFailed(const QString &message);
     void onCopiedBack();
-    void onReadingChanged(bool reading);
+    // The tool or a read of another game file's teams started or ended: "Working..." in the
+    // status line while it is at work, and the controls that wait for it.
+    void showWorking(bool working);
 
     void report(const QString &message);
     // Gives the keyboard back to the field that holds the value a refused Save or Relink read.

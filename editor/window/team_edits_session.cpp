@@ -218,15 +218,21 @@ TeamEditsSession::TeamEditsSession(WorkingCopy &copy, TeamTable &table, const QS
     connect(&m_sourceReader, &GameFileTeamsReader::finished, this, &TeamEditsSession::onSourceRead);
 }
 
-void TeamEditsSession::importTeams()
+bool TeamEditsSession::mayImport()
 {
     if (refuseWhileReading(QStringLiteral("import")))
-        return;
+        return false;
     QString error;
-    if (!m_copy.checkEditable(QStringLiteral("import"), &error)) {
-        m_report(error);
+    if (m_copy.checkEditable(QStringLiteral("import"), &error))
+        return true;
+    m_report(error);
+    return false;
+}
+
+void TeamEditsSession::importTeams()
+{
+    if (!mayImport())
         return;
-    }
     const QString source = m_pickFile(importRequest(m_copy.fileName(), m_lastSource));
     m_window->activateWindow();
     if (!source.isEmpty())
@@ -235,13 +241,9 @@ void TeamEditsSession::importTeams()
 
 void TeamEditsSession::importTeams(const QString &sourceFile)
 {
-    if (refuseWhileReading(QStringLiteral("import")))
+    if (!mayImport())
         return;
     QString error;
-    if (!m_copy.checkEditable(QStringLiteral("import"), &error)) {
-        m_report(error);
-        return;
-    }
     // Taken from itself, the game file changes in nothing: said at once, nothing read.
     if (user_file::isSameFile(sourceFile, m_copy.fileName())) {
         showStatus(QStringLiteral("Nothing to import: %1 is the game file open here; it was left "

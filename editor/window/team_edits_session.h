@@ -108,6 +108,8 @@ signals:
     void stateChanged();
 
 private:
+    // Whether an import may begin now; else the refusal is reported.
+    bool mayImport();
     void onSourceRead(bool ok, const QByteArray &unpacked, const QString &error);
     // The grid's Apply: plans its rows as an import and starts the Save cycle; false, reported,
     // when that cannot start.
