@@ -33,7 +33,7 @@ bool planChanges(const QByteArray &before, const QString &gameFile,
                                           error) ||
             (hasBase &&
              !team_source::checkHoldsTeams(source->basePath, source->baseUnpacked, before.size(),
-                                           gameFile, error, team_source::Role::Base)))
+                                           gameFile, error, team_source::NamedAs::Base)))
             return false;
         if (hasBase) {
             // Yours is the game file as it is now: what was done to it since the base is kept.

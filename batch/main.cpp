@@ -124,7 +124,7 @@ bool unpackOther(const QString &gameFile, const QString &path, const QByteArray 
 {
     QString error;
     QString leftBehind;
-    const bool ok = zelmor::private_copy::readSourceTeams(
+    const bool ok = zelmor::private_copy::readGameFileTeams(
         path, packed, zelmor::CompressionTool::defaultProgramPath(), unpacked, &error, &leftBehind,
         options.toolTimeoutMs, stopOnSignal());
     if (const int signal = checkForSignal()) {
@@ -218,8 +218,8 @@ bool unpackGameFiles(const CommandLine &line, const zelmor::team_source::Source 
     const QString &gameFile = line.gameFile;
     QString error;
     zelmor::team_source::Source base;
-    if (!line.base.isEmpty() && !zelmor::team_source::readSource(line.base, &base, &error,
-                                                                 zelmor::team_source::Role::Base)) {
+    if (!line.base.isEmpty() && !zelmor::team_source::readSource(
+                                    line.base, &base, &error, zelmor::team_source::NamedAs::Base)) {
         *status = exitFailed(error + zelmor::team_source::nothingWritten(gameFile));
         return false;
     }

@@ -4,14 +4,15 @@
 // merge) until the table holds the teams again. The 100 ms follow-up timers are part of what is
 // measured; followUpTimer, that timer alone on an event loop, is the floor that the steps cannot
 // go below. An import of 325 changed teams is meant to cost one Save cycle, not 325.
+#include "game_file_teams_reader.h"
 #include "programs.h"
-#include "source_teams_reader.h"
 #include "tables/team_changes.h"
 #include "tables/team_grid.h"
 #include "tables/team_import.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
+#include "window/team_edits_session.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
 
@@ -130,7 +131,7 @@ void importRounds(benchmark::State &state, const QString &game, PlanRound planRo
         zelmor::team_import::ImportPlan plan;
         if (!planRound(round++ % 2, copy, table, &plan, &error) ||
             plan.changes.size() < zelmor::layout::kTeamCount ||
-            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
+            !zelmor::team_edits::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
             state.SkipWithError("import failed");
             break;
         }
@@ -174,12 +175,12 @@ bool writeChangedGameFile(const QTemporaryDir &dir, int round, const QString &pa
 }
 
 // Reads another game file's teams as the window does: without blocking, through the tool.
-bool readSourceTeams(const zelmor::team_source::Source &source, QByteArray *unpacked)
+bool readGameFileTeams(const zelmor::team_source::Source &source, QByteArray *unpacked)
 {
-    zelmor::SourceTeamsReader reader(kTool);
+    zelmor::GameFileTeamsReader reader(kTool);
     QEventLoop loop;
     bool ok = false;
-    QObject::connect(&reader, &zelmor::SourceTeamsReader::finished, &loop,
+    QObject::connect(&reader, &zelmor::GameFileTeamsReader::finished, &loop,
                      [&](bool done, const QByteArray &read) {
                          ok = done;
                          *unpacked = read;
@@ -213,7 +214,7 @@ void importFromGameFileToReloaded(benchmark::State &state)
                      QByteArray unpacked;
                      return zelmor::team_import::readSource(sources[round], copy, &source, error) &&
                             source.kind == zelmor::team_source::Kind::GameFile &&
-                            readSourceTeams(source, &unpacked) &&
+                            readGameFileTeams(source, &unpacked) &&
                             zelmor::team_import::planGameFile(sources[round], unpacked, copy, table,
                                                               plan, error);
                  });
@@ -316,7 +317,7 @@ void gameFileApplyRounds(benchmark::State &state, bool withBase)
             ok = ok && zelmor::team_import::mergeWithBase(&plan, base, untouched, &error) &&
                  plan.conflicts.isEmpty();
         if (!ok || plan.changes.size() < zelmor::layout::kTeamCount ||
-            !zelmor::team_import::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
+            !zelmor::team_edits::startImport(copy, table, &plan, &error) || !waitForLoad(copy)) {
             state.SkipWithError("import failed");
             break;
         }

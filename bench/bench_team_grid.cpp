@@ -65,7 +65,7 @@ void pasteOf325Names(benchmark::State &state)
             break;
         }
         state.PauseTiming();
-        dialog->undoStack()->undo();
+        dialog->findChild<QUndoStack *>("gridUndo")->undo();
         view->viewport()->repaint();
         state.ResumeTiming();
     }

@@ -1,17 +1,13 @@
 #include "main_window.h"
 
 #include "edits.h"
-#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "team_data_layout.h"
 #include "ui_main_window.h"
 #include "window/chooser_accessibility.h"
-#include "window/file_dialogs.h"
 #include "window/font_fit.h"
-#include "window/import_preview_dialog.h"
 #include "window/table_drops.h"
-#include "window/team_grid_dialog.h"
 #include "window/warning_box.h"
 #include "window/window_status_bar.h"
 
@@ -57,12 +53,11 @@ QList<MainWindow::CaptionRoom> MainWindow::captionRooms()
 }
 
 MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGameFile,
-                       Reporter report, TableFilePicker pickTable, ImportConfirmation confirmImport,
-                       QWidget *parent)
+                       Reporter report, TeamFilePicker pickTeamFile,
+                       ImportConfirmation confirmImport, QWidget *parent)
     : QMainWindow(parent), m_toolPath(toolPath), m_copy(m_table, toolPath),
       m_pickGameFile(std::move(pickGameFile)), m_report(std::move(report)),
-      m_pickTable(std::move(pickTable)), m_confirmImport(std::move(confirmImport)),
-      m_sourceReader(toolPath), m_ui(std::make_unique<Ui::MainWindow>())
+      m_ui(std::make_unique<Ui::MainWindow>())
 {
     // The form holds every control's name, place and text. Some of its settings have reasons it
     // cannot say: the name box takes 64 characters (a longer name would run into the short name
@@ -84,21 +79,10 @@ MainWindow::MainWindow(const QString &toolPath, WorkingCopy::FilePicker pickGame
     }
     if (!m_report)
         m_report = [this](const QString &message) { showWarning(this, message); };
-    if (!m_pickTable) {
-        m_pickTable = [this](const team_import::TableFileRequest &request) {
-            return pickTableFileWithDialog(this, request);
-        };
-    }
-    if (!m_confirmImport) {
-        m_confirmImport =
-            [this](const team_import::ImportPlan &plan) -> std::optional<team_import::ImportPlan> {
-            // The base is chosen through the same picker as the source.
-            ImportPreviewDialog preview(plan, this, m_toolPath, m_pickTable);
-            if (preview.exec() != QDialog::Accepted)
-                return std::nullopt;
-            return preview.plan();
-        };
-    }
+    m_edits = std::make_unique<TeamEditsSession>(
+        m_copy, m_table, toolPath, this, [this](const QString &message) { this->report(message); },
+        [this](const QString &pattern, const QString &name) { showStatus(pattern, name); },
+        std::move(pickTeamFile), std::move(confirmImport));
 
     m_client = m_ui->client;
     m_list = m_ui->List1;
@@ -197,7 +181,7 @@ void MainWindow::connectControls()
     connect(m_relink, &QPushButton::clicked, this, &MainWindow::onRelink);
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { showTableMenu(m_list->viewport()->mapToGlobal(pos)); });
-    connect(m_importTeams, &QAction::triggered, this, [this] { importTeams(); });
+    connect(m_importTeams, &QAction::triggered, this, [this] { m_edits->importTeams(); });
     connect(m_exportTeams, &QAction::triggered, this, &MainWindow::exportTeams);
     connect(m_editTeams, &QAction::triggered, this, &MainWindow::editTeams);
     connect(m_tableDrops, &TableDrops::importDropped, this,
@@ -205,19 +189,14 @@ void MainWindow::connectControls()
     connect(m_tableDrops, &TableDrops::gameFileDropped, this,
             qOverload<const QString &>(&MainWindow::openGameFile));
     connect(m_tableDrops, &TableDrops::refused, this, &MainWindow::report);
-    connect(&m_sourceReader, &SourceTeamsReader::finished, this, &MainWindow::onSourceRead);
+    connect(m_edits.get(), &TeamEditsSession::readingChanged, this, &MainWindow::showWorking);
+    connect(m_edits.get(), &TeamEditsSession::stateChanged, this, &MainWindow::updateEnabled);
 
     connect(&m_copy, &WorkingCopy::loaded, this, &MainWindow::showLoadedTable);
     connect(&m_copy, &WorkingCopy::copiedBack, this, &MainWindow::onCopiedBack);
     connect(&m_copy, &WorkingCopy::failed, this, &MainWindow::onFailed);
     connect(&m_copy, &WorkingCopy::leftOver, this, &MainWindow::report);
-    connect(&m_copy, &WorkingCopy::busyChanged, this, [this](bool busy) {
-        if (busy)
-            showStatus(kWorking);
-        else if (m_message->toolTip() == kWorking)
-            showStatus(QString());
-        updateEnabled();
-    });
+    connect(&m_copy, &WorkingCopy::busyChanged, this, &MainWindow::showWorking);
 }
 
 void MainWindow::openGameFile()
@@ -237,7 +216,7 @@ void MainWindow::openGameFile(const QString &path)
 
 void MainWindow::openPickedFile(const WorkingCopy::FilePicker &pick)
 {
-    if (refuseWhileReading(QStringLiteral("open a game file")))
+    if (m_edits->refuseWhileReading(QStringLiteral("open a game file")))
         return;
     QString error;
     // A refused open leaves the file open before, and the lists showing its teams, as they were.
@@ -252,7 +231,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // does the private copy of a game file whose teams are being read (nothing is waited for:
     // it is only read).
     QString error;
-    if (!m_sourceReader.abandon(0, &error))
+    if (!m_edits->abandon(&error))
         report(error);
     if (!m_copy.cleanUp(&error))
         report(error);
@@ -358,13 +337,14 @@ void MainWindow::tellAboutSelection(Typed dropped, int from)
                      .arg(QString::number(m_droppedFrom), QString::number(team),
                           QString::number(*pending));
     } else if (m_dropped != Typed::None) {
-        const QString what = m_dropped == Typed::Name ? QStringLiteral("name was")
+        const bool both = m_dropped == Typed::Both;
+        const QString what = m_dropped == Typed::Name ? QStringLiteral("name")
                              : m_dropped == Typed::ShortName
-                                 ? QStringLiteral("short name was")
-                                 : QStringLiteral("name and short name were");
-        const qsizetype verb = what.lastIndexOf(QLatin1Char(' '));
+                                 ? QStringLiteral("short name")
+                                 : QStringLiteral("name and short name");
         parts << QStringLiteral("The %1 typed for team %2 %3 not saved.")
-                     .arg(what.left(verb), QString::number(m_droppedFrom), what.mid(verb + 1));
+                     .arg(what, QString::number(m_droppedFrom),
+                          both ? QStringLiteral("were") : QStringLiteral("was"));
     } else if (slotPending) {
         parts << QStringLiteral("Team %1 gets banner slot %2 at the next SAVE.")
                      .arg(QString::number(team), QString::number(*pending));
@@ -388,7 +368,7 @@ void MainWindow::showSlotLabels()
 
 void MainWindow::updateEnabled()
 {
-    const bool reading = m_sourceReader.isRunning();
+    const bool reading = m_edits->isReadingSource();
     const bool editable = m_copy.hasLoadedFile() && !reading;
     m_save->setEnabled(editable);
     m_relink->setEnabled(editable);
@@ -407,7 +387,7 @@ void MainWindow::onTeamRowChanged(int row)
 {
     if (row < 0)
         return;
-    // The selection drops what was typed, as it always did; it is not dropped unsaid.
+    // The selection drops what was typed; the status line says so.
     const int from = m_table.selectedTeam();
     const Typed typed = from >= 0 && from != row ? typedText() : Typed::None;
     m_table.selectTeam(row);
@@ -438,7 +418,7 @@ void MainWindow::onChooserTextEdited()
 
 void MainWindow::onSave()
 {
-    if (refuseWhileReading(QStringLiteral("save")))
+    if (m_edits->refuseWhileReading(QStringLiteral("save")))
         return;
     QString error;
     if (edits::save(m_copy, m_table, m_name->text(), m_shortName->text(), &error)) {
@@ -453,7 +433,7 @@ void MainWindow::onSave()
 
 void MainWindow::onRelink()
 {
-    if (refuseWhileReading(QStringLiteral("relink")))
+    if (m_edits->refuseWhileReading(QStringLiteral("relink")))
         return;
     QString error;
     quint8 slot = 0;
@@ -469,209 +449,53 @@ void MainWindow::onRelink()
     else
         m_pendingSlots.insert(team, slot);
     // The slot goes in now; the name stays a place-holder for showStatus() to shorten.
-    showStatus(QStringLiteral("%1 now has banner slot %2; SAVE writes it into the game file.")
-                   .arg(QStringLiteral("%1"), QString::number(slot)),
+    showStatus(keepingName(QStringLiteral("%1 now has banner slot %2; SAVE writes it into the "
+                                          "game file."),
+                           NameAt::First, QString::number(slot)),
                m_table.entry(m_table.selectedTeam()).name);
 }
 
 void MainWindow::importTeams()
 {
-    if (refuseWhileReading(QStringLiteral("import")))
-        return;
-    QString error;
-    if (!m_copy.checkEditable(QStringLiteral("import"), &error)) {
-        report(error);
-        return;
-    }
-    const QString source = m_pickTable(team_import::importRequest(m_copy.fileName(), m_lastSource));
-    activateWindow();
-    if (!source.isEmpty())
-        importTeams(source);
+    m_edits->importTeams();
 }
 
 void MainWindow::importTeams(const QString &sourceFile)
 {
-    if (refuseWhileReading(QStringLiteral("import")))
-        return;
-    QString error;
-    if (!m_copy.checkEditable(QStringLiteral("import"), &error)) {
-        report(error);
-        return;
-    }
-    // Taken from itself, the game file changes in nothing: said at once, nothing read.
-    if (user_file::isSameFile(sourceFile, m_copy.fileName())) {
-        showStatus(QStringLiteral("Nothing to import: %1 is the game file open here; it was left "
-                                  "untouched."),
-                   QFileInfo(sourceFile).fileName());
-        return;
-    }
-    team_source::Source source;
-    if (!team_import::readSource(sourceFile, m_copy, &source, &error)) {
-        report(error);
-        return;
-    }
-    m_lastSource = sourceFile;
-    if (source.kind == team_source::Kind::GameFile) {
-        if (!m_sourceReader.start(source, &error)) {
-            report(error + team_source::nothingWritten(m_copy.fileName()));
-            return;
-        }
-        showStatus(kWorking);
-        updateEnabled();
-        return;
-    }
-    team_import::ImportPlan plan;
-    if (!team_import::planTable(source, m_copy, m_table, &plan, &error)) {
-        report(error);
-        return;
-    }
-    previewImport(std::move(plan));
+    m_edits->importTeams(sourceFile);
 }
 
-void MainWindow::onSourceRead(bool ok, const QByteArray &unpacked, const QString &error)
+void MainWindow::showWorking(bool working)
 {
-    if (m_message->toolTip() == kWorking)
+    if (working)
+        showStatus(kWorking);
+    else if (m_message->toolTip() == kWorking)
         showStatus(QString());
     updateEnabled();
-    if (!ok) {
-        report(error + team_source::nothingWritten(m_copy.fileName()));
-        return;
-    }
-    team_import::ImportPlan plan;
-    QString why;
-    if (!team_import::planGameFile(m_sourceReader.sourceFile(), unpacked, m_copy, m_table, &plan,
-                                   &why)) {
-        report(why);
-        return;
-    }
-    previewImport(std::move(plan));
-}
-
-void MainWindow::previewImport(team_import::ImportPlan plan)
-{
-    if (plan.changes.isEmpty()) {
-        showStatus(
-            QStringLiteral("Nothing to import: the game file already holds every value of %1."),
-            team_import::shownSource(plan));
-        return;
-    }
-    std::optional<team_import::ImportPlan> chosen = m_confirmImport(plan);
-    activateWindow();
-    QString error;
-    if (!chosen) {
-        showStatus(QStringLiteral("Import cancelled; nothing was changed."));
-        return;
-    }
-    plan = std::move(*chosen);
-    if (plan.changes.isEmpty()) {
-        showStatus(QStringLiteral("Nothing imported: no kind of field was chosen; nothing was "
-                                  "changed."));
-        return;
-    }
-    if (!team_import::startImport(m_copy, m_table, &plan, &error)) {
-        report(error);
-        updateEnabled();
-        return;
-    }
-    m_import = plan;
-    updateEnabled();
-}
-
-bool MainWindow::refuseWhileReading(const QString &action)
-{
-    if (!m_sourceReader.isRunning())
-        return false;
-    report(QStringLiteral("The teams of %1 are being read for an import; wait until that has "
-                          "finished, then %2 again.")
-               .arg(shownPath(m_sourceReader.sourceFile()), action));
-    return true;
 }
 
 void MainWindow::exportTeams()
 {
-    if (refuseWhileReading(QStringLiteral("export")))
-        return;
-    QString error;
-    if (!m_copy.hasLoadedFile()) {
-        m_copy.checkEditable(QStringLiteral("export"), &error);
-        report(error);
-        return;
-    }
-    const QString table = m_pickTable(team_import::exportRequest(m_copy.fileName()));
-    activateWindow();
-    if (table.isEmpty())
-        return;
-    if (!team_import::exportTeams(m_table, m_copy.fileName(), table, &error)) {
-        report(error);
-        return;
-    }
-    m_lastSource = table;
-    showStatus(QStringLiteral("Exported %1 to %2.")
-                   .arg(counted(m_table.count(), QStringLiteral("team")), QStringLiteral("%1")),
-               QFileInfo(table).fileName());
+    m_edits->exportTeams();
 }
 
 void MainWindow::editTeams()
 {
-    if (refuseWhileReading(QStringLiteral("edit the teams")))
-        return;
-    QString error;
-    // A plan of no rows reads the working copy, and finds what it holds unsaved (a RELINK).
-    team_import::ImportPlan current;
-    if (!team_import::planEdits({}, m_copy, m_table, &current, &error)) {
-        report(error);
-        return;
-    }
-    auto *dialog = new TeamGridDialog(
-        current.before, team_import::unsavedNote(current),
-        [this](const QList<tables::TeamChange> &rows) { return applyGridEdits(rows); }, this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-}
-
-bool MainWindow::applyGridEdits(const QList<tables::TeamChange> &rows)
-{
-    QString error;
-    team_import::ImportPlan plan;
-    if (!team_import::planEdits(rows, m_copy, m_table, &plan, &error)) {
-        report(error);
-        return false;
-    }
-    if (plan.changes.isEmpty()) {
-        showStatus(QStringLiteral("Nothing to save: the game file already holds every value of "
-                                  "the grid."));
-        return true;
-    }
-    if (!team_import::startImport(m_copy, m_table, &plan, &error)) {
-        report(error);
-        updateEnabled();
-        return false;
-    }
-    m_import = plan;
-    updateEnabled();
-    return true;
+    m_edits->editTeams();
 }
 
 void MainWindow::onCopiedBack()
 {
-    const QString gameFile = QFileInfo(m_copy.fileName()).fileName();
-    if (!m_import) {
-        // The name as written, which the list shows once the reload is done.
-        const QString saved = QStringLiteral("Saved team %1").arg(m_savingTeam);
-        if (m_savingName.isEmpty())
-            showStatus(saved + QStringLiteral(": %1 was replaced."), gameFile);
-        else
-            showStatus(saved + QStringLiteral(", %1: %2 was replaced."),
-                       QStringList{m_savingName, gameFile});
+    if (m_edits->tellCopiedBack())
         return;
-    }
-    const int teams = tables::countChanges(m_import->changes).teamCount;
-    const bool edits = m_import->sourceKind == team_source::Kind::Edits;
-    m_import.reset();
-    showStatus((edits ? QStringLiteral("Saved: %1 changed; %2 was replaced.")
-                      : QStringLiteral("Imported: %1 changed; %2 was replaced."))
-                   .arg(counted(teams, QStringLiteral("team")), QStringLiteral("%1")),
-               gameFile);
+    const QString gameFile = QFileInfo(m_copy.fileName()).fileName();
+    // The name as written, which the list shows once the reload is done.
+    const QString saved = QStringLiteral("Saved team %1").arg(m_savingTeam);
+    if (m_savingName.isEmpty())
+        showStatus(saved + QStringLiteral(": %1 was replaced."), gameFile);
+    else
+        showStatus(saved + QStringLiteral(", %1: %2 was replaced."),
+                   QStringList{m_savingName, gameFile});
 }
 
 void MainWindow::onFailed(const QString &message)
@@ -680,14 +504,7 @@ void MainWindow::onFailed(const QString &message)
     // not keep offering teams that are gone.
     if (!m_table.isLoaded())
         showLoadedTable();
-    QString shown = message;
-    if (m_import) {
-        // The game file was not replaced. Left in the working copy, the table's changes would
-        // go into the game file with the next SAVE of one team, whose old name the fields show.
-        shown = team_import::takeBackFailedImport(m_copy, *m_import);
-        m_import.reset();
-    }
-    report(shown);
+    report(m_edits->failureMessage(message));
     updateEnabled();
 }
 

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "source_teams_reader.h"
-#include "tables/team_import.h"
 #include "team_table.h"
 #include "window/font_fit.h"
+#include "window/team_edits_session.h"
 #include "working_copy.h"
 
 #include <QMainWindow>
@@ -32,10 +31,11 @@ class TableDrops;
 
 // The editor's one window. It owns the team table and the working copy and only maps widgets to
 // their calls and back: what a selection, Save or Relink does lives in the core. Its controls
-// are the form's (main_window.ui); its helpers have files of their own: chooser_accessibility
-// (what a screen reader hears of the chooser), window_status_bar (the credit panels and the
-// one-line message), warning_box (the default reporter), table_drops (tables dragged onto the
-// window), font_fit (the font at which the captions fit) and file_dialogs (the default pickers).
+// are the form's (main_window.ui); its helpers have files of their own: team_edits_session
+// (Import, Export and the grid of teams), chooser_accessibility (what a screen reader hears of
+// the chooser), window_status_bar (the credit panels and the one-line message), warning_box (the
+// default reporter), table_drops (tables dragged onto the window), font_fit (the font at which
+// the captions fit) and file_dialogs (the default pickers).
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -44,21 +44,21 @@ public:
     // Shows a failure to the user; the text names the file and what to do.
     using Reporter = std::function<void(const QString &message)>;
 
-    // Asks for the source to import from (a table or a game file) or the table to export to;
-    // empty when cancelled.
-    using TableFilePicker = std::function<QString(const team_import::TableFileRequest &request)>;
+    // Asks for the source to import from (a table or a game file), the table to export to or an
+    // import's base; empty when cancelled.
+    using TeamFilePicker = TeamEditsSession::TeamFilePicker;
     // Shows the preview of an import: the import as the user applies it (its base, the rows
     // checked), nothing when cancelled.
-    using ImportConfirmation =
-        std::function<std::optional<team_import::ImportPlan>(const team_import::ImportPlan &plan)>;
+    using ImportConfirmation = TeamEditsSession::ImportConfirmation;
 
     // toolPath: the compression tool (empty: beside the program). pickGameFile: asks for the game
     // file to open (empty: the open dialog). report: shows failures (empty: a warning dialog).
-    // pickTable: asks for a team table's file (empty: an open or save dialog). confirmImport:
-    // previews an import (empty: ImportPreviewDialog).
+    // pickTeamFile: asks for the file of an import, an export or a base (empty: an open or save
+    // dialog). confirmImport: previews an import (empty: ImportPreviewDialog).
     explicit MainWindow(const QString &toolPath = QString(),
                         WorkingCopy::FilePicker pickGameFile = WorkingCopy::FilePicker(),
-                        Reporter report = Reporter(), TableFilePicker pickTable = TableFilePicker(),
+                        Reporter report = Reporter(),
+                        TeamFilePicker pickTeamFile = TeamFilePicker(),
                         ImportConfirmation confirmImport = ImportConfirmation(),
                         QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -90,7 +90,7 @@ public:
     const TeamTable &table() const { return m_table; }
     const WorkingCopy &workingCopy() const { return m_copy; }
     // Whether another game file's teams are being read for an import.
-    bool isReadingSource() const { return m_sourceReader.isRunning(); }
+    bool isReadingSource() const { return m_edits->isReadingSource(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -125,15 +125,9 @@ private:
     void onRelink();
     void onFailed(const QString &message);
     void onCopiedBack();
-    void onSourceRead(bool ok, const QByteArray &unpacked, const QString &error);
-    // The grid's Apply: plans its rows as an import and starts the Save cycle; false, reported,
-    // when that cannot start.
-    bool applyGridEdits(const QList<tables::TeamChange> &rows);
-    // Previews a planned import and, applied, starts it.
-    void previewImport(team_import::ImportPlan plan);
-    // While another game file's teams are being read: reports that the user should wait before
-    // trying to `action` again, and returns true.
-    bool refuseWhileReading(const QString &action);
+    // The tool or a read of another game file's teams started or ended: "Working..." in the
+    // status line while it is at work, and the controls that wait for it.
+    void showWorking(bool working);
 
     void report(const QString &message);
     // Gives the keyboard back to the field that holds the value a refused Save or Relink read.
@@ -148,14 +142,8 @@ private:
     WorkingCopy m_copy;
     WorkingCopy::FilePicker m_pickGameFile;
     Reporter m_report;
-    TableFilePicker m_pickTable;
-    ImportConfirmation m_confirmImport;
-    // The source imported from or the table exported to last, which the next import proposes.
-    QString m_lastSource;
-    // Reads another game file's teams for an import.
-    SourceTeamsReader m_sourceReader;
-    // An import whose Save cycle is under way: what a failure of it takes back out.
-    std::optional<team_import::ImportPlan> m_import;
+    // Import, Export and the grid of teams, with the Save cycles they start.
+    std::unique_ptr<TeamEditsSession> m_edits;
     // The team and the name of the Save under way, which its message names.
     int m_savingTeam = -1;
     QString m_savingName;

@@ -204,7 +204,7 @@ bool PrivateCopy::unpackCopy(QByteArray *bytes, QString *error)
 bool PrivateCopy::readUnpacked(QByteArray *bytes, QString *error) const
 {
     // The unpacked file is this program's own and goes with the copy: the game file is named.
-    return tables::readWorkingCopy(
+    return layout::readWorkingCopy(
         unpackedPath(), bytes, error,
         QStringLiteral("The game file %1, unpacked,").arg(shownPath(m_gameFile)));
 }
@@ -367,9 +367,9 @@ QString sourceUntouched(const QString &sourceFile)
         .arg(shownPath(sourceFile));
 }
 
-bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
-                     QByteArray *unpacked, QString *error, QString *leftBehind, int toolTimeoutMs,
-                     StopRequest *stop)
+bool readGameFileTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
+                       QByteArray *unpacked, QString *error, QString *leftBehind, int toolTimeoutMs,
+                       StopRequest *stop)
 {
     return unpackThroughCopy(sourceFile, &packed, toolPath, toolTimeoutMs, stop,
                              sourceUntouched(sourceFile), unpacked, error, leftBehind);

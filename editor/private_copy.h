@@ -82,7 +82,7 @@ public:
     bool unpackCopy(QByteArray *bytes, QString *error);
     // makeCopy() of the game file, then unpackCopy().
     bool unpack(QByteArray *bytes, QString *error);
-    // Reads what the tool unpacked (tables::readWorkingCopy), after a run that succeeded.
+    // Reads what the tool unpacked (layout::readWorkingCopy), after a run that succeeded.
     bool readUnpacked(QByteArray *bytes, QString *error) const;
     // The tool that unpacks and packs the copy, for a caller that runs it without waiting.
     CompressionTool &tool() { return m_tool; }
@@ -168,13 +168,13 @@ bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::T
 // What follows a failed read of a source's teams: that the source is as it was.
 QString sourceUntouched(const QString &sourceFile);
 
-// Unpacks another game file, a source of changes, through a private copy in a temporary folder
-// made from packed (its bytes, read by the caller and checked to be a packed game file):
+// Unpacks another game file, a source of changes or its base, through a private copy in a temporary
+// folder made from packed (its bytes, read by the caller and checked to be a packed game file):
 // *unpacked receives its unpacked data, whose teams tables::rowsFromGameFile takes once
 // team_source::checkHoldsTeams has found them teams. sourceFile is only named in messages: it is
 // never written, locked or unpacked beside itself. *leftBehind and stop as for listTeams().
-bool readSourceTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
-                     QByteArray *unpacked, QString *error, QString *leftBehind,
-                     int toolTimeoutMs = kToolTimeoutMs, StopRequest *stop = nullptr);
+bool readGameFileTeams(const QString &sourceFile, const QByteArray &packed, const QString &toolPath,
+                       QByteArray *unpacked, QString *error, QString *leftBehind,
+                       int toolTimeoutMs = kToolTimeoutMs, StopRequest *stop = nullptr);
 
 } // namespace zelmor::private_copy

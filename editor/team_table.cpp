@@ -1,7 +1,7 @@
 #include "team_table.h"
 
-#include "tables/team_changes.h"
 #include "team_data_layout.h"
+#include "working_copy_bytes.h"
 
 namespace zelmor {
 
@@ -16,7 +16,7 @@ bool TeamTable::load(const QString &workingCopyPath, QString *error)
 {
     clear();
     QByteArray data;
-    if (!tables::readWorkingCopy(workingCopyPath, &data, error)) {
+    if (!layout::readWorkingCopy(workingCopyPath, &data, error)) {
         // The working copy is the editor's own, made at the open: an open makes it again.
         *error += QStringLiteral(" Open the game file again.");
         return false;

@@ -37,7 +37,7 @@ struct DetailFields
 class TeamTable
 {
 public:
-    // Reads the 325 teams from the working copy at path (tables::readWorkingCopy) and selects
+    // Reads the 325 teams from the working copy at path (layout::readWorkingCopy) and selects
     // team indeks(). The file is only read. A file that reader refuses (missing, unreadable, no
     // regular file, too large, or too short to hold the team tables) leaves the table empty with
     // nothing selected and the fields as at start, and says why in *error.

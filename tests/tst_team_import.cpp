@@ -9,12 +9,12 @@
 #include "platform.h"
 #include "programs.h"
 #include "replace_targets.h"
-#include "tables/team_import.h"
 #include "tables/team_lists.h"
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
+#include "window/team_edits_session.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
 
@@ -32,6 +32,19 @@ namespace team_import = zelmor::team_import;
 namespace tables = zelmor::tables;
 
 namespace {
+
+// Takes every change of the kinds of field that choice names and leaves out every row of the
+// others, as the preview's boxes of the kinds do.
+bool chooseKinds(zelmor::team_import::ImportPlan *plan, const zelmor::tables::FieldChoice &choice,
+                 QString *error)
+{
+    for (const QString &field :
+         {zelmor::tables::kNameColumn, zelmor::tables::kShortColumn, zelmor::tables::kSlotColumn}) {
+        if (!zelmor::team_import::takeField(plan, field, choice.takes(field), error))
+            return false;
+    }
+    return true;
+}
 
 // The game's teams, with names a table must quote, a letter only Windows-1252 holds and a
 // control character.
@@ -226,15 +239,15 @@ void TestTeamImport::waitUntilIdle()
 
 void TestTeamImport::dialogRequests()
 {
-    using Kind = team_import::TableFileRequest::Kind;
+    using Kind = zelmor::TeamFileRequest::Kind;
     const QString folder = m_dir->filePath("game folder");
-    const team_import::TableFileRequest exporting = team_import::exportRequest(m_game);
+    const zelmor::TeamFileRequest exporting = zelmor::exportRequest(m_game);
     QCOMPARE(exporting.kind, Kind::Export);
     QCOMPARE(exporting.title, QStringLiteral("Export Teams"));
     QCOMPARE(exporting.filters, QStringList{"Team tables (*.csv)"});
     QCOMPARE(exporting.initialPath, folder + "/teams.csv");
 
-    const team_import::TableFileRequest first = team_import::importRequest(m_game, QString());
+    const zelmor::TeamFileRequest first = zelmor::importRequest(m_game, QString());
     QCOMPARE(first.kind, Kind::Import);
     QCOMPARE(first.title, QStringLiteral("Import Teams"));
     QCOMPARE(first.filters,
@@ -253,7 +266,7 @@ void TestTeamImport::dialogRequests()
                        {"teams.txt", "All files (*)"}};
     for (const auto &source : lastSources) {
         const QString last = m_dir->filePath(QStringLiteral("elsewhere/") + source.name);
-        const team_import::TableFileRequest again = team_import::importRequest(m_game, last);
+        const zelmor::TeamFileRequest again = zelmor::importRequest(m_game, last);
         QCOMPARE(again.initialPath, last);
         QCOMPARE(again.selectedFilter, QString::fromLatin1(source.filter));
     }
@@ -269,25 +282,25 @@ void TestTeamImport::exportWritesTheLoadedTeams()
 
     const QString fresh = m_dir->filePath("new folder/teams.csv");
     QVERIFY(QDir().mkpath(m_dir->filePath("new folder")));
-    QVERIFY2(team_import::exportTeams(m_table, m_game, fresh, &error), qPrintable(error));
+    QVERIFY2(zelmor::team_edits::exportTeams(m_table, m_game, fresh, &error), qPrintable(error));
     QCOMPARE(readFile(fresh), expected);
 
     const QString existing = m_dir->filePath("old.csv");
     QVERIFY(writeFile(existing, QByteArray(200000, 'x')));
-    QVERIFY2(team_import::exportTeams(m_table, m_game, existing, &error), qPrintable(error));
+    QVERIFY2(zelmor::team_edits::exportTeams(m_table, m_game, existing, &error), qPrintable(error));
     QCOMPARE(readFile(existing), expected);
     // Nothing beside it: no temporary file left behind.
     QCOMPARE(QDir(m_dir->path()).entryList({"old.csv*"}, QDir::Files | QDir::Hidden),
              QStringList{"old.csv"});
 
     const QString missingFolder = m_dir->filePath("no such folder/teams.csv");
-    QVERIFY(!team_import::exportTeams(m_table, m_game, missingFolder, &error));
+    QVERIFY(!zelmor::team_edits::exportTeams(m_table, m_game, missingFolder, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(missingFolder)) &&
                  error.contains("Nothing was written"),
              qPrintable(error));
 
     TeamTable empty;
-    QVERIFY(!team_import::exportTeams(empty, m_game, fresh, &error));
+    QVERIFY(!zelmor::team_edits::exportTeams(empty, m_game, fresh, &error));
     QVERIFY2(error.contains("No game file is loaded"), qPrintable(error));
     QCOMPARE(readFile(fresh), expected);
 }
@@ -327,7 +340,7 @@ void TestTeamImport::exportNeverWritesTheEditorsFiles()
     const QByteArray game = readFile(m_game);
 
     QString error;
-    QVERIFY(!team_import::exportTeams(m_table, m_game, path, &error));
+    QVERIFY(!zelmor::team_edits::exportTeams(m_table, m_game, path, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(path)) &&
                  error.contains("Nothing was written"),
              qPrintable(error));
@@ -362,7 +375,7 @@ void TestTeamImport::exportFollowsTheReplacementPolicy()
     const QStringList there = zelmor::test::filesIn(elsewhere);
 
     QString error;
-    const bool ok = team_import::exportTeams(m_table, m_game, path, &error);
+    const bool ok = zelmor::team_edits::exportTeams(m_table, m_game, path, &error);
     const QByteArray after = readFile(real);
     zelmor::test::makeWritable(real);
     if (replaced) {
@@ -392,7 +405,7 @@ void TestTeamImport::exportToAFullDisk()
     QVERIFY(disk.fill(4096));
     const QString path = disk.folder() + "/teams.csv";
     QString error;
-    QVERIFY(!team_import::exportTeams(m_table, m_game, path, &error));
+    QVERIFY(!zelmor::team_edits::exportTeams(m_table, m_game, path, &error));
     QVERIFY2(error.contains(QStringLiteral("%1 could not be written: the disk that holds the "
                                            "folder %2 is full")
                                 .arg(QDir::toNativeSeparators(path),
@@ -585,7 +598,7 @@ void TestTeamImport::choosingFieldsLimitsTheImport()
     const QByteArray before = plan.before;
 
     const tables::FieldChoice choice{names, shortNames, slotNumbers};
-    QVERIFY2(team_import::chooseFields(&plan, choice, &error), qPrintable(error));
+    QVERIFY2(chooseKinds(&plan, choice, &error), qPrintable(error));
     QCOMPARE(fieldsOf(plan.changes), changes);
     QCOMPARE(fieldsOf(plan.unsaved), unsaved);
     QCOMPARE(plan.choice, choice);
@@ -604,7 +617,7 @@ void TestTeamImport::choosingFieldsLimitsTheImport()
     QVERIFY2(said.contains(summary), qPrintable(said));
 
     // Chosen again, every kind gives all back.
-    QVERIFY2(team_import::chooseFields(&plan, {}, &error), qPrintable(error));
+    QVERIFY2(chooseKinds(&plan, {}, &error), qPrintable(error));
     QCOMPARE(plan.changes.size(), 3);
 }
 
@@ -618,7 +631,7 @@ void TestTeamImport::gameFileSourceChangesWhereItsTeamsDiffer()
         gameTeams().name(4, "C\xF3rdoba").shortName(4, "COR").slot(200, 3).bytes();
     QVERIFY2(team_import::planGameFile(source, changed, *m_copy, m_table, &plan, &error),
              qPrintable(error));
-    QCOMPARE(plan.sourceKind, zelmor::team_source::Kind::GameFile);
+    QCOMPARE(plan.sourceKind, zelmor::team_import::ImportKind::GameFile);
     QCOMPARE(plan.sourceRows.size(), layout::kTeamCount);
     QCOMPARE(fieldsOf(plan.changes), (QStringList{"4 name: Team 4 -> Córdoba",
                                                   "4 short: 004 -> COR", "200 slot: 88 -> 3"}));
@@ -1012,7 +1025,7 @@ void TestTeamImport::importRunsOneSaveCycle()
     QSignalSpy copiedBack(m_copy.get(), &WorkingCopy::copiedBack);
     QSignalSpy loaded(m_copy.get(), &WorkingCopy::loaded);
     QSignalSpy failed(m_copy.get(), &WorkingCopy::failed);
-    QVERIFY2(team_import::startImport(*m_copy, m_table, &plan, &error), qPrintable(error));
+    QVERIFY2(zelmor::team_edits::startImport(*m_copy, m_table, &plan, &error), qPrintable(error));
     QVERIFY(m_copy->isBusy());
     waitUntilIdle();
     QCOMPARE(failed.count(), 0);
@@ -1042,7 +1055,7 @@ void TestTeamImport::importRefusedWhenTheWorkingCopyChanged()
     QString error;
     QVERIFY(layout::writeSlot(m_copy->workingCopyPath(), 200, 1, &error));
     const QByteArray changed = readFile(m_copy->workingCopyPath());
-    QVERIFY(!team_import::startImport(*m_copy, m_table, &plan, &error));
+    QVERIFY(!zelmor::team_edits::startImport(*m_copy, m_table, &plan, &error));
     QVERIFY2(error.contains("has changed since the table was read") &&
                  error.contains("Nothing was imported"),
              qPrintable(error));
@@ -1060,7 +1073,7 @@ void TestTeamImport::toolThatCannotStartTakesTheChangesBack()
     const QByteArray held = readFile(m_copy->workingCopyPath());
     team_import::ImportPlan plan = readPlan("index,name,slot\n7,Seven,9\n");
     QVERIFY(QFile::remove(tool));
-    QVERIFY(!team_import::startImport(*m_copy, m_table, &plan, &error));
+    QVERIFY(!zelmor::team_edits::startImport(*m_copy, m_table, &plan, &error));
     QVERIFY2(error.contains(QDir::toNativeSeparators(tool)) &&
                  error.contains("taken back out of the working copy"),
              qPrintable(error));
@@ -1082,19 +1095,20 @@ void TestTeamImport::failedCycleIsTakenBackOnlyOverItsOwnBytes()
     for (const bool meddled : {false, true}) {
         team_import::ImportPlan plan = readPlan("index,name,short,slot\n0,A,,\n324,Last,LST,3\n");
         QSignalSpy failed(m_copy.get(), &WorkingCopy::failed);
-        QVERIFY2(team_import::startImport(*m_copy, m_table, &plan, &error), qPrintable(error));
+        QVERIFY2(zelmor::team_edits::startImport(*m_copy, m_table, &plan, &error),
+                 qPrintable(error));
         QVERIFY(plan.after != held);
         waitUntilIdle();
         QCOMPARE(failed.count(), 1);
         QCOMPARE(readFile(m_copy->workingCopyPath()), plan.after);
         if (!meddled) {
-            QVERIFY2(team_import::takeBack(*m_copy, plan, &error), qPrintable(error));
+            QVERIFY2(zelmor::team_edits::takeBack(*m_copy, plan, &error), qPrintable(error));
             QCOMPARE(readFile(m_copy->workingCopyPath()), held);
         } else {
             // Someone else wrote to the working copy meanwhile: what is there is not ours.
             QVERIFY(layout::writeSlot(m_copy->workingCopyPath(), 100, 1, &error));
             const QByteArray theirs = readFile(m_copy->workingCopyPath());
-            QVERIFY(!team_import::takeBack(*m_copy, plan, &error));
+            QVERIFY(!zelmor::team_edits::takeBack(*m_copy, plan, &error));
             QVERIFY2(error.contains("changed by another program") &&
                          error.contains("Open the game file again"),
                      qPrintable(error));

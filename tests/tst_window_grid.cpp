@@ -247,7 +247,7 @@ void TestWindowGrid::keyboardEditing()
     // Enter moved down; Escape stayed, and left the dialog open.
     QCOMPARE(view()->currentIndex().row(), escape ? 5 : 6);
     QVERIFY(m_dialog->isVisible());
-    QCOMPARE(m_dialog->undoStack()->count(), escape ? 0 : 1);
+    QCOMPARE(zelmor::test::namedChild<QUndoStack>(m_dialog, "gridUndo")->count(), escape ? 0 : 1);
 }
 
 void TestWindowGrid::markedCellsHoldApply_data()
@@ -322,7 +322,7 @@ void TestWindowGrid::markedCellsHoldApply()
     QVERIFY(apply->isEnabled());
     QVERIFY(!line->isVisible());
     // Taken back, the bad value marks its cell again.
-    m_dialog->undoStack()->undo();
+    zelmor::test::namedChild<QUndoStack>(m_dialog, "gridUndo")->undo();
     QVERIFY(!apply->isEnabled());
 }
 
@@ -340,7 +340,7 @@ void TestWindowGrid::pasteUndoRedo()
     QTest::keyClick(view(), Qt::Key_V, Qt::ControlModifier);
     QVERIFY2(line->text().contains("3 rows, but 2 rows fit"), qPrintable(line->text()));
     QCOMPARE(m_dialog->grid().changeCount(), 0);
-    QCOMPARE(m_dialog->undoStack()->count(), 0);
+    QCOMPARE(zelmor::test::namedChild<QUndoStack>(m_dialog, "gridUndo")->count(), 0);
 
     // Over the rows that Find shows: teams 1 and 3.
     QApplication::clipboard()->setText("Alpha\tALP\t12\r\nBeta\tBET\t13\r\n");

@@ -46,6 +46,19 @@ namespace tables = zelmor::tables;
 
 namespace {
 
+// Takes every change of the kinds of field that choice names and leaves out every row of the
+// others, as the preview's boxes of the kinds do.
+bool chooseKinds(zelmor::team_import::ImportPlan *plan, const zelmor::tables::FieldChoice &choice,
+                 QString *error)
+{
+    for (const QString &field :
+         {zelmor::tables::kNameColumn, zelmor::tables::kShortColumn, zelmor::tables::kSlotColumn}) {
+        if (!zelmor::team_import::takeField(plan, field, choice.takes(field), error))
+            return false;
+    }
+    return true;
+}
+
 const QString kTeamsProgram = QStringLiteral(ZELMOR_TEAMS_PROGRAM);
 
 // The game's teams: names a table must quote, a Windows-1252 letter and a control character.
@@ -266,7 +279,7 @@ private:
     QStringList m_reports;
     // The table file the picker answers with (empty: cancelled), and what it was asked.
     QString m_table;
-    QList<team_import::TableFileRequest> m_tableRequests;
+    QList<zelmor::TeamFileRequest> m_tableRequests;
     // What the preview answers (the kinds of field of m_choice, or cancel), and the imports it
     // was shown.
     bool m_apply = true;
@@ -317,14 +330,14 @@ void TestWindowTables::makeWindow(const QString &tool, bool reportHere, bool rea
                 return std::nullopt;
             team_import::ImportPlan chosen = plan;
             QString error;
-            if (!team_import::chooseFields(&chosen, m_choice, &error))
+            if (!chooseKinds(&chosen, m_choice, &error))
                 qFatal("cannot choose the fields: %s", qPrintable(error));
             return chosen;
         };
     }
     m_window = std::make_unique<MainWindow>(
         tool, [this](const zelmor::OpenDialogRequest &) { return m_game; }, report,
-        [this](const team_import::TableFileRequest &request) {
+        [this](const zelmor::TeamFileRequest &request) {
             m_tableRequests.append(request);
             return m_table;
         },
@@ -405,7 +418,7 @@ void TestWindowTables::contextMenuByMouseAndKeys()
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     QTRY_COMPARE(m_tableRequests.size(), 1);
-    QCOMPARE(m_tableRequests.at(0).kind, team_import::TableFileRequest::Kind::Import);
+    QCOMPARE(m_tableRequests.at(0).kind, zelmor::TeamFileRequest::Kind::Import);
     QCOMPARE(m_tableRequests.at(0).title, QStringLiteral("Import Teams"));
     QVERIFY(m_previews.isEmpty());
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
@@ -451,8 +464,8 @@ void TestWindowTables::exportEqualsTheCommandLineList()
     child<QAction>("mnuExportTeams")->trigger();
     QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
     QCOMPARE(m_tableRequests.size(), 1);
-    const team_import::TableFileRequest &request = m_tableRequests.at(0);
-    QCOMPARE(request.kind, team_import::TableFileRequest::Kind::Export);
+    const zelmor::TeamFileRequest &request = m_tableRequests.at(0);
+    QCOMPARE(request.kind, zelmor::TeamFileRequest::Kind::Export);
     QCOMPARE(request.title, QStringLiteral("Export Teams"));
     QCOMPARE(request.filters, QStringList{"Team tables (*.csv)"});
     QCOMPARE(request.initialPath, m_table);
@@ -1175,7 +1188,7 @@ void TestWindowTables::previewCheckBoxes()
         QVERIFY2(unsaved->text().contains("team 5 slot: 15 → 77"), qPrintable(unsaved->text()));
     auto *apply = zelmor::test::namedChild<QPushButton>(&dialog, "applyButton");
     QCOMPARE(apply->isEnabled(), !rows.isEmpty());
-    QCOMPARE(dialog.choice(),
+    QCOMPARE(dialog.plan().choice,
              (zelmor::tables::FieldChoice{shown[0] == 'x' && !uncheck.contains(names[0]),
                                           shown[1] == 'x' && !uncheck.contains(names[1]),
                                           shown[2] == 'x' && !uncheck.contains(names[2])}));
@@ -1480,9 +1493,9 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
                                        m_window->table(), &plan, &error),
              qPrintable(error));
     QString picked = how == "cancel" ? QString() : base;
-    QList<team_import::TableFileRequest> requests;
+    QList<zelmor::TeamFileRequest> requests;
     zelmor::ImportPreviewDialog dialog(plan, nullptr, tool,
-                                       [&](const team_import::TableFileRequest &request) {
+                                       [&](const zelmor::TeamFileRequest &request) {
                                            requests.append(request);
                                            return picked;
                                        });
@@ -1533,7 +1546,7 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.isReadingBase(), 20000);
 
     QCOMPARE(requests.size(), 1);
-    QCOMPARE(requests.at(0).kind, team_import::TableFileRequest::Kind::Base);
+    QCOMPARE(requests.at(0).kind, zelmor::TeamFileRequest::Kind::Base);
     QCOMPARE(QFileInfo(requests.at(0).initialPath).absolutePath(),
              QFileInfo(source).absolutePath());
     if (how == "close") {

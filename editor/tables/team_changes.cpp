@@ -12,22 +12,11 @@ namespace zelmor::tables {
 
 namespace {
 
-bool checkSize(const QByteArray &unpacked, const QString &what, QString *error)
-{
-    if (unpacked.size() >= layout::kMinWorkingCopySize)
-        return true;
-    *error = QStringLiteral("%1 holds %2 bytes, too few to hold the team tables (%3 at least): "
-                            "it was not unpacked from the game's %4, or it was cut short.")
-                 .arg(what, QString::number(unpacked.size()),
-                      QString::number(layout::kMinWorkingCopySize), game_file::kGameFileName);
-    return false;
-}
-
 // The patches that write each row's values wherever they differ from what unpacked holds.
 bool planChanges(const QByteArray &unpacked, const QList<TeamChange> &changes,
                  QList<layout::Patch> *patches, QString *error)
 {
-    if (!checkSize(unpacked, QStringLiteral("The working copy"), error))
+    if (!layout::checkWorkingCopySize(unpacked, QStringLiteral("The working copy"), error))
         return false;
     for (const TeamChange &change : changes) {
         const int team = change.team;
@@ -76,16 +65,12 @@ QList<FieldChange> difference(const QByteArray &before, const QByteArray &after,
         if (seen.contains(team))
             continue;
         seen.insert(team);
-        const QString name = layout::readName(before, team);
-        const QString values[][2] = {
-            {name, layout::readName(after, team)},
-            {layout::readShortName(before, team), layout::readShortName(after, team)},
-            {QString::number(layout::readSlot(before, team)),
-             QString::number(layout::readSlot(after, team))}};
-        const QString fields[] = {kNameColumn, kShortColumn, kSlotColumn};
-        for (int f = 0; f < 3; ++f) {
-            if (values[f][0] != values[f][1])
-                found.append({team, name, fields[f], values[f][0], values[f][1]});
+        const QList<FieldText> was = fieldTexts(before, team);
+        const QList<FieldText> now = fieldTexts(after, team);
+        for (qsizetype f = 0; f < was.size(); ++f) {
+            if (was.at(f).text != now.at(f).text)
+                found.append(
+                    {team, was.at(0).text, was.at(f).field, was.at(f).text, now.at(f).text});
         }
     }
     return found;
@@ -184,43 +169,13 @@ bool compareChanges(const QByteArray &unpacked, const QList<TeamChange> &changes
     return planAndCompare(unpacked, changes, &patches, fieldChanges, error);
 }
 
-bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error,
-                     const QString &named)
-{
-    using Outcome = user_file::FileRead::Outcome;
-    const QString what =
-        named.isEmpty() ? QStringLiteral("The working copy %1").arg(shownPath(path)) : named;
-    user_file::FileRead read = user_file::readRegularFile(path, kMaxWorkingCopySize);
-    switch (read.outcome) {
-    case Outcome::Read:
-        if (!checkSize(read.bytes, what, error))
-            return false;
-        *unpacked = std::move(read.bytes);
-        return true;
-    case Outcome::Failed:
-        *error = QStringLiteral("%1 cannot be read: %2").arg(what, read.why);
-        break;
-    case Outcome::NotAFile:
-        *error = QStringLiteral("%1 is %2, not a file: it was not unpacked from the game's %3.")
-                     .arg(what, read.why, game_file::kGameFileName);
-        break;
-    case Outcome::TooLarge:
-        *error = QStringLiteral("%1 holds more than %2 MB, more than a packed game file unpacks "
-                                "to: it was not unpacked from the game's %3.")
-                     .arg(what, QString::number(kMaxWorkingCopySize / (1024 * 1024)),
-                          game_file::kGameFileName);
-        break;
-    }
-    return false;
-}
-
 bool writeChanges(const QString &workingCopy, const QList<TeamChange> &changes,
                   QList<FieldChange> *written, QString *error)
 {
     QByteArray unpacked;
     QList<layout::Patch> patches;
     QList<FieldChange> found;
-    if (!readWorkingCopy(workingCopy, &unpacked, error) ||
+    if (!layout::readWorkingCopy(workingCopy, &unpacked, error) ||
         !planAndCompare(unpacked, changes, &patches, &found, error))
         return false;
     if (!found.isEmpty() && !layout::writePatches(workingCopy, patches, error))
@@ -291,17 +246,48 @@ QList<TeamChange> rowsFromGameFile(const QByteArray &unpacked)
 {
     QList<TeamChange> rows;
     rows.reserve(layout::kTeamCount);
-    for (int team = 0; team < layout::kTeamCount; ++team) {
-        TeamChange row;
-        row.team = team;
-        row.name = layout::readName(unpacked, team);
-        row.shortName = layout::readShortName(unpacked, team);
-        row.slot = layout::readSlot(unpacked, team);
-        row.nameField = layout::nameField(unpacked, team);
-        row.shortNameField = layout::shortNameField(unpacked, team);
-        rows.append(row);
-    }
+    for (int team = 0; team < layout::kTeamCount; ++team)
+        rows.append(rowFromGameFile(unpacked, team));
     return rows;
+}
+
+TeamChange rowFromGameFile(const QByteArray &unpacked, int team)
+{
+    TeamChange row;
+    row.team = team;
+    row.name = layout::readName(unpacked, team);
+    row.shortName = layout::readShortName(unpacked, team);
+    row.slot = layout::readSlot(unpacked, team);
+    row.nameField = layout::nameField(unpacked, team);
+    row.shortNameField = layout::shortNameField(unpacked, team);
+    return row;
+}
+
+void copyField(TeamChange *row, const QString &column, const TeamChange &from)
+{
+    if (column == kNameColumn) {
+        row->name = from.name;
+        row->nameField = from.nameField;
+    } else if (column == kShortColumn) {
+        row->shortName = from.shortName;
+        row->shortNameField = from.shortNameField;
+    } else {
+        row->slot = from.slot;
+    }
+}
+
+QList<FieldText> fieldTexts(const layout::Team &team)
+{
+    return {{kNameColumn, team.name},
+            {kShortColumn, team.shortName},
+            {kSlotColumn, QString::number(team.slot)}};
+}
+
+QList<FieldText> fieldTexts(const QByteArray &unpacked, int team)
+{
+    return fieldTexts(layout::Team{layout::readName(unpacked, team),
+                                   layout::readShortName(unpacked, team),
+                                   layout::readSlot(unpacked, team)});
 }
 
 ChangeCount countChanges(const QList<FieldChange> &changes)
@@ -335,15 +321,18 @@ QString summarizeChanges(const QList<FieldChange> &changes)
              counted(count.slotCount, QStringLiteral("slot")));
 }
 
+QString shownValue(const QString &column, const QString &value)
+{
+    if (column == kSlotColumn)
+        return value;
+    return QLatin1Char('"') + shownText(value) + QLatin1Char('"');
+}
+
 QString describeChange(const FieldChange &change)
 {
-    const auto shown = [&](const QString &value) {
-        return change.field == kSlotColumn ? value
-                                           : QLatin1Char('"') + shownText(value) + QLatin1Char('"');
-    };
     return QStringLiteral("team %1 %2: %3 → %4")
-        .arg(QString::number(change.team), fieldLabel(change.field), shown(change.before),
-             shown(change.after));
+        .arg(QString::number(change.team), fieldLabel(change.field),
+             shownValue(change.field, change.before), shownValue(change.field, change.after));
 }
 
 } // namespace zelmor::tables

@@ -2,6 +2,7 @@
 
 #include "team_data_layout.h"
 #include "team_tables.h"
+#include "working_copy_bytes.h"
 
 #include <QByteArray>
 #include <QList>
@@ -21,19 +22,6 @@ struct FieldChange
     QString before;
     QString after;
 };
-
-// The most a working copy is read: a packed game file unpacks to at most 1 GiB (its header's
-// length field is bounded so), so a larger file is no working copy of one.
-constexpr qint64 kMaxWorkingCopySize = qint64(1) << 30;
-
-// Reads the working copy at path whole (the editor's GAME_FILE.unzlib or zelmor-teams' private
-// copy), through user_file::readRegularFile: never more than kMaxWorkingCopySize + 1 bytes, and
-// only from a regular file. False, with *error naming it, when it cannot be read, is no regular
-// file, is larger than that or is shorter than layout::kMinWorkingCopySize. what: how the
-// message names it, when not as "The working copy PATH" (a private copy, removed afterwards, is
-// better named by the game file it was unpacked from).
-bool readWorkingCopy(const QString &path, QByteArray *unpacked, QString *error,
-                     const QString &what = QString());
 
 // The problems of the rows' new values, each at its row's line, column and team (with the name
 // the working copy holds for it): a name or short name that differs from what the working copy
@@ -81,7 +69,6 @@ struct FieldChoice
     bool takes(const QString &column) const;
     // Takes the kind of field that column names too; false when column names none of the three.
     bool add(const QString &column);
-    bool takesNone() const { return !names && !shortNames && !slotNumbers; }
     bool operator==(const FieldChoice &other) const
     {
         return names == other.names && shortNames == other.shortNames &&
@@ -105,6 +92,22 @@ FieldChoice fieldsChanged(const QList<FieldChange> &changes);
 // very bytes. The rows have no line: a game file is no table. unpacked must hold
 // layout::kMinWorkingCopySize bytes.
 QList<TeamChange> rowsFromGameFile(const QByteArray &unpacked);
+// The row of rowsFromGameFile() for one team.
+TeamChange rowFromGameFile(const QByteArray &unpacked, int team);
+// Sets the field of row that column names (kNameColumn, kShortColumn or kSlotColumn) to the
+// value that `from` gives it, a name's or short name's bytes as they stand included.
+void copyField(TeamChange *row, const QString &column, const TeamChange &from);
+
+// One of a team's three fields as text: its column and its value, a slot as its number.
+struct FieldText
+{
+    QString field;
+    QString text;
+};
+// A team's name, short name and slot, in that order, as the tables compare them.
+QList<FieldText> fieldTexts(const layout::Team &team);
+// The same for the team as the working copy `unpacked` reads it.
+QList<FieldText> fieldTexts(const QByteArray &unpacked, int team);
 
 // How many teams, and how many of each field, a list of field changes alters.
 struct ChangeCount
@@ -123,6 +126,10 @@ QString fieldLabel(const QString &column);
 // What a list of field changes alters, in the words both programs use: "2 teams (1 name, 1 short
 // name, 1 slot)".
 QString summarizeChanges(const QList<FieldChange> &changes);
+
+// A field's value as the programs show it: a name or short name in quotes with control
+// characters made visible (shownText), so that a change of spaces shows; a slot as it is.
+QString shownValue(const QString &column, const QString &value);
 
 // One change as a line of text: team 12 short name: "Old" → "New" (a slot without quotes),
 // control characters made visible (shownText), so that it may go to a terminal.

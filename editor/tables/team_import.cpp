@@ -1,16 +1,11 @@
 #include "team_import.h"
 
-#include "game_file.h"
-#include "platform/file_replace.h"
-#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "team_lists.h"
 #include "team_table.h"
 #include "working_copy.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -20,72 +15,6 @@
 namespace zelmor::team_import {
 
 namespace {
-
-QString folderFile(const QString &gameFile, const QString &name)
-{
-    return QFileInfo(gameFile).dir().filePath(name);
-}
-
-// The patches that turn `current` back into `target` (both of one size): one per run of
-// differing bytes, so that nothing else of the file is written.
-QList<layout::Patch> patchesBack(const QByteArray &current, const QByteArray &target)
-{
-    QList<layout::Patch> patches;
-    for (qsizetype i = 0; i < target.size();) {
-        if (current.at(i) == target.at(i)) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < target.size() && current.at(end) != target.at(end))
-            ++end;
-        patches.append({qint32(i), target.mid(i, end - i)});
-        i = end;
-    }
-    return patches;
-}
-
-// "The table's changes", "The changes from the other game file" or "The grid's changes", to
-// begin a sentence.
-QString theChanges(const ImportPlan &plan)
-{
-    switch (plan.sourceKind) {
-    case team_source::Kind::GameFile:
-        return QStringLiteral("The changes from the other game file");
-    case team_source::Kind::Edits:
-        return QStringLiteral("The grid's changes");
-    case team_source::Kind::Table:
-        break;
-    }
-    return QStringLiteral("The table's changes");
-}
-
-// The first words of a failure's message: what did not happen.
-QString nothingDone(const ImportPlan &plan)
-{
-    return plan.sourceKind == team_source::Kind::Edits ? QStringLiteral("Nothing was saved.")
-                                                       : QStringLiteral("Nothing was imported.");
-}
-
-QString theChangesLower(const ImportPlan &plan)
-{
-    QString words = theChanges(plan);
-    words[0] = words.at(0).toLower();
-    return words;
-}
-
-// Puts plan.before back into the working copy at path, which holds plan.after.
-bool restore(const QString &path, const ImportPlan &plan, QString *error)
-{
-    QString why;
-    if (layout::writePatches(path, patchesBack(plan.after, plan.before), &why))
-        return true;
-    *error = QStringLiteral("%1 could not be taken back out of the working copy: %2 Open the "
-                            "game file again before you save; the game file itself is "
-                            "unchanged.")
-                 .arg(theChanges(plan), why);
-    return false;
-}
 
 // What the working copy holds that the last load (loaded) did not read, leaving out the fields
 // that changes alter.
@@ -99,14 +28,12 @@ QList<tables::FieldChange> unsavedEdits(const QList<layout::Team> &loaded,
     QList<tables::FieldChange> unsaved;
     const QList<layout::Team> held = layout::readTeams(workingCopy);
     for (int team = 0; team < loaded.size() && team < held.size(); ++team) {
-        const layout::Team &was = loaded.at(team);
-        const QString fields[][3] = {
-            {tables::kNameColumn, was.name, held.at(team).name},
-            {tables::kShortColumn, was.shortName, held.at(team).shortName},
-            {tables::kSlotColumn, QString::number(was.slot), QString::number(held.at(team).slot)}};
-        for (const auto &field : fields) {
-            if (field[1] != field[2] && !changed.contains({team, field[0]}))
-                unsaved.append({team, was.name, field[0], field[1], field[2]});
+        const QList<tables::FieldText> was = tables::fieldTexts(loaded.at(team));
+        const QList<tables::FieldText> now = tables::fieldTexts(held.at(team));
+        for (qsizetype f = 0; f < was.size(); ++f) {
+            const QString &field = was.at(f).field;
+            if (was.at(f).text != now.at(f).text && !changed.contains({team, field}))
+                unsaved.append({team, was.at(0).text, field, was.at(f).text, now.at(f).text});
         }
     }
     return unsaved;
@@ -136,27 +63,13 @@ int fieldOrder(const QString &field)
     return field == tables::kNameColumn ? 0 : field == tables::kShortColumn ? 1 : 2;
 }
 
-// The other game file's value of a conflict's field in row, as its take row holds it.
-void takeConflict(tables::TeamChange *row, const tables::FieldConflict &conflict)
-{
-    const tables::TeamChange &take = conflict.take;
-    if (conflict.field == tables::kNameColumn) {
-        row->name = take.name;
-        row->nameField = take.nameField;
-    } else if (conflict.field == tables::kShortColumn) {
-        row->shortName = take.shortName;
-        row->shortNameField = take.shortNameField;
-    } else {
-        row->slot = take.slot;
-    }
-}
-
-// Plans an import of rows, read from sourceFile, into the working copy of `copy`. sourceUnpacked:
-// for another game file, its unpacked data, whose teams are checked first
-// (team_source::checkHoldsTeams); rows are then its own.
-bool planRows(const QString &sourceFile, team_source::Kind kind, const QByteArray *sourceUnpacked,
-              QList<tables::TeamChange> rows, const WorkingCopy &copy, const TeamTable &table,
-              ImportPlan *plan, QString *error)
+// Plans an import of rows, read from sourceFile (empty for the grid) and named in refusals as
+// shownSource, into the working copy of `copy`. sourceUnpacked: for another game file, its
+// unpacked data, whose teams are checked first (team_source::checkHoldsTeams); rows are then its
+// own.
+bool planRows(const QString &sourceFile, const QString &shownSource, ImportKind kind,
+              const QByteArray *sourceUnpacked, QList<tables::TeamChange> rows,
+              const WorkingCopy &copy, const TeamTable &table, ImportPlan *plan, QString *error)
 {
     if (!copy.checkEditable(QStringLiteral("import"), error))
         return false;
@@ -165,7 +78,7 @@ bool planRows(const QString &sourceFile, team_source::Kind kind, const QByteArra
     read.sourceKind = kind;
     read.gameFile = copy.fileName();
     read.loaded = loadedTeams(table);
-    if (!tables::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
+    if (!layout::readWorkingCopy(copy.workingCopyPath(), &read.before, error))
         return false;
     if (sourceUnpacked) {
         if (!team_source::checkHoldsTeams(sourceFile, *sourceUnpacked, read.before.size(),
@@ -178,7 +91,7 @@ bool planRows(const QString &sourceFile, team_source::Kind kind, const QByteArra
     tables::TableProblems problems;
     tables::checkValues(read.before, rows, &problems);
     if (!problems.isEmpty()) {
-        *error = tables::refusalLines(shownPath(sourceFile), problems, shownPath(read.gameFile))
+        *error = tables::refusalLines(shownSource, problems, shownPath(read.gameFile))
                      .join(QLatin1Char('\n'));
         return false;
     }
@@ -195,73 +108,27 @@ bool planRows(const QString &sourceFile, team_source::Kind kind, const QByteArra
     return true;
 }
 
-QString shownValue(const tables::FieldChange &change, const QString &value)
-{
-    if (change.field == tables::kSlotColumn)
-        return value;
-    return QLatin1Char('"') + shownText(value) + QLatin1Char('"');
-}
-
-bool isEditorFile(const QString &path, const QString &gameFile)
-{
-    const QString workingCopy = CompressionTool::outputPath(CompressionTool::Direction::Unpack,
-                                                            QFileInfo(gameFile).absoluteFilePath());
-    const QString packed =
-        CompressionTool::outputPath(CompressionTool::Direction::Pack, workingCopy);
-    const QFileInfo target(path);
-    for (const QString &own : {gameFile, workingCopy, packed, game_file::lockPath(gameFile),
-                               game_file::lockPath(gameFile, game_file::LockKind::Batch)}) {
-        // The system says whether two names are one file. One of these that is not there now
-        // (the packed result, a lock) is named by its folder, which the system tells, and its
-        // name, without regard to case: Windows names one file so in any case, and elsewhere a
-        // name that differs only in case from the editor's is no loss to refuse.
-        const QFileInfo ownFile(own);
-        if (ownFile.exists()
-                ? user_file::isSameFile(path, own)
-                : user_file::isSameFile(target.absolutePath(), ownFile.absolutePath()) &&
-                      target.fileName().compare(ownFile.fileName(), Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
-}
-
-// What follows a refused base in the preview.
-const QString kRowsAsTheyWere = QStringLiteral(" The rows are as they were.");
-
 } // namespace
 
-TableFileRequest importRequest(const QString &gameFile, const QString &lastTable)
+ImportWords wordsFor(ImportKind kind)
 {
-    const QString proposed = lastTable.isEmpty() ? folderFile(gameFile, kProposedName) : lastTable;
-    const QString suffix = QFileInfo(proposed).suffix();
-    // The filter that shows the proposed file, so that it is seen selected.
-    const QString shown =
-        suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0   ? kTableFilter
-        : suffix.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0 ? kGameFileFilter
-                                                                         : kAllFilesFilter;
-    return {TableFileRequest::Kind::Import,
-            kImportTitle,
-            {kTableFilter, kGameFileFilter, kAllFilesFilter},
-            shown,
-            proposed};
-}
-
-TableFileRequest exportRequest(const QString &gameFile)
-{
-    return {TableFileRequest::Kind::Export,
-            kExportTitle,
-            {kTableFilter},
-            kTableFilter,
-            folderFile(gameFile, kProposedName)};
-}
-
-TableFileRequest baseRequest(const QString &sourceFile)
-{
-    return {TableFileRequest::Kind::Base,
-            QStringLiteral("Choose the Untouched Copy"),
-            {kGameFileFilter, kAllFilesFilter},
-            kGameFileFilter,
-            QFileInfo(sourceFile).absolutePath() + QLatin1Char('/')};
+    switch (kind) {
+    case ImportKind::GameFile:
+        return {QStringLiteral("The changes from the other game file"),
+                QStringLiteral("Nothing was imported"),
+                QStringLiteral("the other game file was read"),
+                QStringLiteral("import from it again"),
+                QStringLiteral("import from the other game file again")};
+    case ImportKind::Grid:
+        return {QStringLiteral("The grid's changes"), QStringLiteral("Nothing was saved"),
+                QStringLiteral("the grid of teams was opened"),
+                QStringLiteral("edit the teams again"), QStringLiteral("edit the teams again")};
+    case ImportKind::Table:
+        break;
+    }
+    return {QStringLiteral("The table's changes"), QStringLiteral("Nothing was imported"),
+            QStringLiteral("the table was read"), QStringLiteral("import the table"),
+            QStringLiteral("import the table again")};
 }
 
 QList<layout::Team> loadedTeams(const TeamTable &table)
@@ -273,43 +140,6 @@ QList<layout::Team> loadedTeams(const TeamTable &table)
         teams.append({entry.name, entry.shortName, entry.slot});
     }
     return teams;
-}
-
-bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
-                 QString *error)
-{
-    if (!table.isLoaded()) {
-        *error = QStringLiteral("No game file is loaded. Open %1 first, then export its teams.")
-                     .arg(game_file::kGameFileName);
-        return false;
-    }
-    if (isEditorFile(path, gameFile)) {
-        *error = QStringLiteral("%1 is the game file or one the editor keeps beside it; a table "
-                                "of teams cannot go there. Nothing was written; choose another "
-                                "name, such as %2.")
-                     .arg(shownPath(path), kProposedName);
-        return false;
-    }
-    QString why;
-    ReplaceRefusal refusal = ReplaceRefusal::None;
-    if (!replaceFileWhole(path, tables::formatCsv(loadedTeams(table)), &why, &refusal)) {
-        QString advice = QStringLiteral("choose another name or folder and export again");
-        if (refusal == ReplaceRefusal::InUse)
-            advice = QStringLiteral("close it in the spreadsheet (or the program that has it "
-                                    "open), then export again");
-        else if (refusal == ReplaceRefusal::NoRight)
-            advice = QStringLiteral("choose a folder of your own, such as Documents");
-        else if (refusal == ReplaceRefusal::ReadOnly)
-            advice = QStringLiteral("make it writable or choose another name, then export again");
-        else if (refusal == ReplaceRefusal::DiskFull)
-            advice = QStringLiteral("free some space there or choose another disk, then export "
-                                    "again");
-        *error = QStringLiteral("The table of teams %1 could not be written: %2. Nothing was "
-                                "written; %3.")
-                     .arg(shownPath(path), why, advice);
-        return false;
-    }
-    return true;
 }
 
 bool readSource(const QString &sourceFile, const WorkingCopy &copy, team_source::Source *source,
@@ -334,21 +164,22 @@ bool planTable(const team_source::Source &source, const WorkingCopy &copy, const
                      .join(QLatin1Char('\n'));
         return false;
     }
-    return planRows(source.path, team_source::Kind::Table, nullptr, std::move(rows), copy, table,
-                    plan, error);
+    return planRows(source.path, shownPath(source.path), ImportKind::Table, nullptr,
+                    std::move(rows), copy, table, plan, error);
 }
 
 bool planGameFile(const QString &sourceFile, const QByteArray &unpacked, const WorkingCopy &copy,
                   const TeamTable &table, ImportPlan *plan, QString *error)
 {
-    return planRows(sourceFile, team_source::Kind::GameFile, &unpacked, {}, copy, table, plan,
-                    error);
+    return planRows(sourceFile, shownPath(sourceFile), ImportKind::GameFile, &unpacked, {}, copy,
+                    table, plan, error);
 }
 
 bool planEdits(const QList<tables::TeamChange> &rows, const WorkingCopy &copy,
                const TeamTable &table, ImportPlan *plan, QString *error)
 {
-    return planRows(QStringLiteral("The grid of teams"), team_source::Kind::Edits, nullptr, rows,
+    // The grid is no file: its problems are named by the grid.
+    return planRows(QString(), QStringLiteral("The grid of teams"), ImportKind::Grid, nullptr, rows,
                     copy, table, plan, error);
 }
 
@@ -387,11 +218,11 @@ bool takeRows(ImportPlan *plan, const QSet<FieldKey> &taken, QString *error)
         choice.add(conflict.field);
         const auto found = rowOfTeam.constFind(conflict.team);
         if (found != rowOfTeam.cend()) {
-            takeConflict(&rows[*found], conflict);
+            tables::copyField(&rows[*found], conflict.field, conflict.take);
         } else {
             tables::TeamChange row;
             row.team = conflict.team;
-            takeConflict(&row, conflict);
+            tables::copyField(&row, conflict.field, conflict.take);
             rowOfTeam.insert(row.team, rows.size());
             rows.append(row);
         }
@@ -405,20 +236,6 @@ bool takeRows(ImportPlan *plan, const QSet<FieldKey> &taken, QString *error)
     plan->changes = std::move(changes);
     plan->unsaved = unsavedEdits(plan->loaded, plan->before, plan->changes);
     return true;
-}
-
-bool chooseFields(ImportPlan *plan, const tables::FieldChoice &choice, QString *error)
-{
-    QSet<FieldKey> taken;
-    for (const tables::FieldChange &change : plan->offeredChanges) {
-        if (choice.takes(change.field))
-            taken.insert(keyOf(change));
-    }
-    for (const tables::FieldConflict &conflict : plan->conflicts) {
-        if (choice.takes(conflict.field) && plan->taken.contains(keyOf(conflict)))
-            taken.insert(keyOf(conflict));
-    }
-    return takeRows(plan, taken, error);
 }
 
 Qt::CheckState fieldState(const ImportPlan &plan, const QString &field)
@@ -492,7 +309,7 @@ bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Sour
     // preview.
     *error = team_source::baseNamesAnother(plan.gameFile, plan.sourceFile, baseFile);
     if (error->isEmpty() &&
-        team_source::readSource(baseFile, source, error, team_source::Role::Base))
+        team_source::readSource(baseFile, source, error, team_source::NamedAs::Base))
         return true;
     *error += kRowsAsTheyWere;
     return false;
@@ -502,7 +319,7 @@ bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &
                    QString *error)
 {
     if (!team_source::checkHoldsTeams(baseFile, baseData, plan->before.size(), plan->gameFile,
-                                      error, team_source::Role::Base)) {
+                                      error, team_source::NamedAs::Base)) {
         *error += kRowsAsTheyWere;
         return false;
     }
@@ -542,8 +359,8 @@ QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes)
         row.team = QString::number(change.team);
         row.teamName = shownText(change.teamName);
         row.field = tables::fieldLabel(change.field);
-        row.before = shownValue(change, change.before);
-        row.after = shownValue(change, change.after);
+        row.before = tables::shownValue(change.field, change.before);
+        row.after = tables::shownValue(change.field, change.after);
         row.key = keyOf(change);
         rows.append(row);
     }
@@ -558,7 +375,7 @@ QList<PreviewRow> previewRows(const ImportPlan &plan)
     if (plan.conflicts.isEmpty())
         return rows;
     const auto shown = [](const tables::FieldConflict &conflict, const QString &value) {
-        return shownValue({conflict.team, QString(), conflict.field, QString(), QString()}, value);
+        return tables::shownValue(conflict.field, value);
     };
     for (const tables::FieldConflict &conflict : plan.conflicts) {
         PreviewRow row;
@@ -582,13 +399,13 @@ QList<PreviewRow> previewRows(const ImportPlan &plan)
 
 QString shownSource(const ImportPlan &plan)
 {
-    return plan.sourceKind == team_source::Kind::GameFile ? shownPath(plan.sourceFile)
-                                                          : QFileInfo(plan.sourceFile).fileName();
+    return plan.sourceKind == ImportKind::GameFile ? shownPath(plan.sourceFile)
+                                                   : QFileInfo(plan.sourceFile).fileName();
 }
 
 QString previewSummary(const ImportPlan &plan)
 {
-    const QString source = plan.sourceKind == team_source::Kind::GameFile
+    const QString source = plan.sourceKind == ImportKind::GameFile
                                ? QStringLiteral("The game file %1").arg(shownSource(plan))
                                : QStringLiteral("The table %1").arg(shownSource(plan));
     QStringList leftOut;
@@ -658,86 +475,6 @@ QString unsavedNote(const ImportPlan &plan)
                           "them: %2.")
         .arg(counted(plan.unsaved.size(), QStringLiteral("change")),
              lines.join(QStringLiteral("; ")));
-}
-
-bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error)
-{
-    if (!copy.checkEditable(QStringLiteral("import"), error))
-        return false;
-    const QString path = copy.workingCopyPath();
-    QByteArray now;
-    if (!tables::readWorkingCopy(path, &now, error))
-        return false;
-    if (now != plan->before) {
-        const bool gameFile = plan->sourceKind == team_source::Kind::GameFile;
-        if (plan->sourceKind == team_source::Kind::Edits) {
-            *error = QStringLiteral("The working copy %1 has changed since the grid of teams was "
-                                    "opened: another program wrote to it. Nothing was saved; "
-                                    "open the game file again, then edit the teams again.")
-                         .arg(shownPath(path));
-            return false;
-        }
-        *error =
-            QStringLiteral("The working copy %1 has changed since %2 was read: another "
-                           "program wrote to it. Nothing was imported; open the game file "
-                           "again, then import %3.")
-                .arg(shownPath(path),
-                     gameFile ? QStringLiteral("the other game file") : QStringLiteral("the table"),
-                     gameFile ? QStringLiteral("from it again") : QStringLiteral("the table"));
-        return false;
-    }
-    QList<tables::FieldChange> written;
-    if (!tables::writeChanges(path, plan->rows, &written, error))
-        return false;
-    // What the file holds now, to know later that nobody else has written to it.
-    if (!tables::readWorkingCopy(path, &plan->after, error)) {
-        *error += QStringLiteral(" Open the game file again before you save; the game file "
-                                 "itself is unchanged.");
-        return false;
-    }
-    if (!copy.startCopyBack(error)) {
-        QString why;
-        *error += restore(path, *plan, &why)
-                      ? QStringLiteral(" %1 were taken back out of the working copy; %2")
-                            .arg(theChanges(*plan), nothingDone(*plan).toLower())
-                      : QLatin1Char(' ') + why;
-        return false;
-    }
-    if (layout::isTeamIndex(table.selectedTeam()))
-        table.setIndeks(table.selectedTeam());
-    return true;
-}
-
-bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error)
-{
-    const QString path = copy.workingCopyPath();
-    QByteArray now;
-    QString why;
-    if (!tables::readWorkingCopy(path, &now, &why) || now != plan.after) {
-        *error = QStringLiteral("The working copy %1 was changed by another program meanwhile, "
-                                "so %2 were left in it. Open the game file again before you "
-                                "save; the game file itself is unchanged.")
-                     .arg(shownPath(path), theChangesLower(plan));
-        return false;
-    }
-    return restore(path, plan, error);
-}
-
-QString takeBackFailedImport(const WorkingCopy &copy, const ImportPlan &plan)
-{
-    const QString cause = copy.failureCause();
-    QString why;
-    if (!takeBack(copy, plan, &why))
-        return QStringLiteral("%1 %2\n\n%3").arg(nothingDone(plan), cause, why);
-    const QString again = plan.sourceKind == team_source::Kind::GameFile
-                              ? QStringLiteral("import from the other game file again")
-                          : plan.sourceKind == team_source::Kind::Edits
-                              ? QStringLiteral("edit the teams again")
-                              : QStringLiteral("import the table again");
-    return QStringLiteral("%1 %2\n\nThe game file is unchanged, and %3 were taken back out of "
-                          "the working copy (edits made here before stay in it). Once this is "
-                          "fixed, %4.")
-        .arg(nothingDone(plan), cause, theChangesLower(plan), again);
 }
 
 } // namespace zelmor::team_import

@@ -17,63 +17,45 @@ namespace zelmor {
 class TeamTable;
 class WorkingCopy;
 
-// The window's Import and Export of team tables, without the window: which files the dialogs
-// propose, the export's bytes and their writing, and the import's steps (read the source, work
-// out what it changes in the working copy, the kinds of field taken, the rows of the preview, the
-// write and the Save cycle, and taking the changes back out when that cycle fails). A source is a
-// table or another game file, told apart by its content (team_source::readSource) and compared
-// and written by the same functions as zelmor-teams uses (tables::readChanges,
-// tables::rowsFromGameFile, tables::onlyFields, tables::formatCsv, tables::writeChanges).
+// The plan of an import into the working copy, without the window: read the source, work out
+// what it changes in the working copy, the kinds of field taken and the rows of the preview. A
+// source is a table or another game file, told apart by its content (team_source::readSource)
+// and compared by the same functions as zelmor-teams uses (tables::readChanges,
+// tables::rowsFromGameFile, tables::onlyFields); the window's grid of teams is planned the same
+// way. Writing the plan and its Save cycle are the window's (TeamEditsSession).
 namespace team_import {
 
-inline const QString kImportTitle = QStringLiteral("Import Teams");
-inline const QString kExportTitle = QStringLiteral("Export Teams");
-inline const QString kTableFilter = QStringLiteral("Team tables (*.csv)");
-inline const QString kGameFileFilter = QStringLiteral("Game files (*.bin)");
-inline const QString kAllFilesFilter = QStringLiteral("All files (*)");
-inline const QString kProposedName = QStringLiteral("teams.csv");
+// Where an import's rows come from: a table, another game file, or the window's grid of teams
+// (values typed or pasted there, tables::TeamGrid).
+enum class ImportKind { Table, GameFile, Grid };
 
-// What a file dialog for a team table is asked to show.
-struct TableFileRequest
+// The words that an import's messages use for its kind, chosen in one place.
+struct ImportWords
 {
-    enum class Kind { Import, Export, Base };
-    Kind kind = Kind::Import;
-    QString title;
-    QStringList filters;    // Qt name filters, in the order offered
-    QString selectedFilter; // the one of filters that shows the proposed file
-    QString initialPath;    // the proposed file, in the folder to start in
+    QString theChanges;  // "The table's changes", to begin a sentence
+    QString nothingDone; // "Nothing was imported" or "Nothing was saved" (no full stop)
+    QString since;       // the working copy changed since: "the table was read"
+    QString retry;       // then, after opening the game file again: "import the table"
+    QString again;       // once a failed Save's fault is fixed: "import the table again"
 };
+ImportWords wordsFor(ImportKind kind);
 
-// Import: the source (a table or a game file) used last in this session, else teams.csv in the
-// game file's folder; tables, game files or any file.
-TableFileRequest importRequest(const QString &gameFile, const QString &lastTable);
-// Export: teams.csv in the game file's folder.
-TableFileRequest exportRequest(const QString &gameFile);
-// The base of an import from another game file (its untouched copy): game files or any file,
-// from the other game file's folder.
-TableFileRequest baseRequest(const QString &sourceFile);
+// What follows a refused base in the preview (with its leading space): its rows are unchanged.
+inline const QString kRowsAsTheyWere = QStringLiteral(" The rows are as they were.");
 
 // The teams the table holds from its last load, which is what the game file holds: a RELINK
 // not yet saved is in the working copy only and is not among them.
 QList<layout::Team> loadedTeams(const TeamTable &table);
 
-// Writes the loaded teams to path as tables::formatCsv has them (the bytes of `zelmor-teams list
-// --format csv` for the same game file), whole: the file is the old one or the new one, never a
-// part (replaceFileWhole). Refused, with nothing written, when no table is loaded, and when path
-// is the game file or one of the files the programs keep beside it (working copy, packed result,
-// either lock). False with *error naming the file.
-bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
-                 QString *error);
-
 // One field of one team in an import, as the preview checks it: the team and kNameColumn,
 // kShortColumn or kSlotColumn.
 using FieldKey = QPair<int, QString>;
 
-// An import read and compared, ready for the preview and for startImport().
+// An import read and compared, ready for the preview and for team_edits::startImport().
 struct ImportPlan
 {
     QString sourceFile;
-    team_source::Kind sourceKind = team_source::Kind::Table;
+    ImportKind sourceKind = ImportKind::Table;
     QString gameFile;
     // Every row of the source: a table's as tables::readChanges read them, another game file's
     // as tables::rowsFromGameFile gives them; with a base, only the fields that the other game
@@ -98,7 +80,7 @@ struct ImportPlan
     tables::FieldChoice offered;
     tables::FieldChoice choice;
     // The source's rows limited to the rows taken, conflicts taken included: what
-    // startImport() writes.
+    // team_edits::startImport() writes.
     QList<tables::TeamChange> rows;
     // What the rows change in the working copy: empty when it holds every value already, or
     // when no row is taken.
@@ -109,7 +91,8 @@ struct ImportPlan
     QList<tables::FieldChange> unsaved;
     // The working copy's bytes that `changes` were worked out on.
     QByteArray before;
-    // The working copy's bytes after startImport() wrote the changes; empty until then.
+    // The working copy's bytes after the changes were written (team_edits::startImport);
+    // empty until then.
     QByteArray after;
     // The teams of the last load, which `unsaved` is worked out against.
     QList<layout::Team> loaded;
@@ -133,7 +116,7 @@ bool readSource(const QString &sourceFile, const WorkingCopy &copy, team_source:
 bool planTable(const team_source::Source &source, const WorkingCopy &copy, const TeamTable &table,
                ImportPlan *plan, QString *error);
 // The same for another game file at sourceFile whose unpacked data is `unpacked`
-// (SourceTeamsReader read it): refused first, before anything is planned, when it does not hold
+// (GameFileTeamsReader read it): refused first, before anything is planned, when it does not hold
 // teams like the game file's (team_source::checkHoldsTeams); else every field in which its teams
 // read otherwise than the working copy's, each to be written as the source's bytes stand
 // (tables::rowsFromGameFile), so that nothing of it is refused.
@@ -148,9 +131,6 @@ bool planEdits(const QList<tables::TeamChange> &rows, const WorkingCopy &copy,
 // ignored): rows, changes, unsaved edits and choice follow. False, with *error, when the plan's
 // working copy bytes cannot be compared (not when planned by the functions above).
 bool takeRows(ImportPlan *plan, const QSet<FieldKey> &taken, QString *error);
-// Takes every change of the kinds of field that choice names, and of the conflicts those taken
-// now (a conflict is taken only one by one): as if the source held no other kind.
-bool chooseFields(ImportPlan *plan, const tables::FieldChoice &choice, QString *error);
 // A kind of field's check box (field: a column) over its rows: checked when every change of
 // that kind is taken (its conflicts when it has no change), unchecked when no row of it is taken,
 // else partly checked.
@@ -164,11 +144,11 @@ bool takeRowsOf(ImportPlan *plan, const QList<FieldKey> &keys, bool take, QStrin
 // Checks the file at baseFile as the base of the plan's other game file, before it is read, as
 // zelmor-teams' --base is: neither the game file open here nor the other game file itself
 // (team_source::baseNamesAnother), and a game file (team_source::readSource as a base). source
-// receives it, for SourceTeamsReader. False, with *error saying why, what to choose instead and
+// receives it, for GameFileTeamsReader. False, with *error saying why, what to choose instead and
 // that the rows are as they were; the plan is untouched.
 bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Source *source,
               QString *error);
-// With the base's unpacked data (SourceTeamsReader read it): refused when it does not hold teams
+// With the base's unpacked data (GameFileTeamsReader read it): refused when it does not hold teams
 // like the game file's (team_source::checkHoldsTeams as a base); else the plan's rows become the
 // fields that the other game file changed from the base and the working copy did not, and its
 // conflicts those both changed differently (tables::mergeFromBase). Every change is taken, but of a
@@ -209,27 +189,6 @@ QString unsavedNote(const ImportPlan &plan);
 // What the preview says of the base: "Only what it changed from: " and the base's path, or that
 // none is chosen.
 QString baseNote(const ImportPlan &plan);
-
-// Writes the plan's changes into the working copy and starts one Save cycle (pack, checked
-// replacement, reload: WorkingCopy::startCopyBack, as SAVE does); the team selected now is the
-// one the reload selects. Refused, with the working copy untouched, when it cannot be edited now
-// or no longer holds plan->before (another program wrote to it). When the cycle cannot start,
-// the changes are taken back out before it returns. plan->after receives the bytes written.
-// False with *error.
-bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error);
-
-// After a Save cycle of an import that failed before the game file was replaced: restores the
-// working copy to plan.before, provided it holds exactly plan.after (else it was changed by
-// someone else, and is left alone). False, with *error saying what to do, when it was not
-// restored.
-bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error);
-
-// After a Save cycle of an import that failed (WorkingCopy::failed()): takes the changes back
-// (takeBack()) and returns the one message that tells it: the fault (WorkingCopy::failureCause(),
-// without the plain Save's word on the edits in the working copy), that nothing was imported and
-// the game file is unchanged, and then either that the changes were taken back and the table
-// may be imported again once the fault is fixed, or why they stay and what to do.
-QString takeBackFailedImport(const WorkingCopy &copy, const ImportPlan &plan);
 
 } // namespace team_import
 } // namespace zelmor

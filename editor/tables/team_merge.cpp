@@ -1,7 +1,5 @@
 #include "team_merge.h"
 
-#include "shown_text.h"
-
 namespace zelmor::tables {
 
 namespace {
@@ -18,29 +16,13 @@ struct Reading
 QList<Reading> readings(const QByteArray &base, const QByteArray &theirs, const QByteArray &yours,
                         int team)
 {
-    const auto slot = [team](const QByteArray &data) {
-        return QString::number(layout::readSlot(data, team));
-    };
-    return {{kNameColumn, layout::readName(base, team), layout::readName(theirs, team),
-             layout::readName(yours, team)},
-            {kShortColumn, layout::readShortName(base, team), layout::readShortName(theirs, team),
-             layout::readShortName(yours, team)},
-            {kSlotColumn, slot(base), slot(theirs), slot(yours)}};
-}
-
-// Sets the field of row to the source's value, as rowsFromGameFile gives it.
-void takeField(TeamChange *row, const QString &field, const QByteArray &theirs)
-{
-    const int team = row->team;
-    if (field == kNameColumn) {
-        row->name = layout::readName(theirs, team);
-        row->nameField = layout::nameField(theirs, team);
-    } else if (field == kShortColumn) {
-        row->shortName = layout::readShortName(theirs, team);
-        row->shortNameField = layout::shortNameField(theirs, team);
-    } else {
-        row->slot = layout::readSlot(theirs, team);
-    }
+    const QList<FieldText> was = fieldTexts(base, team);
+    const QList<FieldText> their = fieldTexts(theirs, team);
+    const QList<FieldText> your = fieldTexts(yours, team);
+    QList<Reading> found;
+    for (qsizetype f = 0; f < was.size(); ++f)
+        found.append({was.at(f).field, was.at(f).text, their.at(f).text, your.at(f).text});
+    return found;
 }
 
 } // namespace
@@ -56,7 +38,7 @@ Merge mergeFromBase(const QByteArray &base, const QByteArray &theirs, const QByt
             if (reading.theirs == reading.base || reading.theirs == reading.yours)
                 continue;
             if (reading.yours == reading.base) {
-                takeField(&row, reading.field, theirs);
+                copyField(&row, reading.field, rowFromGameFile(theirs, team));
                 taken = true;
                 continue;
             }
@@ -68,7 +50,7 @@ Merge mergeFromBase(const QByteArray &base, const QByteArray &theirs, const QByt
             conflict.yours = reading.yours;
             conflict.theirs = reading.theirs;
             conflict.take.team = team;
-            takeField(&conflict.take, reading.field, theirs);
+            copyField(&conflict.take, reading.field, rowFromGameFile(theirs, team));
             merge.conflicts.append(conflict);
         }
         if (taken)
@@ -89,11 +71,7 @@ QList<FieldConflict> onlyFields(const QList<FieldConflict> &conflicts, const Fie
 
 QString describeConflict(const FieldConflict &conflict)
 {
-    const auto shown = [&](const QString &value) {
-        return conflict.field == kSlotColumn
-                   ? value
-                   : QLatin1Char('"') + shownText(value) + QLatin1Char('"');
-    };
+    const auto shown = [&](const QString &value) { return shownValue(conflict.field, value); };
     return QStringLiteral("team %1 %2: base %3, yours %4 (kept), theirs %5")
         .arg(QString::number(conflict.team), fieldLabel(conflict.field), shown(conflict.base),
              shown(conflict.yours), shown(conflict.theirs));

@@ -18,21 +18,24 @@ namespace {
 using Outcome = user_file::FileRead::Outcome;
 
 // How a message names the file: by its path, and as the base when it is one.
-QString named(const QString &path, Role role)
+QString named(const QString &path, NamedAs role)
 {
-    return role == Role::Base ? QStringLiteral("The base ") + shownPath(path) : shownPath(path);
+    return role == NamedAs::Base ? QStringLiteral("The base ") + shownPath(path) : shownPath(path);
 }
 
-// What to name instead of a base that cannot be one.
-QString nameTheBase()
+// What to name instead of a base that cannot be one: the untouched copy of `original` that
+// `source` was made from.
+QString nameTheBase(const QString &original = QStringLiteral("the game's ") +
+                                              game_file::kGameFileName,
+                    const QString &source = QStringLiteral("the source"))
 {
-    return QStringLiteral("As the base, name the untouched copy of the game's %1 that the source "
-                          "was made from.")
-        .arg(game_file::kGameFileName);
+    return QStringLiteral("As the base, name the untouched copy of %1 that %2 was made from.")
+        .arg(original, source);
 }
 
 // Why the read of a source ended without its bytes; empty when it read them.
-QString readProblem(const QString &path, const user_file::FileRead &read, qint64 maxSize, Role role)
+QString readProblem(const QString &path, const user_file::FileRead &read, qint64 maxSize,
+                    NamedAs role)
 {
     const QString shown = named(path, role);
     switch (read.outcome) {
@@ -41,7 +44,7 @@ QString readProblem(const QString &path, const user_file::FileRead &read, qint64
     case Outcome::Failed:
         return QStringLiteral("%1 cannot be read: %2.").arg(shown, read.why);
     case Outcome::NotAFile:
-        if (role == Role::Base)
+        if (role == NamedAs::Base)
             return QStringLiteral("%1 is %2, not a file. %3").arg(shown, read.why, nameTheBase());
         return QStringLiteral("%1 is %2, not a file: name a table of teams (.csv) or a game file "
                               "(.bin).")
@@ -49,7 +52,7 @@ QString readProblem(const QString &path, const user_file::FileRead &read, qint64
     case Outcome::TooLarge:
         break;
     }
-    if (role == Role::Base)
+    if (role == NamedAs::Base)
         return QStringLiteral("%1 holds more than %2 MB: it is no game file. %3")
             .arg(shown, QString::number(maxSize >> 20), nameTheBase());
     return QStringLiteral("%1 holds more than %2 MB: it is neither a table of teams nor a game "
@@ -59,7 +62,7 @@ QString readProblem(const QString &path, const user_file::FileRead &read, qint64
 
 } // namespace
 
-bool readSource(const QString &path, Source *source, QString *error, Role role)
+bool readSource(const QString &path, Source *source, QString *error, NamedAs role)
 {
     // Read as a table first, with the table's bound: a file too large for one is read further
     // only when its first bytes are a game file's, so a large file of anything else costs no
@@ -87,7 +90,7 @@ bool readSource(const QString &path, Source *source, QString *error, Role role)
     // The cause is the file's start; a file cut short of a header is told by its size.
     if (tooLarge)
         headerProblem = QStringLiteral("does not start like a packed game file");
-    if (role == Role::Base) {
+    if (role == NamedAs::Base) {
         *error = QStringLiteral("%1 is not a game file: it %2. %3")
                      .arg(named(path, role), headerProblem, nameTheBase());
         return false;
@@ -119,9 +122,7 @@ QString baseNamesAnother(const QString &gameFile, const QString &sourceFile,
 {
     const QString base = shownPath(baseFile);
     const QString instead =
-        QStringLiteral(" As the base, name the untouched copy of the game file that %1 was made "
-                       "from.")
-            .arg(shownPath(sourceFile));
+        QLatin1Char(' ') + nameTheBase(QStringLiteral("the game file"), shownPath(sourceFile));
     if (user_file::isSameFile(baseFile, gameFile))
         return QStringLiteral("The base %1 names the game file %2 itself, not an untouched copy "
                               "of it.")
@@ -141,11 +142,11 @@ QString nothingWritten(const QString &gameFile)
 }
 
 bool checkHoldsTeams(const QString &sourceFile, const QByteArray &unpacked, qint64 workingCopySize,
-                     const QString &gameFile, QString *error, Role role)
+                     const QString &gameFile, QString *error, NamedAs role)
 {
     const QString source = named(sourceFile, role);
     const QString route =
-        role == Role::Base
+        role == NamedAs::Base
             ? QLatin1Char(' ') + nameTheBase()
             : QStringLiteral(
                   " No team was taken from it. To take values from it all the same, list "

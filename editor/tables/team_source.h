@@ -14,17 +14,16 @@ namespace zelmor::team_source {
 enum class Kind {
     Table,    // a table of changes (tables::readChanges reads it)
     GameFile, // a packed game file: its teams, unpacked through a private copy
-    Edits,    // the values typed or pasted into the window's grid of teams (tables::TeamGrid)
 };
 
 // The most read of a source: a packed game file unpacks to at most
-// tables::kMaxWorkingCopySize bytes, and packing never adds more than a little to that.
-constexpr qint64 kMaxGameFileSize = tables::kMaxWorkingCopySize + (qint64(1) << 20);
+// layout::kMaxWorkingCopySize bytes, and packing never adds more than a little to that.
+constexpr qint64 kMaxGameFileSize = layout::kMaxWorkingCopySize + (qint64(1) << 20);
 
 // What a file is named as: the source of changes, or the base of a game-file source (an untouched
 // copy of the game file that the source was made from, whose differences from the source are the
 // changes). A base must be a game file; its refusals name it as the base and say what to name.
-enum class Role { Source, Base };
+enum class NamedAs { Source, Base };
 
 struct Source
 {
@@ -39,10 +38,11 @@ struct Source
 // tables::kMaxTableSize as any table is. A file named ".bin" that is no game file is refused with
 // its cause rather than read as a table: its name says it was meant as a game file. A file of a
 // kind that people name by mistake (tables::nonTableKind: an image, a document, an archive) is
-// refused as neither a table nor a game file, whatever its name. As a base (Role::Base), whatever
-// is no game file is refused so, whatever its name. False with *error, which names the file and
-// says what to do.
-bool readSource(const QString &path, Source *source, QString *error, Role role = Role::Source);
+// refused as neither a table nor a game file, whatever its name. As a base (NamedAs::Base),
+// whatever is no game file is refused so, whatever its name. False with *error, which names the
+// file and says what to do.
+bool readSource(const QString &path, Source *source, QString *error,
+                NamedAs role = NamedAs::Source);
 
 // Why baseFile cannot be the base of a merge of sourceFile into gameFile, asked of the system
 // (user_file::isSameFile, so a link or other capitals count): it names the game file or the
@@ -66,9 +66,9 @@ constexpr int kMinNamesRead = layout::kTeamCount / 2 + 1;
 // file, its unpacked data exactly as long, and at least kMinNamesRead of its names read as names.
 // False, with *error naming the source and saying both sizes or how many names read, and the
 // route that always works (a table of its teams); the caller says what became of gameFile.
-// Checked before any change is planned. Names as shown (shownPath). As a base (Role::Base), the
+// Checked before any change is planned. Names as shown (shownPath). As a base (NamedAs::Base), the
 // refusal names the file as the base and says to name the untouched copy instead.
 bool checkHoldsTeams(const QString &sourceFile, const QByteArray &unpacked, qint64 workingCopySize,
-                     const QString &gameFile, QString *error, Role role = Role::Source);
+                     const QString &gameFile, QString *error, NamedAs role = NamedAs::Source);
 
 } // namespace zelmor::team_source

@@ -1,5 +1,6 @@
 #include "file_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 
@@ -21,7 +22,46 @@ QString runFileDialog(QFileDialog &dialog, const QStringList &filters, const QSt
     return dialog.selectedFiles().constFirst();
 }
 
+QString folderFile(const QString &gameFile, const QString &name)
+{
+    return QFileInfo(gameFile).dir().filePath(name);
+}
+
 } // namespace
+
+TeamFileRequest importRequest(const QString &gameFile, const QString &lastTable)
+{
+    const QString proposed = lastTable.isEmpty() ? folderFile(gameFile, kProposedName) : lastTable;
+    const QString suffix = QFileInfo(proposed).suffix();
+    // The filter that shows the proposed file, so that it is seen selected.
+    const QString shown =
+        suffix.compare(QLatin1String("csv"), Qt::CaseInsensitive) == 0   ? kTableFilter
+        : suffix.compare(QLatin1String("bin"), Qt::CaseInsensitive) == 0 ? kGameFileFilter
+                                                                         : kAllFilesFilter;
+    return {TeamFileRequest::Kind::Import,
+            kImportTitle,
+            {kTableFilter, kGameFileFilter, kAllFilesFilter},
+            shown,
+            proposed};
+}
+
+TeamFileRequest exportRequest(const QString &gameFile)
+{
+    return {TeamFileRequest::Kind::Export,
+            kExportTitle,
+            {kTableFilter},
+            kTableFilter,
+            folderFile(gameFile, kProposedName)};
+}
+
+TeamFileRequest baseRequest(const QString &sourceFile)
+{
+    return {TeamFileRequest::Kind::Base,
+            QStringLiteral("Choose the Untouched Copy"),
+            {kGameFileFilter, kAllFilesFilter},
+            kGameFileFilter,
+            QFileInfo(sourceFile).absolutePath() + QLatin1Char('/')};
+}
 
 QString pickGameFileWithDialog(QWidget *parent, const OpenDialogRequest &request)
 {
@@ -32,12 +72,12 @@ QString pickGameFileWithDialog(QWidget *parent, const OpenDialogRequest &request
     return runFileDialog(dialog, {request.filter}, request.initialPath);
 }
 
-QString pickTableFileWithDialog(QWidget *parent, const team_import::TableFileRequest &request)
+QString pickTeamFileWithDialog(QWidget *parent, const TeamFileRequest &request)
 {
-    const bool saving = request.kind == team_import::TableFileRequest::Kind::Export;
+    const bool saving = request.kind == TeamFileRequest::Kind::Export;
     QFileDialog dialog(parent, request.title);
     dialog.setObjectName(saving ? QStringLiteral("exportDialog")
-                         : request.kind == team_import::TableFileRequest::Kind::Base
+                         : request.kind == TeamFileRequest::Kind::Base
                              ? QStringLiteral("baseDialog")
                              : QStringLiteral("importDialog"));
     dialog.setAcceptMode(saving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

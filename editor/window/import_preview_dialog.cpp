@@ -1,7 +1,7 @@
 #include "import_preview_dialog.h"
 
+#include "game_file_teams_reader.h"
 #include "shown_path.h"
-#include "source_teams_reader.h"
 #include "window/file_dialogs.h"
 
 #include <QCheckBox>
@@ -35,17 +35,17 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     : QDialog(parent), m_plan(plan), m_toolPath(toolPath), m_pickBase(std::move(pickBase))
 {
     setObjectName(QStringLiteral("importPreview"));
-    setWindowTitle(team_import::kImportTitle);
+    setWindowTitle(kImportTitle);
     setModal(true);
     if (!m_pickBase) {
-        m_pickBase = [this](const team_import::TableFileRequest &request) {
-            return pickTableFileWithDialog(this, request);
+        m_pickBase = [this](const TeamFileRequest &request) {
+            return pickTeamFileWithDialog(this, request);
         };
     }
 
     auto *layout = new QVBoxLayout(this);
     // The base is offered for another game file only: a table names its changes itself.
-    if (m_plan.sourceKind == team_source::Kind::GameFile) {
+    if (m_plan.sourceKind == team_import::ImportKind::GameFile) {
         auto *baseRow = new QHBoxLayout;
         m_base = new QLabel(this);
         m_base->setObjectName(QStringLiteral("importBase"));
@@ -168,7 +168,7 @@ void ImportPreviewDialog::chooseBase()
 {
     if (isReadingBase())
         return;
-    const QString base = m_pickBase(team_import::baseRequest(m_plan.sourceFile));
+    const QString base = m_pickBase(baseRequest(m_plan.sourceFile));
     activateWindow();
     if (base.isEmpty())
         return;
@@ -179,12 +179,12 @@ void ImportPreviewDialog::chooseBase()
         return;
     }
     if (!m_baseReader) {
-        m_baseReader = std::make_unique<SourceTeamsReader>(m_toolPath);
-        connect(m_baseReader.get(), &SourceTeamsReader::finished, this,
+        m_baseReader = std::make_unique<GameFileTeamsReader>(m_toolPath);
+        connect(m_baseReader.get(), &GameFileTeamsReader::finished, this,
                 &ImportPreviewDialog::onBaseRead);
     }
     if (!m_baseReader->start(source, &error)) {
-        showProblem(error + QStringLiteral(" The rows are as they were."));
+        showProblem(error + team_import::kRowsAsTheyWere);
         return;
     }
     m_baseFile = base;
@@ -201,7 +201,7 @@ void ImportPreviewDialog::onBaseRead(bool ok, const QByteArray &unpacked, const 
         return;
     }
     if (!ok)
-        why += QStringLiteral(" The rows are as they were.");
+        why += team_import::kRowsAsTheyWere;
     showProblem(why);
     showState();
 }

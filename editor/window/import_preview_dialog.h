@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tables/team_import.h"
+#include "window/file_dialogs.h"
 
 #include <QDialog>
 
@@ -15,7 +16,7 @@ class QTreeWidgetItem;
 
 namespace zelmor {
 
-class SourceTeamsReader;
+class GameFileTeamsReader;
 
 // The preview of an import: every change the source makes (team number and name, field, old and
 // new value) with their count, and the edits not yet saved that go with them. Each change has a
@@ -24,7 +25,7 @@ class SourceTeamsReader;
 // "Short names", "Slots"), enabled when the source changes that kind: it checks and unchecks its
 // rows and shows whether all, some or none are checked (team_import::fieldState). For another
 // game file, the base above them: "Only what it changed from: ..." and a button to choose the
-// untouched copy, read without blocking (SourceTeamsReader, the controls disabled meanwhile);
+// untouched copy, read without blocking (GameFileTeamsReader, the controls disabled meanwhile);
 // the rows then follow it at once (team_import::mergeWithBase), conflicts among them, unchecked.
 // A refused base leaves the rows as they were and says why. "Apply" is the default button and
 // accepts; it is disabled while no row is checked. "Cancel" and Escape reject. It shows and
@@ -35,7 +36,7 @@ class ImportPreviewDialog : public QDialog
 
 public:
     // Asks for the untouched copy (a baseRequest()); empty when cancelled.
-    using BasePicker = std::function<QString(const team_import::TableFileRequest &request)>;
+    using BasePicker = std::function<QString(const TeamFileRequest &request)>;
 
     // toolPath: the compression tool that reads a base (empty: beside the program). pickBase:
     // empty: an open dialog.
@@ -47,8 +48,6 @@ public:
     // The column headers of the table of changes, in order.
     static QStringList columnTitles();
 
-    // The kinds of field of which a row is checked now.
-    tables::FieldChoice choice() const { return m_plan.choice; }
     // The import as the user has left it: its base, and the rows checked (what Apply takes).
     const team_import::ImportPlan &plan() const { return m_plan; }
     // Whether a base is being read.
@@ -75,7 +74,7 @@ private:
     team_import::ImportPlan m_plan;
     QString m_toolPath;
     BasePicker m_pickBase;
-    std::unique_ptr<SourceTeamsReader> m_baseReader;
+    std::unique_ptr<GameFileTeamsReader> m_baseReader;
     QString m_baseFile; // the base being read
     bool m_filling = false;
     QLabel *m_base = nullptr;

@@ -146,6 +146,7 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
 {
     setObjectName(QStringLiteral("teamGridDialog"));
     setWindowTitle(kTitle);
+    m_undo->setObjectName(QStringLiteral("gridUndo"));
     m_grid.load(unpacked);
     m_grid.setEditSink(
         [this](const GridEdit &edit) { m_undo->push(new GridCommand(&m_grid, edit)); });
@@ -158,7 +159,18 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
             return box.exec() == QMessageBox::Discard;
         };
     }
+    buildControls(unsavedNote);
+    buildUndoActions();
+    connectControls();
 
+    resize(620, 560);
+    placeCursor();
+    m_find->setFocus();
+    showState();
+}
+
+void TeamGridDialog::buildControls(const QString &unsavedNote)
+{
     auto *findLabel = new QLabel(QStringLiteral("Find:"), this);
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("gridFind"));
@@ -199,10 +211,10 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
     auto *buttons = new QDialogButtonBox(this);
     m_applyButton = buttons->addButton(QStringLiteral("Apply"), QDialogButtonBox::AcceptRole);
     m_applyButton->setObjectName(QStringLiteral("gridApply"));
-    QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
-    cancel->setObjectName(QStringLiteral("gridCancel"));
+    m_cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
+    m_cancelButton->setObjectName(QStringLiteral("gridCancel"));
     // Enter belongs to the grid (and moves down in it); no button takes it.
-    for (QPushButton *button : {m_applyButton, cancel}) {
+    for (QPushButton *button : {m_applyButton, m_cancelButton}) {
         button->setAutoDefault(false);
         button->setDefault(false);
     }
@@ -223,8 +235,11 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
     setTabOrder(m_find, m_view);
     setTabOrder(m_view, m_suggestion);
     setTabOrder(m_suggestion, m_applyButton);
-    setTabOrder(m_applyButton, cancel);
+    setTabOrder(m_applyButton, m_cancelButton);
+}
 
+void TeamGridDialog::buildUndoActions()
+{
     QAction *undo = m_undo->createUndoAction(this);
     undo->setShortcuts(QKeySequence::Undo);
     QAction *redo = m_undo->createRedoAction(this);
@@ -234,7 +249,10 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
+}
 
+void TeamGridDialog::connectControls()
+{
     connect(m_find, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filter.setFindText(text);
         placeCursor();
@@ -250,12 +268,7 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
     });
     connect(m_suggestion, &QPushButton::clicked, this, &TeamGridDialog::takeSuggestion);
     connect(m_applyButton, &QPushButton::clicked, this, &TeamGridDialog::applyChanges);
-    connect(cancel, &QPushButton::clicked, this, &TeamGridDialog::reject);
-
-    resize(620, 560);
-    placeCursor();
-    m_find->setFocus();
-    showState();
+    connect(m_cancelButton, &QPushButton::clicked, this, &TeamGridDialog::reject);
 }
 
 TeamGridDialog::~TeamGridDialog()

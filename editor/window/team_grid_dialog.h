@@ -36,7 +36,6 @@ public:
 
     void setDropConfirmation(DropConfirmation confirm) { m_confirmDrop = std::move(confirm); }
     tables::TeamGrid &grid() { return m_grid; }
-    QUndoStack *undoStack() const { return m_undo; }
 
     // The grid's keys (the view hands them here): Ctrl+V, Ctrl+C, Delete, Ctrl+Enter.
     void paste();
@@ -51,6 +50,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The Find box, the grid, the lines under it and the buttons, laid out in tab order.
+    void buildControls(const QString &unsavedNote);
+    // Ctrl+Z, and Ctrl+Y or Ctrl+Shift+Z, on the grid's undo stack (object name "gridUndo").
+    void buildUndoActions();
+    void connectControls();
     void applyChanges();
     void showState();
     void enterGrid();
@@ -69,6 +73,7 @@ private:
     QPushButton *m_suggestion = nullptr;
     QLabel *m_changes = nullptr;
     QPushButton *m_applyButton = nullptr;
+    QPushButton *m_cancelButton = nullptr;
     // The last refusal of a paste, shown until the next edit or move.
     QString m_refusal;
 };

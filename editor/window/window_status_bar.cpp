@@ -108,4 +108,10 @@ void showStatusMessage(QLabel *label, const QString &pattern, const QString &nam
     showStatusMessage(label, pattern, name.isNull() ? QStringList() : QStringList{name});
 }
 
+QString keepingName(const QString &pattern, NameAt name, const QString &value)
+{
+    const QString kept = QStringLiteral("%1");
+    return name == NameAt::First ? pattern.arg(kept, value) : pattern.arg(value, kept);
+}
+
 } // namespace zelmor

@@ -35,4 +35,10 @@ void showStatusMessage(QLabel *label, const QString &pattern, const QStringList 
 // The same with one name, or none when name is null.
 void showStatusMessage(QLabel *label, const QString &pattern, const QString &name = QString());
 
+// Which place-holder of a message's pattern, %1 or %2, stands for its one name.
+enum class NameAt { First, Second };
+// pattern with its other place-holder filled with value (a number, a count: no name), and the
+// name's left as %1, for showStatusMessage to fill with the name it shortens.
+QString keepingName(const QString &pattern, NameAt name, const QString &value);
+
 } // namespace zelmor

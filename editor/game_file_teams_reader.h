@@ -12,22 +12,23 @@
 
 namespace zelmor {
 
-// Reads the teams of another game file, a source of changes, without blocking the event loop:
+// Reads the teams of another game file, a source of changes or its base, without blocking the
+// event loop:
 // private_copy::UnpackedRead's flow (the one zelmor-teams waits for), started and ended on the
 // tool's signal. Its bytes (read and checked by team_source::readSource) go into a private copy
 // in a new temporary folder, the tool unpacks that copy, the teams are read, and the folder is
 // removed whatever happened. The source itself is only named: never written, locked or unpacked
 // beside itself. One read at a time; finished() follows every start() that returned true,
 // exactly once, and never from inside start().
-class SourceTeamsReader : public QObject
+class GameFileTeamsReader : public QObject
 {
     Q_OBJECT
 
 public:
     // toolPath: the compression tool (empty: beside the program).
-    explicit SourceTeamsReader(const QString &toolPath = QString(), QObject *parent = nullptr);
+    explicit GameFileTeamsReader(const QString &toolPath = QString(), QObject *parent = nullptr);
     // Abandons a read under way (abandon()).
-    ~SourceTeamsReader() override;
+    ~GameFileTeamsReader() override;
 
     // Starts reading source, which must be a game file. False, with *error, when a read is under
     // way, the private copy cannot be made or the tool cannot be started; nothing then stays.

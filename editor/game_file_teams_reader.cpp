@@ -1,21 +1,21 @@
-#include "source_teams_reader.h"
+#include "game_file_teams_reader.h"
 
 #include "shown_path.h"
 
 namespace zelmor {
 
-SourceTeamsReader::SourceTeamsReader(const QString &toolPath, QObject *parent)
+GameFileTeamsReader::GameFileTeamsReader(const QString &toolPath, QObject *parent)
     : QObject(parent), m_toolPath(toolPath)
 {
 }
 
-SourceTeamsReader::~SourceTeamsReader()
+GameFileTeamsReader::~GameFileTeamsReader()
 {
     QString ignored;
     abandon(0, &ignored);
 }
 
-bool SourceTeamsReader::start(const team_source::Source &source, QString *error)
+bool GameFileTeamsReader::start(const team_source::Source &source, QString *error)
 {
     if (isRunning()) {
         *error = QStringLiteral("The teams of %1 are being read; wait until that has finished.")
@@ -30,12 +30,12 @@ bool SourceTeamsReader::start(const team_source::Source &source, QString *error)
     read->tool().setWindow(ToolWindow::Normal);
     if (!read->start(source.bytes, error))
         return false;
-    connect(&read->tool(), &CompressionTool::finished, this, &SourceTeamsReader::onToolFinished);
+    connect(&read->tool(), &CompressionTool::finished, this, &GameFileTeamsReader::onToolFinished);
     m_read = std::move(read);
     return true;
 }
 
-void SourceTeamsReader::onToolFinished(bool ok, const QString &toolError)
+void GameFileTeamsReader::onToolFinished(bool ok, const QString &toolError)
 {
     QString error = toolError;
     QByteArray unpacked;
@@ -57,7 +57,7 @@ void SourceTeamsReader::onToolFinished(bool ok, const QString &toolError)
         Qt::QueuedConnection);
 }
 
-bool SourceTeamsReader::abandon(int msecs, QString *error)
+bool GameFileTeamsReader::abandon(int msecs, QString *error)
 {
     m_telling = 0;
     if (!m_read)

@@ -1,0 +1,432 @@
+#include "team_edits_session.h"
+
+#include "game_file.h"
+#include "platform/file_replace.h"
+#include "platform/user_file.h"
+#include "shown_path.h"
+#include "shown_text.h"
+#include "tables/team_lists.h"
+#include "team_table.h"
+#include "window/import_preview_dialog.h"
+#include "window/team_grid_dialog.h"
+#include "window/window_status_bar.h"
+#include "working_copy.h"
+
+#include <QFileInfo>
+#include <QWidget>
+
+namespace zelmor {
+
+namespace team_edits {
+
+namespace {
+
+using team_import::ImportPlan;
+
+// The patches that turn `current` back into `target` (both of one size): one per run of
+// differing bytes, so that nothing else of the file is written.
+QList<layout::Patch> patchesBack(const QByteArray &current, const QByteArray &target)
+{
+    QList<layout::Patch> patches;
+    for (qsizetype i = 0; i < target.size();) {
+        if (current.at(i) == target.at(i)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < target.size() && current.at(end) != target.at(end))
+            ++end;
+        patches.append({qint32(i), target.mid(i, end - i)});
+        i = end;
+    }
+    return patches;
+}
+
+QString theChangesLower(const ImportPlan &plan)
+{
+    QString words = team_import::wordsFor(plan.sourceKind).theChanges;
+    words[0] = words.at(0).toLower();
+    return words;
+}
+
+// Puts plan.before back into the working copy at path, which holds plan.after.
+bool restore(const QString &path, const ImportPlan &plan, QString *error)
+{
+    QString why;
+    if (layout::writePatches(path, patchesBack(plan.after, plan.before), &why))
+        return true;
+    *error = QStringLiteral("%1 could not be taken back out of the working copy: %2 Open the "
+                            "game file again before you save; the game file itself is "
+                            "unchanged.")
+                 .arg(team_import::wordsFor(plan.sourceKind).theChanges, why);
+    return false;
+}
+
+bool isEditorFile(const QString &path, const QString &gameFile)
+{
+    const QString workingCopy = CompressionTool::outputPath(CompressionTool::Direction::Unpack,
+                                                            QFileInfo(gameFile).absoluteFilePath());
+    const QString packed =
+        CompressionTool::outputPath(CompressionTool::Direction::Pack, workingCopy);
+    const QFileInfo target(path);
+    for (const QString &own : {gameFile, workingCopy, packed, game_file::lockPath(gameFile),
+                               game_file::lockPath(gameFile, game_file::LockKind::Batch)}) {
+        // The system says whether two names are one file. One of these that is not there now
+        // (the packed result, a lock) is named by its folder, which the system tells, and its
+        // name, without regard to case: Windows names one file so in any case, and elsewhere a
+        // name that differs only in case from the editor's is no loss to refuse.
+        const QFileInfo ownFile(own);
+        if (ownFile.exists()
+                ? user_file::isSameFile(path, own)
+                : user_file::isSameFile(target.absolutePath(), ownFile.absolutePath()) &&
+                      target.fileName().compare(ownFile.fileName(), Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
+                 QString *error)
+{
+    if (!table.isLoaded()) {
+        *error = QStringLiteral("No game file is loaded. Open %1 first, then export its teams.")
+                     .arg(game_file::kGameFileName);
+        return false;
+    }
+    if (isEditorFile(path, gameFile)) {
+        *error = QStringLiteral("%1 is the game file or one the editor keeps beside it; a table "
+                                "of teams cannot go there. Nothing was written; choose another "
+                                "name, such as %2.")
+                     .arg(shownPath(path), kProposedName);
+        return false;
+    }
+    QString why;
+    ReplaceRefusal refusal = ReplaceRefusal::None;
+    if (!replaceFileWhole(path, tables::formatCsv(team_import::loadedTeams(table)), &why,
+                          &refusal)) {
+        QString advice = QStringLiteral("choose another name or folder and export again");
+        if (refusal == ReplaceRefusal::InUse)
+            advice = QStringLiteral("close it in the spreadsheet (or the program that has it "
+                                    "open), then export again");
+        else if (refusal == ReplaceRefusal::NoRight)
+            advice = QStringLiteral("choose a folder of your own, such as Documents");
+        else if (refusal == ReplaceRefusal::ReadOnly)
+            advice = QStringLiteral("make it writable or choose another name, then export again");
+        else if (refusal == ReplaceRefusal::DiskFull)
+            advice = QStringLiteral("free some space there or choose another disk, then export "
+                                    "again");
+        *error = QStringLiteral("The table of teams %1 could not be written: %2. Nothing was "
+                                "written; %3.")
+                     .arg(shownPath(path), why, advice);
+        return false;
+    }
+    return true;
+}
+
+bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error)
+{
+    if (!copy.checkEditable(QStringLiteral("import"), error))
+        return false;
+    const QString path = copy.workingCopyPath();
+    QByteArray now;
+    if (!layout::readWorkingCopy(path, &now, error))
+        return false;
+    if (now != plan->before) {
+        const team_import::ImportWords words = team_import::wordsFor(plan->sourceKind);
+        *error = QStringLiteral("The working copy %1 has changed since %2: another program wrote "
+                                "to it. %3; open the game file again, then %4.")
+                     .arg(shownPath(path), words.since, words.nothingDone, words.retry);
+        return false;
+    }
+    QList<tables::FieldChange> written;
+    if (!tables::writeChanges(path, plan->rows, &written, error))
+        return false;
+    // What the file holds now, to know later that nobody else has written to it.
+    if (!layout::readWorkingCopy(path, &plan->after, error)) {
+        *error += QStringLiteral(" Open the game file again before you save; the game file "
+                                 "itself is unchanged.");
+        return false;
+    }
+    if (!copy.startCopyBack(error)) {
+        QString why;
+        const team_import::ImportWords words = team_import::wordsFor(plan->sourceKind);
+        *error += restore(path, *plan, &why)
+                      ? QStringLiteral(" %1 were taken back out of the working copy; %2.")
+                            .arg(words.theChanges, words.nothingDone.toLower())
+                      : QLatin1Char(' ') + why;
+        return false;
+    }
+    if (layout::isTeamIndex(table.selectedTeam()))
+        table.setIndeks(table.selectedTeam());
+    return true;
+}
+
+bool takeBack(const WorkingCopy &copy, const ImportPlan &plan, QString *error)
+{
+    const QString path = copy.workingCopyPath();
+    QByteArray now;
+    QString why;
+    if (!layout::readWorkingCopy(path, &now, &why) || now != plan.after) {
+        *error = QStringLiteral("The working copy %1 was changed by another program meanwhile, "
+                                "so %2 were left in it. Open the game file again before you "
+                                "save; the game file itself is unchanged.")
+                     .arg(shownPath(path), theChangesLower(plan));
+        return false;
+    }
+    return restore(path, plan, error);
+}
+
+QString takeBackFailedImport(const WorkingCopy &copy, const ImportPlan &plan)
+{
+    const QString cause = copy.failureCause();
+    const team_import::ImportWords words = team_import::wordsFor(plan.sourceKind);
+    QString why;
+    if (!takeBack(copy, plan, &why))
+        return QStringLiteral("%1. %2\n\n%3").arg(words.nothingDone, cause, why);
+    return QStringLiteral("%1. %2\n\nThe game file is unchanged, and %3 were taken back out of "
+                          "the working copy (edits made here before stay in it). Once this is "
+                          "fixed, %4.")
+        .arg(words.nothingDone, cause, theChangesLower(plan), words.again);
+}
+
+} // namespace team_edits
+
+TeamEditsSession::TeamEditsSession(WorkingCopy &copy, TeamTable &table, const QString &toolPath,
+                                   QWidget *window, Reporter report, StatusLine status,
+                                   TeamFilePicker pickFile, ImportConfirmation confirmImport)
+    : m_copy(copy), m_table(table), m_toolPath(toolPath), m_window(window),
+      m_report(std::move(report)), m_status(std::move(status)), m_pickFile(std::move(pickFile)),
+      m_confirmImport(std::move(confirmImport)), m_sourceReader(toolPath)
+{
+    if (!m_pickFile) {
+        m_pickFile = [this](const TeamFileRequest &request) {
+            return pickTeamFileWithDialog(m_window, request);
+        };
+    }
+    if (!m_confirmImport) {
+        m_confirmImport =
+            [this](const team_import::ImportPlan &plan) -> std::optional<team_import::ImportPlan> {
+            // The base is chosen through the same picker as the source.
+            ImportPreviewDialog preview(plan, m_window, m_toolPath, m_pickFile);
+            if (preview.exec() != QDialog::Accepted)
+                return std::nullopt;
+            return preview.plan();
+        };
+    }
+    connect(&m_sourceReader, &GameFileTeamsReader::finished, this, &TeamEditsSession::onSourceRead);
+}
+
+bool TeamEditsSession::mayImport()
+{
+    if (refuseWhileReading(QStringLiteral("import")))
+        return false;
+    QString error;
+    if (m_copy.checkEditable(QStringLiteral("import"), &error))
+        return true;
+    m_report(error);
+    return false;
+}
+
+void TeamEditsSession::importTeams()
+{
+    if (!mayImport())
+        return;
+    const QString source = m_pickFile(importRequest(m_copy.fileName(), m_lastSource));
+    m_window->activateWindow();
+    if (!source.isEmpty())
+        importTeams(source);
+}
+
+void TeamEditsSession::importTeams(const QString &sourceFile)
+{
+    if (!mayImport())
+        return;
+    QString error;
+    // Taken from itself, the game file changes in nothing: said at once, nothing read.
+    if (user_file::isSameFile(sourceFile, m_copy.fileName())) {
+        showStatus(QStringLiteral("Nothing to import: %1 is the game file open here; it was left "
+                                  "untouched."),
+                   QFileInfo(sourceFile).fileName());
+        return;
+    }
+    team_source::Source source;
+    if (!team_import::readSource(sourceFile, m_copy, &source, &error)) {
+        m_report(error);
+        return;
+    }
+    m_lastSource = sourceFile;
+    if (source.kind == team_source::Kind::GameFile) {
+        if (!m_sourceReader.start(source, &error)) {
+            m_report(error + team_source::nothingWritten(m_copy.fileName()));
+            return;
+        }
+        emit readingChanged(true);
+        return;
+    }
+    team_import::ImportPlan plan;
+    if (!team_import::planTable(source, m_copy, m_table, &plan, &error)) {
+        m_report(error);
+        return;
+    }
+    previewImport(std::move(plan));
+}
+
+void TeamEditsSession::onSourceRead(bool ok, const QByteArray &unpacked, const QString &error)
+{
+    emit readingChanged(false);
+    if (!ok) {
+        m_report(error + team_source::nothingWritten(m_copy.fileName()));
+        return;
+    }
+    team_import::ImportPlan plan;
+    QString why;
+    if (!team_import::planGameFile(m_sourceReader.sourceFile(), unpacked, m_copy, m_table, &plan,
+                                   &why)) {
+        m_report(why);
+        return;
+    }
+    previewImport(std::move(plan));
+}
+
+void TeamEditsSession::previewImport(team_import::ImportPlan plan)
+{
+    if (plan.changes.isEmpty()) {
+        showStatus(
+            QStringLiteral("Nothing to import: the game file already holds every value of %1."),
+            team_import::shownSource(plan));
+        return;
+    }
+    std::optional<team_import::ImportPlan> chosen = m_confirmImport(plan);
+    m_window->activateWindow();
+    if (!chosen) {
+        showStatus(QStringLiteral("Import cancelled; nothing was changed."));
+        return;
+    }
+    // The preview's Apply waits for a checked row; another confirmation may still choose none.
+    if (chosen->changes.isEmpty()) {
+        showStatus(QStringLiteral("Nothing imported: no kind of field was chosen; nothing was "
+                                  "changed."));
+        return;
+    }
+    start(std::move(*chosen));
+}
+
+bool TeamEditsSession::start(team_import::ImportPlan plan)
+{
+    QString error;
+    if (!team_edits::startImport(m_copy, m_table, &plan, &error)) {
+        m_report(error);
+        emit stateChanged();
+        return false;
+    }
+    m_import = std::move(plan);
+    emit stateChanged();
+    return true;
+}
+
+bool TeamEditsSession::refuseWhileReading(const QString &action)
+{
+    if (!m_sourceReader.isRunning())
+        return false;
+    m_report(QStringLiteral("The teams of %1 are being read for an import; wait until that has "
+                            "finished, then %2 again.")
+                 .arg(shownPath(m_sourceReader.sourceFile()), action));
+    return true;
+}
+
+void TeamEditsSession::exportTeams()
+{
+    if (refuseWhileReading(QStringLiteral("export")))
+        return;
+    QString error;
+    if (!m_copy.hasLoadedFile()) {
+        m_copy.checkEditable(QStringLiteral("export"), &error);
+        m_report(error);
+        return;
+    }
+    const QString table = m_pickFile(exportRequest(m_copy.fileName()));
+    m_window->activateWindow();
+    if (table.isEmpty())
+        return;
+    if (!team_edits::exportTeams(m_table, m_copy.fileName(), table, &error)) {
+        m_report(error);
+        return;
+    }
+    m_lastSource = table;
+    showStatus(keepingName(QStringLiteral("Exported %1 to %2."), NameAt::Second,
+                           counted(m_table.count(), QStringLiteral("team"))),
+               QFileInfo(table).fileName());
+}
+
+void TeamEditsSession::editTeams()
+{
+    if (refuseWhileReading(QStringLiteral("edit the teams")))
+        return;
+    QString error;
+    // A plan of no rows reads the working copy, and finds what it holds unsaved (a RELINK).
+    team_import::ImportPlan current;
+    if (!team_import::planEdits({}, m_copy, m_table, &current, &error)) {
+        m_report(error);
+        return;
+    }
+    auto *dialog = new TeamGridDialog(
+        current.before, team_import::unsavedNote(current),
+        [this](const QList<tables::TeamChange> &rows) { return applyGridEdits(rows); }, m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+}
+
+bool TeamEditsSession::applyGridEdits(const QList<tables::TeamChange> &rows)
+{
+    QString error;
+    team_import::ImportPlan plan;
+    if (!team_import::planEdits(rows, m_copy, m_table, &plan, &error)) {
+        m_report(error);
+        return false;
+    }
+    if (plan.changes.isEmpty()) {
+        showStatus(QStringLiteral("Nothing to save: the game file already holds every value of "
+                                  "the grid."));
+        return true;
+    }
+    return start(std::move(plan));
+}
+
+bool TeamEditsSession::tellCopiedBack()
+{
+    if (!m_import)
+        return false;
+    const int teams = tables::countChanges(m_import->changes).teamCount;
+    const bool grid = m_import->sourceKind == team_import::ImportKind::Grid;
+    m_import.reset();
+    showStatus(keepingName(grid ? QStringLiteral("Saved: %1 changed; %2 was replaced.")
+                                : QStringLiteral("Imported: %1 changed; %2 was replaced."),
+                           NameAt::Second, counted(teams, QStringLiteral("team"))),
+               QFileInfo(m_copy.fileName()).fileName());
+    return true;
+}
+
+QString TeamEditsSession::failureMessage(const QString &message)
+{
+    if (!m_import)
+        return message;
+    // The game file was not replaced. Left in the working copy, the table's changes would go
+    // into the game file with the next SAVE of one team, whose old name the fields show.
+    const QString shown = team_edits::takeBackFailedImport(m_copy, *m_import);
+    m_import.reset();
+    return shown;
+}
+
+bool TeamEditsSession::abandon(QString *error)
+{
+    return m_sourceReader.abandon(0, error);
+}
+
+void TeamEditsSession::showStatus(const QString &pattern, const QString &name)
+{
+    m_status(pattern, name);
+}
+
+} // namespace zelmor

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "game_file_teams_reader.h"
+#include "tables/team_import.h"
+#include "window/file_dialogs.h"
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace zelmor {
+
+class TeamTable;
+class WorkingCopy;
+
+// The window's writing of teams from a table, another game file or the grid: the steps that
+// drive the working copy and the table, as SAVE does.
+namespace team_edits {
+
+// Writes the loaded teams (team_import::loadedTeams) to path as tables::formatCsv has them (the
+// bytes of `zelmor-teams list --format csv` for the same game file), whole: the file is the old
+// one or the new one, never a part (replaceFileWhole). Refused, with nothing written, when no
+// table is loaded, and when path is the game file or one of the files the programs keep beside
+// it (working copy, packed result, either lock). False with *error naming the file.
+bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
+                 QString *error);
+
+// Writes the plan's changes into the working copy and starts one Save cycle (pack, checked
+// replacement, reload: WorkingCopy::startCopyBack, as SAVE does); the team selected now is the
+// one the reload selects. Refused, with the working copy untouched, when it cannot be edited now
+// or no longer holds plan->before (another program wrote to it). When the cycle cannot start,
+// the changes are taken back out before it returns. plan->after receives the bytes written.
+// False with *error.
+bool startImport(WorkingCopy &copy, TeamTable &table, team_import::ImportPlan *plan,
+                 QString *error);
+
+// After a Save cycle of an import that failed before the game file was replaced: restores the
+// working copy to plan.before, provided it holds exactly plan.after (else it was changed by
+// someone else, and is left alone). False, with *error saying what to do, when it was not
+// restored.
+bool takeBack(const WorkingCopy &copy, const team_import::ImportPlan &plan, QString *error);
+
+// After a Save cycle of an import that failed (WorkingCopy::failed()): takes the changes back
+// (takeBack()) and returns the one message that tells it: the fault (WorkingCopy::failureCause(),
+// without the plain Save's word on the edits in the working copy), that nothing was imported and
+// the game file is unchanged, and then either that the changes were taken back and the table
+// may be imported again once the fault is fixed, or why they stay and what to do.
+QString takeBackFailedImport(const WorkingCopy &copy, const team_import::ImportPlan &plan);
+
+} // namespace team_edits
+
+// The window's side of Import, Export and the grid of teams ("Edit Teams..."): asks for the
+// file, reads the source (another game file's teams without blocking), shows the preview or the
+// grid, writes through the working copy and saves, and takes the changes back when that Save
+// fails. Refusals go to the window's reporter, outcomes to its status line. The window keeps
+// the form's own handlers (SAVE, RELINK, the selection) and hands these over.
+class TeamEditsSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Reporter = std::function<void(const QString &message)>;
+    // The window's status line: pattern with the place-holder %1 for name (showStatusMessage).
+    using StatusLine = std::function<void(const QString &pattern, const QString &name)>;
+    // Asks for the source to import from (a table or a game file), the table to export to or an
+    // import's base; empty when cancelled.
+    using TeamFilePicker = std::function<QString(const TeamFileRequest &request)>;
+    // Shows the preview of an import: the import as the user applies it (its base, the rows
+    // checked), nothing when cancelled.
+    using ImportConfirmation =
+        std::function<std::optional<team_import::ImportPlan>(const team_import::ImportPlan &plan)>;
+
+    // window: the parent of the dialogs, which gets the keyboard back after each. pickFile:
+    // empty: an open or save dialog. confirmImport: empty: ImportPreviewDialog.
+    TeamEditsSession(WorkingCopy &copy, TeamTable &table, const QString &toolPath, QWidget *window,
+                     Reporter report, StatusLine status, TeamFilePicker pickFile,
+                     ImportConfirmation confirmImport);
+
+    // The team list's "Import Teams...", for a source asked for or at sourceFile (a dropped
+    // table); "Export Teams..."; "Edit Teams..." (MainWindow's of the same names).
+    void importTeams();
+    void importTeams(const QString &sourceFile);
+    void exportTeams();
+    void editTeams();
+
+    // Whether another game file's teams are being read for an import.
+    bool isReadingSource() const { return m_sourceReader.isRunning(); }
+    // While another game file's teams are being read: reports that the user should wait before
+    // trying to `action` again, and returns true.
+    bool refuseWhileReading(const QString &action);
+
+    // The working copy's Save cycle ended. When it was an import's or the grid's: says so in the
+    // status line and returns true; false leaves a plain SAVE's message to the window.
+    bool tellCopiedBack();
+    // The working copy failed with message: what to report, an import's changes taken back first.
+    QString failureMessage(const QString &message);
+    // The window closes: a read of another game file's teams under way is ended (abandon()).
+    bool abandon(QString *error);
+
+signals:
+    // A read of another game file's teams started or ended.
+    void readingChanged(bool reading);
+    // What the window enables may have changed (a Save cycle started, or was refused).
+    void stateChanged();
+
+private:
+    // Whether an import may begin now; else the refusal is reported.
+    bool mayImport();
+    void onSourceRead(bool ok, const QByteArray &unpacked, const QString &error);
+    // The grid's Apply: plans its rows as an import and starts the Save cycle; false, reported,
+    // when that cannot start.
+    bool applyGridEdits(const QList<tables::TeamChange> &rows);
+    // Previews a planned import and, applied, starts it.
+    void previewImport(team_import::ImportPlan plan);
+    // Writes a plan and starts its Save cycle; false, reported, when that cannot start.
+    bool start(team_import::ImportPlan plan);
+    void showStatus(const QString &pattern, const QString &name = QString());
+
+    WorkingCopy &m_copy;
+    TeamTable &m_table;
+    QString m_toolPath;
+    QWidget *m_window;
+    Reporter m_report;
+    StatusLine m_status;
+    TeamFilePicker m_pickFile;
+    ImportConfirmation m_confirmImport;
+    // The source imported from or the table exported to last, which the next import proposes.
+    QString m_lastSource;
+    // Reads another game file's teams for an import.
+    GameFileTeamsReader m_sourceReader;
+    // An import whose Save cycle is under way: what a failure of it takes back out.
+    std::optional<team_import::ImportPlan> m_import;
+};
+
+} // namespace zelmor
