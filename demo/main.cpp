@@ -1,9 +1,10 @@
-// zelmor-demo OUTPUT_FILE: writes the unpacked bytes of a demo game file. Every club is made up:
-// the demo shows the editor at work without any of the game's own data.
+// zelmor-demo [--] OUTPUT_FILE: writes the unpacked bytes of a demo game file. Every club is made
+// up: the demo shows the editor at work without any of the game's own data.
 
 #include "team_data_layout.h"
 
 #include <QByteArray>
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
 #include <QString>
@@ -100,14 +101,26 @@ bool writeDemoFile(const QString &path, QString *error)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() != 2) {
-        std::fputs("usage: zelmor-demo OUTPUT_FILE  (writes the unpacked bytes of a game file "
-                   "of made-up teams)\n",
-                   stderr);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Writes the unpacked bytes of a game file of made-up teams."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("OUTPUT_FILE"),
+                                 QStringLiteral("The file to write. Put -- before a name that "
+                                                "starts with a dash."));
+    // An option is never taken for a file name: "--help" asks for this text, and a mistyped
+    // option is refused rather than written as a file of that name.
+    const bool parsed = parser.parse(QCoreApplication::arguments());
+    if (parsed &&
+        (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))))
+        parser.showHelp();
+    if (!parsed || parser.positionalArguments().size() != 1) {
+        const QString error = parsed ? QStringLiteral("Give one OUTPUT_FILE.") : parser.errorText();
+        std::fprintf(stderr, "zelmor-demo: %s\n\n%s", error.toLocal8Bit().constData(),
+                     parser.helpText().toLocal8Bit().constData());
         return 2;
     }
-    const QString path = arguments.at(1);
+    const QString path = parser.positionalArguments().constFirst();
     QString error;
     if (!writeDemoFile(path, &error)) {
         std::fprintf(stderr, "zelmor-demo: %s\n", error.toLocal8Bit().constData());

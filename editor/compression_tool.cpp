@@ -345,8 +345,7 @@ void CompressionTool::onFinished(int exitCode, QProcess::ExitStatus status)
     } else if (exitCode != 0) {
         emitFinished(false, QStringLiteral("The compression tool failed with exit code %1 while "
                                            "running %2.")
-                                    .arg(exitCode)
-                                    .arg(commandLine()) +
+                                    .arg(QString::number(exitCode), commandLine()) +
                                 said);
     } else if (!QFileInfo::exists(m_expectedOutput)) {
         emitFinished(false, QStringLiteral("The compression tool ended without writing %1 "

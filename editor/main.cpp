@@ -8,24 +8,55 @@
 #include <QCommandLineParser>
 #include <QTimer>
 
-int main(int argc, char *argv[])
-{
-    // Its help or a failure told to a reader that has gone must not kill it.
-    zelmor::ignoreBrokenPipes();
-    zelmor::chooseFontEngine();
-    QApplication app(argc, argv);
-    zelmor::describeApplication();
+namespace {
 
-    QCommandLineParser parser;
+const QString kHelp = QStringLiteral("help");
+const QString kVersion = QStringLiteral("version");
+
+void describeCommandLine(QCommandLineParser &parser)
+{
     parser.setApplicationDescription(
         QStringLiteral("Renames teams and relinks banners in the PES 2009 team data file."));
-    const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption version = parser.addVersionOption();
+    parser.addHelpOption();
+    parser.addVersionOption();
     parser.addPositionalArgument(
         QStringLiteral("FILE"),
         QStringLiteral("The game file to open at start (unnamed_1165.bin). Put -- before a name "
                        "that starts with a dash."),
         QStringLiteral("[FILE]"));
+}
+
+// --help and --version show no window, so they are answered before the QApplication exists: on
+// a machine without a display (a console over ssh, a build server) its platform plugin ends the
+// program. Ends the program when it answers. A command line it cannot read is left to the
+// QApplication's reading, which takes out Qt's own options (-platform, -style) first.
+void answerWithoutWindow(int &argc, char *argv[])
+{
+    const QCoreApplication core(argc, argv);
+    zelmor::nameProgram();
+    QCommandLineParser parser;
+    describeCommandLine(parser);
+    if (!parser.parse(QCoreApplication::arguments()) || parser.positionalArguments().size() > 1)
+        return;
+    if (parser.isSet(kHelp))
+        parser.showHelp();
+    if (parser.isSet(kVersion))
+        parser.showVersion();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Its help or a failure told to a reader that has gone must not kill it.
+    zelmor::ignoreBrokenPipes();
+    zelmor::chooseFontEngine();
+    answerWithoutWindow(argc, argv);
+    QApplication app(argc, argv);
+    zelmor::describeApplication();
+
+    QCommandLineParser parser;
+    describeCommandLine(parser);
     const bool parsed = parser.parse(QApplication::arguments());
     if (!parsed || parser.positionalArguments().size() > 1) {
         const QString error = parsed ? QStringLiteral("Give at most one FILE: the editor opens one "
@@ -37,9 +68,9 @@ int main(int argc, char *argv[])
                               error + QStringLiteral("\n\n") + parser.helpText().trimmed());
         return 2;
     }
-    if (parser.isSet(help))
+    if (parser.isSet(kHelp))
         parser.showHelp();
-    if (parser.isSet(version))
+    if (parser.isSet(kVersion))
         parser.showVersion();
 
     zelmor::MainWindow window;

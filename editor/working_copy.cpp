@@ -276,9 +276,7 @@ bool WorkingCopy::takeLock(game_file::Lock &lock, const QString &fileName, QStri
             *error = QStringLiteral("The game file %1 is open in another editor (process %2 on "
                                     "%3). Close it there, then open it here; nothing was "
                                     "changed.")
-                         .arg(shownPath(fileName))
-                         .arg(lock.holderPid())
-                         .arg(host);
+                         .arg(shownPath(fileName), QString::number(lock.holderPid()), host);
         return false;
     }
     case game_file::Lock::Outcome::Failed:

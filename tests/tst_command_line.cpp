@@ -46,36 +46,52 @@ QProcessEnvironment TestCommandLine::offscreen() const
 void TestCommandLine::endsWithoutAWindow_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("display"); // false: none at all, as over ssh or on a build server
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("out"); // expected in the standard output
     QTest::addColumn<QString>("err"); // expected in the error output
 
     const QString usage = QStringLiteral("Usage: ");
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << "";
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << "[FILE]"
+    QTest::newRow("--help") << QStringList{"--help"} << true << 0 << usage << "";
+    QTest::newRow("-h") << QStringList{"-h"} << true << 0 << "[FILE]"
                         << "";
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << "ZelmorEdit " ZELMOR_VERSION
-                               << "";
+    QTest::newRow("--version") << QStringList{"--version"} << true << 0
+                               << "ZelmorEdit " ZELMOR_VERSION << "";
     QTest::newRow("help before a file")
-        << QStringList{"--help", "unnamed_1165.bin"} << 0 << usage << "";
-    QTest::newRow("unknown option") << QStringList{"--bogus"} << 2 << "" << usage;
+        << QStringList{"--help", "unnamed_1165.bin"} << true << 0 << usage << "";
+    QTest::newRow("unknown option") << QStringList{"--bogus"} << true << 2 << "" << usage;
     QTest::newRow("unknown option before a file")
-        << QStringList{"--bogus", "unnamed_1165.bin"} << 2 << ""
+        << QStringList{"--bogus", "unnamed_1165.bin"} << true << 2 << ""
         << "Unknown option 'bogus'";
     QTest::newRow("file starting with a dash, no --")
-        << QStringList{"-unnamed_1165.bin"} << 2 << "" << usage;
-    QTest::newRow("two files") << QStringList{"unnamed_1165.bin", "-"} << 2 << "" << usage;
+        << QStringList{"-unnamed_1165.bin"} << true << 2 << "" << usage;
+    QTest::newRow("two files") << QStringList{"unnamed_1165.bin", "-"} << true << 2 << "" << usage;
+    QTest::newRow("--help, no display") << QStringList{"--help"} << false << 0 << "[options] [FILE]"
+                                        << "";
+    QTest::newRow("--version, no display")
+        << QStringList{"--version"} << false << 0 << "ZelmorEdit " ZELMOR_VERSION << "";
+    QTest::newRow("help before a file, no display")
+        << QStringList{"--help", "unnamed_1165.bin"} << false << 0 << usage << "";
 }
 
 void TestCommandLine::endsWithoutAWindow()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(bool, display);
     QFETCH(int, exitCode);
     QFETCH(QString, out);
     QFETCH(QString, err);
     zelmor::test::RunOptions options;
     options.folder = m_dir->path();
     options.environment = offscreen();
+    if (!display) {
+        // Qt's own platform plugin, and on Linux no display for it to reach.
+        options.environment.remove("QT_QPA_PLATFORM");
+#ifndef Q_OS_WIN
+        options.environment.remove("DISPLAY");
+        options.environment.remove("WAYLAND_DISPLAY");
+#endif
+    }
     options.timeoutMs = 20000; // a window would keep it running
     const zelmor::test::ProgramRun ran =
         zelmor::test::runProgram(QStringLiteral(ZELMOREDIT_PROGRAM), arguments, options);

@@ -58,6 +58,8 @@ private slots:
     void openDialogIsAskedAsExpected();
     void renameAsAUserDoes();
     void relinkThenSave();
+    void pendingRelinkIsSaidUntilALoad_data();
+    void pendingRelinkIsSaidUntilALoad();
     void chooserCascade();
     void typedChooserTexts_data();
     void typedChooserTexts();
@@ -364,6 +366,69 @@ void TestMainWindow::relinkThenSave()
     QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
     QCOMPARE(child<QLineEdit>("banner_default")->text(),
              QString::number(WorkingCopyBuilder::defaultSlot(7)));
+}
+
+void TestMainWindow::pendingRelinkIsSaidUntilALoad_data()
+{
+    // What the user does with team 3 selected ("relink SLOT" types the slot into the chooser and
+    // clicks RELINK), and what the status bar then says of a slot pending for team 3, shown again
+    // at the end; empty: nothing pending.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("pending");
+    const QString own = QString::number(WorkingCopyBuilder::defaultSlot(3));
+    const QString other = QString::number(WorkingCopyBuilder::defaultSlot(7));
+    QTest::newRow("relinked, another team, back")
+        << QStringList{"relink " + other, "select 5", "select 3"}
+        << "Team 3 gets banner slot " + other + " at the next SAVE.";
+    // The working copy holds the game file's slot again: SAVE changes no slot.
+    QTest::newRow("relinked back to the slot it has")
+        << QStringList{"relink " + other, "relink " + own, "select 5", "select 3"} << QString();
+    // A Load reads what the working copy holds: the slot is saved, or the file is another.
+    QTest::newRow("relinked, saved")
+        << QStringList{"relink " + other, "save", "select 5", "select 3"} << QString();
+    QTest::newRow("relinked, another team saved")
+        << QStringList{"relink " + other, "select 5", "save", "select 3"} << QString();
+    QTest::newRow("relinked, another game file opened")
+        << QStringList{"relink " + other, "open another", "select 5", "select 3"} << QString();
+}
+
+void TestMainWindow::pendingRelinkIsSaidUntilALoad()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, pending);
+    makeWindow();
+    openAndWait();
+    selectTeamByKeys(3);
+    auto *status = child<QLabel>("statusMessage");
+    for (const QString &step : std::as_const(steps)) {
+        if (step.startsWith("relink ")) {
+            auto *chooser = child<QComboBox>("banner_novo")->lineEdit();
+            chooser->setFocus();
+            chooser->selectAll();
+            QTest::keyClicks(chooser, step.mid(7));
+            QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+            QVERIFY2(status->toolTip().contains("now has banner slot " + step.mid(7)),
+                     qPrintable(status->toolTip()));
+        } else if (step.startsWith("select ")) {
+            selectTeamByKeys(step.mid(7).toInt());
+        } else if (step == "save") {
+            QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+            waitUntilIdle();
+            QVERIFY2(status->toolTip().startsWith("Saved team"), qPrintable(status->toolTip()));
+        } else {
+            QCOMPARE(step, QStringLiteral("open another"));
+            QVERIFY(QDir().mkpath(m_dir->filePath("another")));
+            m_game = m_dir->filePath("another/unnamed_1165.bin");
+            QVERIFY(zelmor::test::writeFile(m_game, wesys_fixture::container(m_teams)));
+            openAndWait();
+        }
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    }
+    const QString whole = status->toolTip();
+    if (pending.isEmpty())
+        QVERIFY2(!whole.contains(" gets "), qPrintable(whole));
+    else
+        QCOMPARE(whole, pending);
 }
 
 void TestMainWindow::chooserCascade()

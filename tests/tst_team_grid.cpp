@@ -149,6 +149,10 @@ void TestTeamGrid::pasteShapes_data()
         << "7\tSeven\n9\tNine\n"
         << all.mid(7) << 0 << QStringList{}
         << "the Team column cannot be changed, and the block puts \"9\" into team 8's row";
+    // What was pasted goes into the refusal as it stands, never read as a place for the team.
+    QTest::newRow("a team index that reads %1")
+        << "7\tSeven\n%1\tEight\n"
+        << all.mid(7) << 0 << QStringList{} << "the block puts \"%1\" into team 8's row";
 }
 
 void TestTeamGrid::pasteShapes()

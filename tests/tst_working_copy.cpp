@@ -937,19 +937,27 @@ void TestWorkingCopy::secondOpenTellsWhatItCouldNotDelete()
 void TestWorkingCopy::lockHolderIsNamed_data()
 {
     QTest::addColumn<QString>("holder");
-    QTest::newRow("zelmor-teams") << "zelmor-teams";
-    QTest::newRow("another editor") << "editor";
-    QTest::newRow("this window, by another name") << "self";
+    QTest::addColumn<QString>("folder"); // the game file's folder; empty: the usual one
+    QTest::newRow("zelmor-teams") << "zelmor-teams" << QString();
+    QTest::newRow("another editor") << "editor" << QString();
+    QTest::newRow("this window, by another name") << "self" << QString();
     // Not yet a few seconds old, it may be a holder writing it: the file to delete is named.
-    QTest::newRow("an empty lock file, just made") << "empty";
+    QTest::newRow("an empty lock file, just made") << "empty" << QString();
+    // The folder's name goes into the message as it stands, with the process after it.
+    QTest::newRow("zelmor-teams, in a folder named with %2") << "zelmor-teams"
+                                                             << "mods 50%2F off";
+    QTest::newRow("another editor, in a folder named with %2") << "editor"
+                                                               << "mods 50%2F off";
 }
 
 void TestWorkingCopy::lockHolderIsNamed()
 {
     QFETCH(QString, holder);
+    QFETCH(QString, folder);
     TeamTable table;
     WorkingCopy copy(table, writeStandIn({}));
-    const QString game = writeGameFile(m_teams);
+    const QString game =
+        writeGameFile(m_teams, folder.isEmpty() ? QString() : m_dir->filePath(folder));
     QString error;
     QProcess other;
     QString expected;

@@ -341,8 +341,7 @@ bool TeamGrid::pasteEdit(const QString &text, const QList<int> &teams, int colum
                     *refusal = QStringLiteral("Nothing was pasted: the Team column cannot be "
                                               "changed, and the block puts %1 into team %2's "
                                               "row. Paste from the Name column on.")
-                                   .arg(quotedText(cells.at(i)))
-                                   .arg(team);
+                                   .arg(quotedText(cells.at(i)), QString::number(team));
                     return false;
                 }
                 continue;

@@ -17,10 +17,15 @@ QIcon editorIcon()
     return icon;
 }
 
+void nameProgram()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("ZelmorEdit"));
+    QCoreApplication::setApplicationVersion(programVersion());
+}
+
 void describeApplication()
 {
-    QGuiApplication::setApplicationName(QStringLiteral("ZelmorEdit"));
-    QGuiApplication::setApplicationVersion(programVersion());
+    nameProgram();
     // The base name of packaging/zelmoredit.desktop, as installed.
     QGuiApplication::setDesktopFileName(QStringLiteral("zelmoredit"));
     QGuiApplication::setWindowIcon(editorIcon());

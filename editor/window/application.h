@@ -12,6 +12,9 @@ QString programVersion();
 // plugin, so the icon shows in a static build too.
 QIcon editorIcon();
 
+// Names the program and its version (what --version prints). Needs only the QCoreApplication.
+void nameProgram();
+
 // Names the running application (name, version, the desktop entry it is installed with, so that
 // a desktop can match its windows to the entry) and gives it the editor's icon. Needs the
 // QGuiApplication.

@@ -2106,31 +2106,77 @@ void TestBatchProgram::closedPipeIsOutputLost()
 
 void TestBatchProgram::killedRunsPrivateFilesAreRemovedNextTime_data()
 {
-    // The game file of the run that is killed while packing: "GAME" (the one applied to next),
-    // or another game file in the same folder; whether the next run removes its files.
+    // The game file of the run that is killed: "GAME" (the one applied to next), or another game
+    // file in the same folder; the stand-in's unpack and pack steps, the run killed once a step
+    // "record tool DIR" has run (DIR and GO stand for the test's folder and a file that lets the
+    // tool go on); what that leaves beside the game file (COPY is the run's private copy, ? a
+    // letter or digit); the next run's options; whether the next run removes those files.
     QTest::addColumn<QString>("killed");
+    QTest::addColumn<QStringList>("unpackSteps");
+    QTest::addColumn<QStringList>("packSteps");
+    QTest::addColumn<QStringList>("leftPatterns");
+    QTest::addColumn<QStringList>("nextOptions");
     QTest::addColumn<bool>("removed");
-    QTest::newRow("a run on the game file") << "GAME" << true;
-    QTest::newRow("a run on another game file beside it") << "other.bin" << false;
+    const QStringList packing{"record tool DIR", "hold GO"};
+    const QStringList unpacked{"COPY", "COPY.unzlib"};
+    QTest::newRow("a run on the game file")
+        << "GAME" << QStringList() << packing << unpacked << QStringList() << true;
+    QTest::newRow("a run on another game file beside it")
+        << "other.bin" << QStringList() << packing << unpacked << QStringList() << false;
+    // A kill leaves what the tool was writing: neither a signal's clean-up nor the run's ran.
+    const QStringList unpacking{"partial", "record tool DIR", "hold GO", "crash"};
+    const QStringList halfUnpacked{"COPY", "COPY.unzlib.??????"};
+    QTest::newRow("killed while the tool unpacks, its unfinished file left")
+        << "GAME" << unpacking << QStringList() << halfUnpacked << QStringList() << true;
+    const QStringList halfPacking{"partial", "record tool DIR", "hold GO", "crash"};
+    const QStringList halfPacked{"COPY", "COPY.unzlib", "COPY.unzlib.zlib.??????"};
+    QTest::newRow("killed while the tool packs, its unfinished file left")
+        << "GAME" << QStringList() << halfPacking << halfPacked << QStringList() << true;
+    // The tool has written the packed result; the run was checking it or replacing the game file.
+    const QStringList packed{"real", "record tool DIR", "hold GO"};
+    const QStringList allWritten{"COPY", "COPY.unzlib", "COPY.unzlib.zlib"};
+    QTest::newRow("killed once the tool had packed")
+        << "GAME" << QStringList() << packed << allWritten << QStringList() << true;
+    QTest::newRow("killed once the tool had packed, another game file beside it")
+        << "other.bin" << QStringList() << packed << allWritten << QStringList() << false;
+    // A dry run takes no lock, so it cannot tell a killed run's files from a live run's.
+    QTest::newRow("killed once the tool had packed, then a dry run")
+        << "GAME" << QStringList() << packed << allWritten << QStringList{"--dry-run"} << false;
 }
 
 void TestBatchProgram::killedRunsPrivateFilesAreRemovedNextTime()
 {
     QFETCH(QString, killed);
+    QFETCH(QStringList, unpackSteps);
+    QFETCH(QStringList, packSteps);
+    QFETCH(QStringList, leftPatterns);
+    QFETCH(QStringList, nextOptions);
     QFETCH(bool, removed);
     const QString killedGame = killed == "GAME" ? m_game : m_gameFolder + "/" + killed;
     if (killedGame != m_game)
         QVERIFY(writeFile(killedGame, m_packed));
+    // The user's own files beside the game file, named much as the tool's outputs are.
+    const QStringList users{kGame + ".zlib", kGame + ".unzlib.zlib", "notes.txt"};
+    for (const QString &file : users)
+        QVERIFY(writeFile(m_gameFolder + "/" + file, "the user's"));
     QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
     const QString go = m_dir->filePath("go");
-    writeStandIn({}, {"record tool " + m_dir->path(), "hold " + go});
+    for (QStringList *steps : {&unpackSteps, &packSteps}) {
+        for (QString &step : *steps) {
+            if (step.endsWith(" DIR"))
+                step = step.chopped(3) + m_dir->path();
+            else if (step.endsWith(" GO"))
+                step = step.chopped(2) + go;
+        }
+    }
+    writeStandIn(unpackSteps, packSteps);
     QProcess process;
     process.setProgram(m_program);
     process.setArguments({"apply", killedGame, m_table});
     process.setProcessEnvironment(programEnvironment());
     QVERIFY(zelmor::test::startProgram(process));
     QTRY_COMPARE_WITH_TIMEOUT(zelmor::test::recordedRuns(m_dir->path()).size(), 1, 20000);
-    // Killed while the tool packs: no chance to clean up (a crash, a power cut, SIGKILL).
+    // Killed while the tool runs: no chance to clean up (a crash, a power cut, SIGKILL).
     process.kill();
     QVERIFY(process.waitForFinished(20000));
     QVERIFY(writeFile(go, "go"));
@@ -2141,15 +2187,32 @@ void TestBatchProgram::killedRunsPrivateFilesAreRemovedNextTime()
     for (const QString &own :
          {QString(), QStringLiteral(".lock"), QStringLiteral(".zelmor-teams.lock")})
         left.removeAll(killedName + own);
+    for (const QString &file : users)
+        left.removeAll(file);
     // Its copy and what the tool unpacked from it stay.
     QVERIFY2(left.size() >= 2, qPrintable(left.join(", ")));
+    // Exactly what the row says: the copy is the one name that ends in .tmp.
+    const QStringList copies = left.filter(QRegularExpression("\\.tmp$"));
+    QCOMPARE(copies.size(), 1);
+    QStringList expected = leftPatterns;
+    expected.replaceInStrings("COPY", copies.first());
+    QCOMPARE(left.size(), expected.size());
+    for (const QString &pattern : std::as_const(expected)) {
+        QString one = QRegularExpression::escape(pattern);
+        one.replace("\\?", "[A-Za-z0-9]");
+        QVERIFY2(left.filter(QRegularExpression("^" + one + "$")).size() == 1,
+                 qPrintable(pattern + " in " + left.join(", ")));
+    }
 
     writeStandIn({}, {});
-    const Run next = run({"apply", m_game, m_table});
+    const Run next = run(QStringList{"apply", m_game, m_table} + nextOptions);
     QVERIFY2(next.exitCode == 0, qPrintable(next.err));
     const QStringList remaining = gameFolderFiles();
     for (const QString &file : left)
         QCOMPARE(remaining.contains(file), !removed);
+    // Nothing else goes: neither the game files nor the user's files beside them.
+    for (const QString &file : users + QStringList{kGame, killedName})
+        QVERIFY2(remaining.contains(file), qPrintable(file));
     if (removed) {
         QVERIFY2(next.err.startsWith("zelmor-teams: note: Removed " + QString::number(left.size()) +
                                      " private files left in " +

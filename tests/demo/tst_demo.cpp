@@ -38,6 +38,8 @@ private slots:
     void renameRoundTrips();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void readsOptionsAsOptions_data();
+    void readsOptionsAsOptions();
 };
 
 void TestDemo::writesAFileTheEditorLoads()
@@ -142,6 +144,60 @@ void TestDemo::refusesBadArguments()
     QVERIFY2(!run.errors.isEmpty(), "no message on standard error");
     if (!missing.isEmpty())
         QVERIFY(!QFileInfo::exists(dir->filePath(missing)));
+}
+
+void TestDemo::readsOptionsAsOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out");     // expected in the standard output
+    QTest::addColumn<QString>("err");     // expected in the error output
+    QTest::addColumn<QString>("written"); // the one file in the working folder; empty: none
+
+    const QString usage = QStringLiteral("Usage: ");
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << ""
+                            << "";
+    QTest::newRow("-h") << QStringList{"-h"} << 0 << "OUTPUT_FILE"
+                        << ""
+                        << "";
+    QTest::newRow("help before a file") << QStringList{"--help", "demo.unzlib"} << 0 << usage << ""
+                                        << "";
+    QTest::newRow("an unknown option") << QStringList{"-x"} << 2 << ""
+                                       << "Unknown option 'x'"
+                                       << "";
+    QTest::newRow("an unknown option before a file")
+        << QStringList{"--out", "demo.unzlib"} << 2 << "" << usage << "";
+    QTest::newRow("a name after --") << QStringList{"--", "-x"} << 0 << ""
+                                     << ""
+                                     << "-x";
+    QTest::newRow("a plain name") << QStringList{"demo.unzlib"} << 0 << ""
+                                  << ""
+                                  << "demo.unzlib";
+    QTest::newRow("a dash alone is a name") << QStringList{"-"} << 0 << ""
+                                            << ""
+                                            << "-";
+}
+
+void TestDemo::readsOptionsAsOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    QFETCH(QString, written);
+
+    const auto dir = makeScratchDir();
+    zelmor::test::RunOptions options;
+    options.folder = dir->path();
+    const Run run =
+        zelmor::test::runProgram(QStringLiteral(ZELMOR_DEMO_PROGRAM), arguments, options);
+    QCOMPARE(run.exitCode, exitCode);
+    QVERIFY2(QString::fromLocal8Bit(run.out).contains(out), run.out.constData());
+    QVERIFY2(QString::fromLocal8Bit(run.errors).contains(err), run.errors.constData());
+    const QStringList files = QDir(dir->path()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files, written.isEmpty() ? QStringList() : QStringList{written});
+    if (!written.isEmpty())
+        QCOMPARE(QFileInfo(dir->filePath(written)).size(), 60000);
 }
 
 QTEST_GUILESS_MAIN(TestDemo)
