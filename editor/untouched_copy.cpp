@@ -32,14 +32,21 @@ constexpr int kLockWaitMs = 5000;
 // The copy's path without its suffix: the game file's own name, for a reader, and the digest of
 // its resolved path, in one case where the system's file names have none (on such a system the
 // name's capitals do not matter either).
+// The one name of a game file that every path to it gives: its link's target, in long names
+// (Windows takes a short 8.3 name for the same file), folded to lower case where the system's
+// names ignore case.
+QString identity(const QString &gameFile)
+{
+    const QString resolved = user_file::longPathName(game_file::resolvedPath(gameFile));
+    return user_file::fileNameCase() == Qt::CaseInsensitive ? resolved.toLower() : resolved;
+}
+
 QString keptBaseName(const QString &gameFile)
 {
-    const QString resolved = game_file::resolvedPath(gameFile);
-    const QString id =
-        user_file::fileNameCase() == Qt::CaseInsensitive ? resolved.toLower() : resolved;
+    const QString id = identity(gameFile);
     const QByteArray digest =
         QCryptographicHash::hash(id.toUtf8(), QCryptographicHash::Sha256).toHex();
-    const QString name = QFileInfo(resolved).completeBaseName().left(kNameLength);
+    const QString name = QFileInfo(id).completeBaseName().left(kNameLength);
     return folder() + QLatin1Char('/') + name + QLatin1Char('-') +
            QString::fromLatin1(digest.left(kDigestLength));
 }
@@ -186,7 +193,7 @@ QString keptPath(const QString &gameFile)
 {
     if (folder().isEmpty())
         return QString();
-    const QString suffix = QFileInfo(game_file::resolvedPath(gameFile)).suffix();
+    const QString suffix = QFileInfo(identity(gameFile)).suffix();
     const QString base = keptBaseName(gameFile);
     return suffix.isEmpty() ? base : base + QLatin1Char('.') + suffix;
 }

@@ -9,6 +9,8 @@
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+
+#include <string>
 #else
 #include <cerrno>
 
@@ -151,6 +153,24 @@ Qt::CaseSensitivity fileNameCase()
     return Qt::CaseInsensitive;
 #else
     return Qt::CaseSensitive;
+#endif
+}
+
+QString longPathName(const QString &path)
+{
+#ifdef Q_OS_WIN
+    const std::wstring shortName = QDir::toNativeSeparators(path).toStdWString();
+    const DWORD room = ::GetLongPathNameW(shortName.c_str(), nullptr, 0);
+    if (room == 0)
+        return path;
+    std::wstring longName(room, L'\0');
+    const DWORD written = ::GetLongPathNameW(shortName.c_str(), longName.data(), room);
+    if (written == 0 || written >= room)
+        return path;
+    longName.resize(written);
+    return QDir::fromNativeSeparators(QString::fromStdWString(longName));
+#else
+    return path;
 #endif
 }
 

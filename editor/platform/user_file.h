@@ -30,6 +30,10 @@ bool isSameFile(const QString &a, const QString &b);
 // for one file, Linux's for two.
 Qt::CaseSensitivity fileNameCase();
 
+// The path with each folder's and the file's own long name where Windows was handed a short 8.3
+// name ("UNNA~G31.BIN"); unchanged where the path does not exist, and on Linux, which has none.
+QString longPathName(const QString &path);
+
 // The end of reading a file.
 struct FileRead
 {
