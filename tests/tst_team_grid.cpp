@@ -161,6 +161,9 @@ void TestTeamGrid::pasteShapes_data()
         << "\"A\tB\"\t\"Q\"\"\"\r\n\"C\r\nD\"\tR\r\n"
         << all.mid(7) << 1 << QStringList{"7:1=A\tB", "7:2=Q\"", "8:1=C\r\nD", "8:2=R"}
         << QString();
+    QTest::newRow("a quoted line break is no line of the block")
+        << "\"A\nB\"\r\nC\r\n"
+        << all.mid(7) << 1 << QStringList{"7:1=A\nB", "8:1=C"} << QString();
     QTest::newRow("a cell with no closing quote")
         << "Alpha\n\"Real\nMadrid\n"
         << all.mid(7) << 1 << QStringList{}
