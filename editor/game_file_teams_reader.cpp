@@ -26,8 +26,8 @@ bool GameFileTeamsReader::start(const team_source::Source &source, QString *erro
     auto read = std::make_unique<private_copy::UnpackedRead>(
         source.path, m_toolPath, private_copy::sourceUntouched(source.path));
     // The editor's user sees the tool at work in a window of its own (on Windows), as when a
-    // game file is opened.
-    read->tool().setWindow(ToolWindow::Normal);
+    // game file is opened, unless the read is one behind another window (setToolWindow()).
+    read->tool().setWindow(m_window);
     if (!read->start(source.bytes, error))
         return false;
     connect(&read->tool(), &CompressionTool::finished, this, &GameFileTeamsReader::onToolFinished);

@@ -33,6 +33,9 @@ public:
     // Starts reading source, which must be a game file. False, with *error, when a read is under
     // way, the private copy cannot be made or the tool cannot be started; nothing then stays.
     bool start(const team_source::Source &source, QString *error);
+    // How the tool's window shows on Windows at the next start(): Normal unless told (a read the
+    // user waits for); Minimized for a read behind a window the user is typing into.
+    void setToolWindow(ToolWindow window) { m_window = window; }
     bool isRunning() const { return m_read != nullptr || m_telling != 0; }
     // The source being read, or read last.
     QString sourceFile() const { return m_sourceFile; }
@@ -53,6 +56,7 @@ private:
     void onToolFinished(bool ok, const QString &toolError);
 
     QString m_toolPath;
+    ToolWindow m_window = ToolWindow::Normal;
     QString m_sourceFile;
     std::unique_ptr<private_copy::UnpackedRead> m_read;
     // The read whose end is about to be told (finished() is queued), or 0; reads are counted so

@@ -73,11 +73,14 @@ private slots:
     void undoAndRedo();
     void deletePutsBackTheGameFilesValue();
     void copyGoesToASpreadsheetAndBack();
+    void copyQuotesAsASpreadsheetDoes_data();
+    void copyQuotesAsASpreadsheetDoes();
     void rowsChangeWhatTheGridShows();
     void filter_data();
     void filter();
     void spelling_data();
     void spelling();
+    void marksWhatDiffersFromTheUntouchedCopy();
 
 private:
     QByteArray m_unpacked;
@@ -149,6 +152,47 @@ void TestTeamGrid::pasteShapes_data()
         << "7\tSeven\n9\tNine\n"
         << all.mid(7) << 0 << QStringList{}
         << "the Team column cannot be changed, and the block puts \"9\" into team 8's row";
+    // A spreadsheet's cell in quotes: read as a table's cell is, tabs, line breaks and doubled
+    // quotes inside it.
+    QTest::newRow("a quoted cell with a line break is one value")
+        << "\"Real\nMadrid\"\r\n"
+        << all.mid(7) << 1 << QStringList{"7:1=Real\nMadrid"} << QString();
+    QTest::newRow("quoted cells with a tab, CR LF and doubled quotes")
+        << "\"A\tB\"\t\"Q\"\"\"\r\n\"C\r\nD\"\tR\r\n"
+        << all.mid(7) << 1 << QStringList{"7:1=A\tB", "7:2=Q\"", "8:1=C\r\nD", "8:2=R"}
+        << QString();
+    QTest::newRow("a quoted line break is no line of the block")
+        << "\"A\nB\"\r\nC\r\n"
+        << all.mid(7) << 1 << QStringList{"7:1=A\nB", "8:1=C"} << QString();
+    QTest::newRow("a cell with no closing quote")
+        << "Alpha\n\"Real\nMadrid\n"
+        << all.mid(7) << 1 << QStringList{}
+        << "Nothing was pasted: line 2 of the block: a quoted cell that starts here has no "
+           "closing quote.";
+    QTest::newRow("a quote inside an unquoted cell")
+        << "Alpha\nReal \"M\"\n"
+        << all.mid(7) << 1 << QStringList{} << "line 2 of the block: the quotes are broken here";
+    // Excel ends a block with one line break; more are no lines to paste.
+    QTest::newRow("empty lines at the end are ignored")
+        << "A\r\nB\r\n\r\n\r\n"
+        << all.mid(7) << 1 << QStringList{"7:1=A", "8:1=B"} << QString();
+    QTest::newRow("empty lines at the end of a block of two columns are ignored")
+        << "A\tB\n\n"
+        << all.mid(7) << 1 << QStringList{"7:1=A", "7:2=B"} << QString();
+    // A spreadsheet's block is a rectangle: a ragged one is refused whole.
+    QTest::newRow("a line with a cell more")
+        << "A\tAAA\r\nB\tBBB\t99\r\nC\tCCC\r\n"
+        << all.mid(7) << 1 << QStringList{}
+        << "Nothing was pasted: line 2 of the block has 3 cells, but its first line has 2.";
+    QTest::newRow("a line with a cell less")
+        << "A\tAAA\r\nB\tBBB\r\nC\r\n"
+        << all.mid(7) << 1 << QStringList{} << "line 3 of the block has 1 cell, but its first";
+    QTest::newRow("an empty line inside a block of two columns")
+        << "A\tAAA\r\n\r\nC\tCCC\r\n"
+        << all.mid(7) << 1 << QStringList{} << "line 2 of the block has 1 cell, but its first";
+    QTest::newRow("the line named after a quoted line break")
+        << "\"A\nB\"\tAAA\r\nC\r\n"
+        << all.mid(7) << 1 << QStringList{} << "line 3 of the block has 1 cell";
     // What was pasted goes into the refusal as it stands, never read as a place for the team.
     QTest::newRow("a team index that reads %1")
         << "7\tSeven\n%1\tEight\n"
@@ -396,6 +440,46 @@ void TestTeamGrid::copyGoesToASpreadsheetAndBack()
     }
 }
 
+void TestTeamGrid::copyQuotesAsASpreadsheetDoes_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("copied"); // team 7's name and short name
+
+    QTest::newRow("plain, with spaces at its edges") << " Ajax "
+                                                     << " Ajax \t007\r\n";
+    QTest::newRow("a tab") << "Real\tMadrid"
+                           << "\"Real\tMadrid\"\t007\r\n";
+    QTest::newRow("a line feed") << "Real\nMadrid"
+                                 << "\"Real\nMadrid\"\t007\r\n";
+    QTest::newRow("a CR LF") << "Real\r\nMadrid"
+                             << "\"Real\r\nMadrid\"\t007\r\n";
+    QTest::newRow("quotes doubled") << "\"Los\" Blancos"
+                                    << "\"\"\"Los\"\" Blancos\"\t007\r\n";
+    QTest::newRow("a comma is no separator here") << "Ajax, Amsterdam"
+                                                  << "Ajax, Amsterdam\t007\r\n";
+}
+
+void TestTeamGrid::copyQuotesAsASpreadsheetDoes()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, copied);
+    // As a shared game file may hold it, so that it is the game file's value, not a change.
+    m_unpacked = WorkingCopyBuilder().name(7, name.toLatin1()).bytes();
+    m_grid.load(m_unpacked);
+    QCOMPARE(m_grid.copyText({7}, 1, 2), copied);
+    // Pasted back onto its own cells, it changes nothing.
+    GridEdit edit;
+    QString why;
+    QVERIFY2(m_grid.pasteEdit(copied, teamRange(7, 324), 1, &edit, &why), qPrintable(why));
+    QVERIFY(edit.isEmpty());
+    // Onto another team, it is one value in one cell; a new control character is marked.
+    QVERIFY2(m_grid.pasteEdit(copied, teamRange(9, 324), 1, &edit, &why), qPrintable(why));
+    m_grid.submitEdit(edit);
+    QCOMPARE(changedCells(m_grid), (QStringList{"9:1=" + name, "9:2=007"}));
+    const bool control = name.contains('\t') || name.contains('\n');
+    QCOMPARE(m_grid.problem(9, 1).contains("control character"), control);
+}
+
 void TestTeamGrid::rowsChangeWhatTheGridShows()
 {
     m_grid.setData(m_grid.index(7, 1), "Ajax");
@@ -528,6 +612,74 @@ void TestTeamGrid::spelling()
     QFETCH(QString, key);
     QCOMPARE(tables::nearestSpelling(text), nearest);
     QCOMPARE(tables::searchKey(text), key);
+}
+
+void TestTeamGrid::marksWhatDiffersFromTheUntouchedCopy()
+{
+    // The untouched copy: team 3's name and team 9's slot as they were before.
+    const QByteArray kept = WorkingCopyBuilder()
+                                .name(1, "M\xE1laga CF")
+                                .name(2, "Atl\xE9tico Madrid")
+                                .name(3, "Malm\xF6 FF 1910")
+                                .name(4, "Real Sociedad")
+                                .shortName(4, "RSO")
+                                .name(5, "Bell\x07")
+                                .slot(9, 40)
+                                .bytes();
+    TeamGridFilter filter;
+    filter.setSourceModel(&m_grid);
+    const auto marked = [this] {
+        QStringList cells;
+        for (int team = 0; team < m_grid.rowCount(); ++team) {
+            for (int column = 0; column < TeamGrid::ColumnCount; ++column) {
+                if (m_grid.index(team, column).data(TeamGrid::KeptDiffersRole).toBool())
+                    cells.append(QStringLiteral("%1:%2").arg(QString::number(team),
+                                                             QString::number(column)));
+            }
+        }
+        return cells;
+    };
+    QVERIFY(marked().isEmpty());
+    filter.setOnlyKeptDiffers(true);
+    QCOMPARE(filter.rowCount(), 0);
+
+    QSignalSpy changed(&m_grid, &TeamGrid::dataChanged);
+    m_grid.setKeptCopy(kept);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(marked(), (QStringList{"3:1", "9:3"}));
+    // Another mark than "changed here", and said in words.
+    QVERIFY(!m_grid.isChanged(3, 1));
+    const QModelIndex name = m_grid.index(3, 1);
+    QCOMPARE(name.data(Qt::ToolTipRole).toString(),
+             QStringLiteral("Differs from the untouched copy, which holds \"Malmö FF 1910\"."));
+    QCOMPARE(m_grid.index(9, 3).data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("Differs from the untouched copy, which holds 40."));
+
+    // The value as it stands is compared: one typed back to the copy's loses the mark, another
+    // one gains it, beside "changed here".
+    m_grid.setData(m_grid.index(3, 1), "Malmö FF 1910");
+    m_grid.setData(m_grid.index(20, 2), "TWN");
+    QCOMPARE(marked(), (QStringList{"9:3", "20:2"}));
+    QVERIFY(m_grid.isChanged(3, 1) && m_grid.isChanged(20, 2));
+    QCOMPARE(m_grid.index(20, 2).data(Qt::AccessibleDescriptionRole).toString(),
+             QStringLiteral("Changed here; the game file holds \"020\". Differs from the "
+                            "untouched copy, which holds \"020\"."));
+
+    // "Only changed teams", alone and with Find.
+    filter.setOnlyKeptDiffers(false);
+    filter.setOnlyKeptDiffers(true);
+    QCOMPARE(filter.shownTeams(), (QList<int>{9, 20}));
+    filter.setFindText("twn");
+    QCOMPARE(filter.shownTeams(), (QList<int>{20}));
+    filter.setOnlyKeptDiffers(false);
+    QCOMPARE(filter.shownTeams(), (QList<int>{20}));
+    filter.setFindText("");
+    QCOMPARE(filter.rowCount(), 325);
+
+    // A copy of another size is no copy of this working copy: nothing is marked.
+    m_grid.setKeptCopy(kept.left(kept.size() - 1));
+    QVERIFY(!m_grid.hasKeptCopy());
+    QVERIFY(marked().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestTeamGrid)

@@ -1,6 +1,8 @@
 // "Edit Teams..." through the real window: the grid's dialog found by the keyboard, cells typed,
-// marked and pasted, the edits taken back, Cancel with changes, and Apply through the import's
-// Save cycle, checked against what zelmor-teams applies from a table of the same changes.
+// marked, copied and pasted, the edits taken back, Cancel with changes, the marks of the untouched
+// copy, and Apply through the import's Save cycle, checked against what zelmor-teams applies from
+// a table of the same changes. Untouched copies go to QStandardPaths' test folder under a scratch
+// home, never the user's own.
 
 #include "game_file_bytes.h"
 #include "main_window.h"
@@ -8,12 +10,14 @@
 #include "programs.h"
 #include "team_data_layout.h"
 #include "test_files.h"
+#include "untouched_copy.h"
 #include "wesys_fixture.h"
 #include "window/team_grid_dialog.h"
 #include "working_copy_fixture.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
@@ -22,6 +26,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
 #include <QUndoStack>
@@ -37,13 +42,37 @@ namespace {
 
 const QString kTeamsProgram = QStringLiteral(ZELMOR_TEAMS_PROGRAM);
 
-QByteArray gameTeams()
+WorkingCopyBuilder gameTeamsBuilder()
 {
     return WorkingCopyBuilder()
         .name(1, "M\xE1laga CF")
         .name(2, "Espa\xF1ol")
         .name(3, "Malm\xF6 FF")
-        .bytes();
+        .name(12, "Hazelwick Rovers")
+        .name(41, "Hazelmoor Town")
+        .name(60, "Real\nBetis")
+        .name(61, "\"Los\" Blancos\tB");
+}
+
+QByteArray gameTeams()
+{
+    return gameTeamsBuilder().bytes();
+}
+
+// Sends each key to the widget that has the focus then, as a user's typing goes, the events that
+// a key posts handled before the next (an editor closed, the focus moved).
+void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QCoreApplication::processEvents();
+}
+
+void typeKeys(const QString &text)
+{
+    for (const QChar c : text) {
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+        QCoreApplication::processEvents();
+    }
 }
 
 } // namespace
@@ -53,6 +82,7 @@ class TestWindowGrid : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void opensFromTheListsMenu();
@@ -61,6 +91,15 @@ private slots:
     void markedCellsHoldApply_data();
     void markedCellsHoldApply();
     void pasteUndoRedo();
+    void keysFromFindLandOnTheFirstTeamFound_data();
+    void keysFromFindLandOnTheFirstTeamFound();
+    void currentCellStaysInViewAfterFind_data();
+    void currentCellStaysInViewAfterFind();
+    void pasteStartsAtTheSelectionsTopLeft_data();
+    void pasteStartsAtTheSelectionsTopLeft();
+    void copyAndPasteRoundTrip();
+    void marksWhatDiffersFromTheUntouchedCopy_data();
+    void marksWhatDiffersFromTheUntouchedCopy();
     void cancelWithChangesAsksOnce_data();
     void cancelWithChangesAsksOnce();
     void applyWritesWhatATableWrites();
@@ -79,6 +118,7 @@ private:
         return zelmor::test::namedChild<T>(m_window.get(), name);
     }
 
+    std::unique_ptr<QTemporaryDir> m_home;
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_game;
     QStringList m_reports;
@@ -95,6 +135,20 @@ void TestWindowGrid::makeWindow(const QString &tool)
         [this](const QString &message) { m_reports.append(message); });
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestWindowGrid::initTestCase()
+{
+    m_home = zelmor::test::makeScratchDir();
+    QVERIFY(m_home->isValid());
+#ifndef Q_OS_WIN
+    // Test mode puts the data folder under the home folder: a scratch one here (on Windows, in a
+    // test folder of the user's profile).
+    qputenv("HOME", QFile::encodeName(m_home->path()));
+#endif
+    QStandardPaths::setTestModeEnabled(true);
+    QVERIFY2(zelmor::untouched_copy::folder().contains("qttest/"),
+             qPrintable(zelmor::untouched_copy::folder()));
 }
 
 void TestWindowGrid::init()
@@ -115,6 +169,7 @@ void TestWindowGrid::cleanup()
         m_dialog->setDropConfirmation([](const QString &) { return true; });
     m_window->close();
     m_window.reset();
+    QDir(zelmor::untouched_copy::folder()).removeRecursively();
 }
 
 void TestWindowGrid::openAndWait()
@@ -174,10 +229,11 @@ void TestWindowGrid::opensFromTheListsMenu()
     m_dialog = m_window->findChild<TeamGridDialog *>();
     QVERIFY(QTest::qWaitForWindowExposed(m_dialog));
     QCOMPARE(m_dialog->windowTitle(), QStringLiteral("Edit Teams"));
-    QTRY_COMPARE(QApplication::focusWidget(),
-                 zelmor::test::namedChild<QLineEdit>(m_dialog, "gridFind"));
-
+    // The grid takes the keys at once, on the first team's name.
     QTableView *grid = view();
+    QTRY_COMPARE(QApplication::focusWidget(), grid);
+    QCOMPARE(grid->currentIndex(), grid->model()->index(0, TeamGrid::NameColumn));
+
     QCOMPARE(grid->model()->rowCount(), 325);
     QStringList headers;
     for (int column = 0; column < grid->model()->columnCount(); ++column)
@@ -376,6 +432,194 @@ void TestWindowGrid::pasteUndoRedo()
     }
 }
 
+void TestWindowGrid::keysFromFindLandOnTheFirstTeamFound_data()
+{
+    QTest::addColumn<Qt::Key>("into"); // the key that goes from Find into the grid, the last time
+
+    QTest::newRow("Enter") << Qt::Key_Return;
+    QTest::newRow("Down") << Qt::Key_Down;
+    QTest::newRow("Tab") << Qt::Key_Tab;
+}
+
+void TestWindowGrid::keysFromFindLandOnTheFirstTeamFound()
+{
+    QFETCH(Qt::Key, into);
+    openAndWait();
+    openGrid();
+    auto *find = zelmor::test::namedChild<QLineEdit>(m_dialog, "gridFind");
+    find->setFocus();
+    // The user's keys, as they come: a name and a short name for one team found, back to Find,
+    // another team found, and its name typed.
+    typeKeys("hazelwick");
+    pressKey(Qt::Key_Return);
+    typeKeys("Hull City");
+    pressKey(Qt::Key_Tab);
+    typeKeys("HUL");
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), find);
+    typeKeys("hazelmoor");
+    pressKey(into);
+    QCOMPARE(QApplication::focusWidget(), view());
+    typeKeys("Leeds United");
+    pressKey(Qt::Key_Return);
+    QCOMPARE(m_dialog->grid().text(12, TeamGrid::NameColumn), QStringLiteral("Hull City"));
+    QCOMPARE(m_dialog->grid().text(12, TeamGrid::ShortColumn), QStringLiteral("HUL"));
+    QCOMPARE(m_dialog->grid().text(41, TeamGrid::NameColumn), QStringLiteral("Leeds United"));
+    QCOMPARE(m_dialog->grid().changeSummary(), QStringLiteral("3 changes in 2 teams"));
+}
+
+void TestWindowGrid::currentCellStaysInViewAfterFind_data()
+{
+    QTest::addColumn<bool>("ctrlF"); // back to Find with Ctrl+F, else with Shift+Tab
+
+    QTest::newRow("Ctrl+F") << true;
+    QTest::newRow("Shift+Tab") << false;
+}
+
+void TestWindowGrid::currentCellStaysInViewAfterFind()
+{
+    QFETCH(bool, ctrlF);
+    openAndWait();
+    openGrid();
+    auto *find = zelmor::test::namedChild<QLineEdit>(m_dialog, "gridFind");
+    find->setFocus();
+    typeKeys("Team 300");
+    pressKey(Qt::Key_Return);
+    pressKey(Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), view());
+    if (ctrlF)
+        pressKey(Qt::Key_F, Qt::ControlModifier);
+    else
+        pressKey(Qt::Key_Tab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), find);
+    // Ctrl+F selects what Find holds, Shift+Tab too: Backspace clears it.
+    pressKey(Qt::Key_Backspace);
+    QVERIFY(find->text().isEmpty());
+    QCOMPARE(view()->model()->rowCount(), 325);
+    // The cell where the next key or paste goes is where it was, and in view.
+    const QModelIndex current = view()->currentIndex();
+    QCOMPARE(current, view()->model()->index(300, TeamGrid::ShortColumn));
+    QVERIFY(view()->viewport()->rect().contains(view()->visualRect(current)));
+}
+
+void TestWindowGrid::pasteStartsAtTheSelectionsTopLeft_data()
+{
+    QTest::addColumn<int>("from");
+    QTest::addColumn<Qt::Key>("key"); // pressed twice with Shift
+
+    QTest::newRow("Shift+Down twice from team 0") << 0 << Qt::Key_Down;
+    QTest::newRow("Shift+Up twice from team 2") << 2 << Qt::Key_Up;
+}
+
+void TestWindowGrid::pasteStartsAtTheSelectionsTopLeft()
+{
+    QFETCH(int, from);
+    QFETCH(Qt::Key, key);
+    openAndWait();
+    openGrid();
+    goTo(from, TeamGrid::NameColumn);
+    pressKey(key, Qt::ShiftModifier);
+    pressKey(key, Qt::ShiftModifier);
+    QApplication::clipboard()->setText("Alpha\r\nBeta\r\nGamma\r\n");
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_dialog->grid().changeSummary(), QStringLiteral("3 changes in 3 teams"));
+    QCOMPARE(m_dialog->grid().text(0, TeamGrid::NameColumn), QStringLiteral("Alpha"));
+    QCOMPARE(m_dialog->grid().text(1, TeamGrid::NameColumn), QStringLiteral("Beta"));
+    QCOMPARE(m_dialog->grid().text(2, TeamGrid::NameColumn), QStringLiteral("Gamma"));
+}
+
+void TestWindowGrid::copyAndPasteRoundTrip()
+{
+    openAndWait();
+    openGrid();
+    auto *undo = zelmor::test::namedChild<QUndoStack>(m_dialog, "gridUndo");
+    // Two names that the game file holds with a line break, a tab and quotes, selected by keys.
+    goTo(60, TeamGrid::NameColumn);
+    pressKey(Qt::Key_Down, Qt::ShiftModifier);
+    pressKey(Qt::Key_Right, Qt::ShiftModifier);
+    pressKey(Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QApplication::clipboard()->text(),
+             QStringLiteral("\"Real\nBetis\"\t060\r\n\"\"\"Los\"\" Blancos\tB\"\t061\r\n"));
+    // Pasted back on the same cells, it changes nothing.
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_dialog->grid().changeCount(), 0);
+    QCOMPARE(undo->count(), 0);
+
+    // A spreadsheet's cell in quotes with a line break: one value in one team, marked.
+    QApplication::clipboard()->setText("\"Real\nMadrid\"\r\n");
+    goTo(7, TeamGrid::NameColumn);
+    pressKey(Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(m_dialog->grid().text(7, TeamGrid::NameColumn), QStringLiteral("Real\nMadrid"));
+    QCOMPARE(m_dialog->grid().changeSummary(), QStringLiteral("1 change in 1 team"));
+    QVERIFY2(m_dialog->grid().problem(7, TeamGrid::NameColumn).contains("control character"),
+             qPrintable(m_dialog->grid().problem(7, TeamGrid::NameColumn)));
+    QVERIFY(!zelmor::test::namedChild<QPushButton>(m_dialog, "gridApply")->isEnabled());
+}
+
+void TestWindowGrid::marksWhatDiffersFromTheUntouchedCopy_data()
+{
+    QTest::addColumn<bool>("kept");
+
+    QTest::newRow("an untouched copy kept") << true;
+    QTest::newRow("none kept") << false;
+}
+
+void TestWindowGrid::marksWhatDiffersFromTheUntouchedCopy()
+{
+    QFETCH(bool, kept);
+    if (kept) {
+        // Kept as the game file was; then team 7 was renamed.
+        QString warning;
+        QVERIFY2(zelmor::untouched_copy::keepBeforeFirstChange(m_game, &warning),
+                 qPrintable(warning));
+        QVERIFY(writeFile(m_game, wesys_fixture::container(
+                                      gameTeamsBuilder().name(7, "Ajax").slot(9, 200).bytes())));
+    }
+    openAndWait();
+    openGrid();
+    auto *only = zelmor::test::namedChild<QCheckBox>(m_dialog, "gridOnlyChanged");
+    auto *legend = zelmor::test::namedChild<QLabel>(m_dialog, "gridLegend");
+    // The grid opens at once, before the untouched copy is read.
+    QCOMPARE(view()->model()->rowCount(), 325);
+    QVERIFY(!only->isEnabled());
+    if (!kept) {
+        QTest::qWait(200);
+        QVERIFY(!only->isEnabled());
+        QVERIFY2(only->toolTip().startsWith("No untouched copy of ") &&
+                     only->toolTip().contains("unnamed_1165.bin"),
+                 qPrintable(only->toolTip()));
+        QVERIFY(!legend->text().contains("untouched copy"));
+        QVERIFY(!view()->model()->index(7, 1).data(TeamGrid::KeptDiffersRole).toBool());
+        return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(only->isEnabled(), 20000);
+    QVERIFY2(legend->text().contains("differs from the untouched copy"),
+             qPrintable(legend->text()));
+    QStringList marked;
+    for (int team = 0; team < 325; ++team) {
+        for (int column = 0; column < TeamGrid::ColumnCount; ++column) {
+            const QModelIndex cell = view()->model()->index(team, column);
+            if (cell.data(TeamGrid::KeptDiffersRole).toBool())
+                marked.append(cell.data(Qt::AccessibleDescriptionRole).toString());
+        }
+    }
+    QCOMPARE(marked, (QStringList{"Differs from the untouched copy, which holds \"Team 7\".",
+                                  "Differs from the untouched copy, which holds 27."}));
+    QVERIFY(!view()->model()->index(7, 1).data(TeamGrid::ChangedRole).toBool());
+
+    // "Only changed teams" as assistive technology sets it, then with Find.
+    only->toggle();
+    QCOMPARE(view()->model()->rowCount(), 2);
+    auto *find = zelmor::test::namedChild<QLineEdit>(m_dialog, "gridFind");
+    find->setText("ajax");
+    QCOMPARE(view()->model()->rowCount(), 1);
+    find->setText("malaga");
+    QCOMPARE(view()->model()->rowCount(), 0);
+    only->toggle();
+    QCOMPARE(view()->model()->rowCount(), 1);
+}
+
 void TestWindowGrid::cancelWithChangesAsksOnce_data()
 {
     QTest::addColumn<bool>("changed");
@@ -414,7 +658,7 @@ void TestWindowGrid::cancelWithChangesAsksOnce()
     }
     QCOMPARE(asked.size(), changed ? 1 : 0);
     if (changed)
-        QCOMPARE(asked.at(0), QStringLiteral("Drop the 2 changes to 2 teams made here? Nothing "
+        QCOMPARE(asked.at(0), QStringLiteral("Drop the 2 changes to 2 teams made here? None "
                                              "of them has been written to the game file."));
     const bool closes = !changed || drop;
     if (closes) {

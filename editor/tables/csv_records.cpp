@@ -14,6 +14,8 @@ constexpr size_t kCellBufferStep = 1 << 20;
 struct RecordInProgress
 {
     const std::function<void(const CsvRecord &)> *onRecord = nullptr;
+    // The line being read: a record ends on the line of the line break that ends it.
+    const int *line = nullptr;
     CsvRecord record;
     bool betweenRecords = true;
 };
@@ -27,6 +29,7 @@ void onCell(void *bytes, size_t size, void *data)
 void onRecordEnd(int, void *data)
 {
     auto *progress = static_cast<RecordInProgress *>(data);
+    progress->record.lastLine = *progress->line;
     (*progress->onRecord)(progress->record);
     progress->record = CsvRecord();
     progress->betweenRecords = true;
@@ -67,6 +70,8 @@ bool isLineBreak(char c)
 
 QString separatorName(char separator)
 {
+    if (separator == '\t')
+        return QStringLiteral("a tab");
     return separator == ';' ? QStringLiteral("a semicolon (;)") : QStringLiteral("a comma (,)");
 }
 
@@ -113,6 +118,7 @@ bool splitRecords(const QByteArray &text, char separator,
     RecordInProgress progress;
     progress.onRecord = &onRecord;
     int line = 1;
+    progress.line = &line;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char c = text.at(i);
         if (progress.betweenRecords && !isLineBreak(c)) {
@@ -150,6 +156,16 @@ QByteArray csvCell(const QString &text)
                     Qt::Uninitialized);
     csv_write(cell.data(), size_t(cell.size()), raw.constData(), size_t(raw.size()));
     return cell;
+}
+
+QByteArray csvCell(const QString &text, char separator)
+{
+    const QByteArray raw = text.toUtf8();
+    for (const char c : raw) {
+        if (c == separator || c == '"' || isLineBreak(c))
+            return csvCell(text);
+    }
+    return raw;
 }
 
 } // namespace zelmor::tables

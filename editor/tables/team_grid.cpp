@@ -1,5 +1,6 @@
 #include "team_grid.h"
 
+#include "csv_records.h"
 #include "shown_text.h"
 #include "spelling.h"
 #include "team_changes.h"
@@ -10,48 +11,85 @@ namespace zelmor::tables {
 
 namespace {
 
-// A spreadsheet's copied text as lines of cells; the line break that ends the last line is no
-// line of its own.
-QList<QStringList> splitBlock(const QString &text)
+// One line of a pasted block: its cells, and the line of the text it starts on.
+struct BlockLine
 {
-    QString block = text;
-    if (block.endsWith(QLatin1String("\r\n")))
-        block.chop(2);
-    else if (block.endsWith(QLatin1Char('\n')))
-        block.chop(1);
-    QList<QStringList> lines;
-    if (block.isEmpty())
-        return lines;
-    for (QString line : block.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        lines.append(line.split(QLatin1Char('\t')));
-    }
-    return lines;
+    int line = 0;
+    QStringList cells;
+};
+
+// A spreadsheet's copied text as lines of cells, read as a table is read (libcsv), with a tab
+// between cells: a cell in quotes may hold tabs, line breaks and doubled quotes. An empty line
+// between two others is one empty cell (an empty cell of a copied column); the empty lines at
+// the end are none, as a spreadsheet ends its block with a line break. False, with *refusal,
+// when the quotes are broken.
+bool readBlock(const QString &text, QList<BlockLine> *lines, QString *refusal)
+{
+    int next = 1;
+    TableProblems problems;
+    const bool read = splitRecords(
+        text.toUtf8(), '\t',
+        [&](const CsvRecord &record) {
+            for (; next < record.line; ++next)
+                lines->append({next, {QString()}});
+            BlockLine line{record.line, {}};
+            for (const QByteArray &cell : record.cells)
+                line.cells.append(QString::fromUtf8(cell));
+            lines->append(line);
+            next = record.lastLine + 1;
+        },
+        &problems);
+    if (read)
+        return true;
+    const TableProblem &problem = problems.kept().first();
+    *refusal = QStringLiteral("Nothing was pasted: line %1 of the block: %2.")
+                   .arg(QString::number(problem.line), problem.message);
+    return false;
+}
+
+// A cell's value in a sentence: a name or short name in quotes, a slot as its number.
+QString shownValue(int column, const QString &value)
+{
+    return column == TeamGrid::SlotColumn ? value : quotedText(value);
 }
 
 } // namespace
 
 TeamGrid::TeamGrid(QObject *parent) : QAbstractTableModel(parent) {}
 
-void TeamGrid::load(const QByteArray &unpacked)
+QList<TeamGrid::Values> TeamGrid::readValues(const QByteArray &unpacked)
 {
-    beginResetModel();
-    m_unpacked = unpacked;
-    m_original.clear();
+    QList<Values> rows;
     const QList<layout::Team> teams = layout::readTeams(unpacked);
-    m_original.reserve(teams.size());
+    rows.reserve(teams.size());
     for (int team = 0; team < teams.size(); ++team) {
         const layout::Team &values = teams.at(team);
         Values row;
         row.text = {QString::number(team), values.name, values.shortName,
                     QString::number(values.slot)};
-        m_original.append(row);
+        rows.append(row);
     }
+    return rows;
+}
+
+void TeamGrid::load(const QByteArray &unpacked)
+{
+    beginResetModel();
+    m_unpacked = unpacked;
+    m_original = readValues(unpacked);
     m_current = m_original;
-    m_problems = QList<std::array<QString, ColumnCount>>(teams.size());
+    m_kept.clear();
+    m_problems = QList<std::array<QString, ColumnCount>>(m_original.size());
     m_marked = 0;
     endResetModel();
+}
+
+void TeamGrid::setKeptCopy(const QByteArray &unpacked)
+{
+    // Compared team by team: a copy of another size than the working copy is no copy of it.
+    m_kept = unpacked.size() == m_unpacked.size() ? readValues(unpacked) : QList<Values>();
+    if (!m_current.isEmpty())
+        emit dataChanged(index(0, 0), index(int(m_current.size()) - 1, ColumnCount - 1));
 }
 
 int TeamGrid::rowCount(const QModelIndex &parent) const
@@ -77,10 +115,22 @@ QVariant TeamGrid::data(const QModelIndex &index, int role) const
     case Qt::EditRole:
         return text(team, column);
     case Qt::ToolTipRole:
+        return QStringList{problem(team, column), keptNote(team, column)}.join(u' ').trimmed();
+    case Qt::AccessibleDescriptionRole: {
+        // What the colours and fonts show, in words for a screen reader.
+        QStringList words{problem(team, column)};
+        if (isChanged(team, column))
+            words.append(QStringLiteral("Changed here; the game file holds %1.")
+                             .arg(shownValue(column, originalText(team, column))));
+        words.append(keptNote(team, column));
+        return words.join(u' ').trimmed();
+    }
     case ProblemRole:
         return problem(team, column);
     case ChangedRole:
         return isChanged(team, column);
+    case KeptDiffersRole:
+        return differsFromKept(team, column);
     case SuggestionRole:
         return suggestion(team, column);
     case Qt::TextAlignmentRole:
@@ -135,6 +185,29 @@ QString TeamGrid::originalText(int team, int column) const
 bool TeamGrid::isChanged(int team, int column) const
 {
     return text(team, column) != originalText(team, column);
+}
+
+bool TeamGrid::differsFromKept(int team, int column) const
+{
+    return column != TeamColumn && !m_kept.isEmpty() &&
+           text(team, column) != m_kept.at(team).text.at(column);
+}
+
+bool TeamGrid::teamDiffersFromKept(int team) const
+{
+    for (int column = NameColumn; column < ColumnCount; ++column) {
+        if (differsFromKept(team, column))
+            return true;
+    }
+    return false;
+}
+
+QString TeamGrid::keptNote(int team, int column) const
+{
+    if (!differsFromKept(team, column))
+        return QString();
+    return QStringLiteral("Differs from the untouched copy, which holds %1.")
+        .arg(shownValue(column, m_kept.at(team).text.at(column)));
 }
 
 QString TeamGrid::problem(int team, int column) const
@@ -298,13 +371,15 @@ QString TeamGrid::check(int team, int column, const QString &text) const
 bool TeamGrid::pasteEdit(const QString &text, const QList<int> &teams, int column, GridEdit *edit,
                          QString *refusal) const
 {
-    const QList<QStringList> lines = splitBlock(text);
     *edit = GridEdit{QStringLiteral("Paste"), {}, {}};
+    QList<BlockLine> lines;
+    if (!readBlock(text, &lines, refusal))
+        return false;
     if (lines.isEmpty())
         return true;
     qsizetype width = 0;
-    for (const QStringList &line : lines)
-        width = std::max(width, line.size());
+    for (const BlockLine &line : lines)
+        width = std::max(width, line.cells.size());
     const qsizetype columnsLeft = ColumnCount - column;
     if (lines.size() > teams.size() || width > columnsLeft) {
         QStringList parts;
@@ -330,9 +405,23 @@ bool TeamGrid::pasteEdit(const QString &text, const QList<int> &teams, int colum
                 .arg(parts.join(QStringLiteral("; it has ")), advice.join(QStringLiteral(" and ")));
         return false;
     }
+    // A spreadsheet's block is a rectangle: a line of another width was not copied as one, and
+    // its cells would land in columns nobody meant.
+    const qsizetype firstWidth = lines.first().cells.size();
+    for (const BlockLine &line : lines) {
+        if (line.cells.size() == firstWidth)
+            continue;
+        *refusal =
+            QStringLiteral("Nothing was pasted: line %1 of the block has %2, but its first "
+                           "line has %3. Copy a block of whole rows, each with as many "
+                           "cells.")
+                .arg(QString::number(line.line), counted(line.cells.size(), QStringLiteral("cell")),
+                     QString::number(firstWidth));
+        return false;
+    }
     for (int row = 0; row < lines.size(); ++row) {
         const int team = teams.at(row);
-        const QStringList &cells = lines.at(row);
+        const QStringList &cells = lines.at(row).cells;
         for (int i = 0; i < cells.size(); ++i) {
             const int target = column + i;
             if (target == TeamColumn) {
@@ -357,14 +446,16 @@ bool TeamGrid::pasteEdit(const QString &text, const QList<int> &teams, int colum
 
 QString TeamGrid::copyText(const QList<int> &teams, int firstColumn, int lastColumn) const
 {
-    QString copied;
+    QByteArray copied;
     for (const int team : teams) {
-        QStringList cells;
-        for (int column = firstColumn; column <= lastColumn; ++column)
-            cells.append(text(team, column));
-        copied += cells.join(QLatin1Char('\t')) + QLatin1String("\r\n");
+        for (int column = firstColumn; column <= lastColumn; ++column) {
+            if (column > firstColumn)
+                copied += '\t';
+            copied += csvCell(text(team, column), '\t');
+        }
+        copied += "\r\n";
     }
-    return copied;
+    return QString::fromUtf8(copied);
 }
 
 GridEdit TeamGrid::revertEdit(const QList<std::pair<int, int>> &cells) const
@@ -396,6 +487,14 @@ TeamGridFilter::TeamGridFilter(QObject *parent) : QSortFilterProxyModel(parent)
     setDynamicSortFilter(false);
 }
 
+void TeamGridFilter::setOnlyKeptDiffers(bool only)
+{
+    if (only == m_onlyKeptDiffers)
+        return;
+    m_onlyKeptDiffers = only;
+    invalidateFilter();
+}
+
 void TeamGridFilter::setFindText(const QString &text)
 {
     const QString key = searchKey(text.trimmed());
@@ -415,9 +514,18 @@ QList<int> TeamGridFilter::shownTeams(int first) const
 
 bool TeamGridFilter::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const
 {
+    const QAbstractItemModel *grid = sourceModel();
+    if (m_onlyKeptDiffers) {
+        bool differs = false;
+        for (int column = TeamGrid::NameColumn; column < TeamGrid::ColumnCount; ++column)
+            differs = differs || grid->index(sourceRow, column, sourceParent)
+                                     .data(TeamGrid::KeptDiffersRole)
+                                     .toBool();
+        if (!differs)
+            return false;
+    }
     if (m_key.isEmpty())
         return true;
-    const QAbstractItemModel *grid = sourceModel();
     for (const int column : {TeamGrid::TeamColumn, TeamGrid::NameColumn, TeamGrid::ShortColumn}) {
         const QString value =
             grid->data(grid->index(sourceRow, column, sourceParent), Qt::EditRole).toString();

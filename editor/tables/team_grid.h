@@ -15,8 +15,10 @@
 // Every team of a working copy in one grid of values to edit, without a window: the values as
 // typed or pasted, each checked as it is committed by the rules of a table (tables::checkValues,
 // readSlotCell), which cells differ from the working copy, paste and copy as a spreadsheet's
-// tab-separated text, and every edit as a command that can be taken back. What the grid changes
-// goes to the working copy as rows of a table (rows()), through an import's path.
+// tab-separated text, and every edit as a command that can be taken back. Beside the working copy,
+// the grid may hold the untouched copy kept for the game file, and tells which cells differ from
+// it. What the grid changes goes to the working copy as rows of a table (rows()), through an
+// import's path.
 namespace zelmor::tables {
 
 // One cell's text: the team (the grid's row) and its column.
@@ -47,6 +49,7 @@ public:
         ChangedRole = Qt::UserRole + 1, // bool: the cell differs from the working copy
         ProblemRole,                    // QString: why the cell's value cannot be written
         SuggestionRole,                 // QString: the nearest spelling the game file can hold
+        KeptDiffersRole,                // bool: the cell differs from the untouched copy
     };
 
     // Takes every edit of the grid (setData(), submitEdit()): an undo stack pushes a command that
@@ -59,6 +62,10 @@ public:
     // layout::kMinWorkingCopySize); nothing is changed. Values are checked against it.
     void load(const QByteArray &unpacked);
     void setEditSink(EditSink sink) { m_sink = std::move(sink); }
+    // The untouched copy kept for the game file, unpacked (as long as the working copy): each
+    // cell's value as it stands is compared with it from now on. Nothing is changed.
+    void setKeptCopy(const QByteArray &unpacked);
+    bool hasKeptCopy() const { return !m_kept.isEmpty(); }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -73,6 +80,10 @@ public:
     QString text(int team, int column) const;
     QString originalText(int team, int column) const;
     bool isChanged(int team, int column) const;
+    // Whether the cell's value differs from the untouched copy's (false without one, and for the
+    // Team column); and whether one of the team's cells does.
+    bool differsFromKept(int team, int column) const;
+    bool teamDiffersFromKept(int team) const;
     // Why the cell's value cannot be written; empty when it can.
     QString problem(int team, int column) const;
     // The nearest spelling of the cell's value that the game file can hold, when its value is
@@ -99,15 +110,20 @@ public:
     void apply(const GridEdit &edit, bool forward);
 
     // The edit that pastes a spreadsheet's text (cells separated by tabs, lines by CR LF or LF,
-    // one line break at the end ignored) with its first cell at `column` of the first of
-    // `teams`, and its later lines on the later ones: the teams in the order shown from the
-    // current row down. False, with *refusal and nothing changed, when the block has more lines
-    // than there are teams or more cells in a line than columns from `column` on, or when it
-    // would change a team's index; the team indexes themselves may be pasted back unchanged.
+    // a cell in quotes holding tabs, line breaks or doubled quotes, as a table's cells are read;
+    // the empty lines at the end ignored, one between others an empty cell) with its first cell
+    // at `column` of the first of `teams`, and its later lines on the later ones: the teams in
+    // the order shown from the selection's top row down. False, with *refusal and nothing
+    // changed, when the quotes are broken, when the block has more lines than there are teams or
+    // more cells in a line than columns from `column` on, when its lines are not all as wide
+    // (naming the first that differs), or when it would change a team's index; the team indexes
+    // themselves may be pasted back unchanged.
     bool pasteEdit(const QString &text, const QList<int> &teams, int column, GridEdit *edit,
                    QString *refusal) const;
     // The texts of the cells of `teams` (in the order shown) and of the columns from first to
-    // last, as a spreadsheet copies them: cells separated by tabs, each line ended by CR LF.
+    // last, as a spreadsheet copies them: cells separated by tabs, each line ended by CR LF, a
+    // cell that holds a tab, a line break or a quote in quotes (csvCell), so that pasteEdit()
+    // reads every cell back as it was.
     QString copyText(const QList<int> &teams, int firstColumn, int lastColumn) const;
     // The edit that puts the working copy's values back into the cells (the team index
     // ignored); empty when they hold them already.
@@ -120,20 +136,25 @@ private:
     {
         std::array<QString, ColumnCount> text;
     };
+    static QList<Values> readValues(const QByteArray &unpacked);
+    // "Differs from the untouched copy, which holds "X"." when the cell does; else empty.
+    QString keptNote(int team, int column) const;
     QString check(int team, int column, const QString &text) const;
     void setCell(int team, int column, const QString &text);
 
     QByteArray m_unpacked;
     QList<Values> m_original;
     QList<Values> m_current;
+    QList<Values> m_kept;
     QList<std::array<QString, ColumnCount>> m_problems;
     int m_marked = 0;
     EditSink m_sink;
 };
 
 // The grid's rows whose team index, name or short name contains the text to find, ignoring case
-// and marks ("malaga" finds "Málaga CF", "lodz" finds "Łódź"): searchKey() on both sides. Rows
-// keep the grid's order.
+// and marks ("malaga" finds "Málaga CF", "lodz" finds "Łódź"): searchKey() on both sides; and,
+// when asked, only those of them with a cell that differs from the untouched copy. Rows keep the
+// grid's order.
 class TeamGridFilter : public QSortFilterProxyModel
 {
     Q_OBJECT
@@ -141,6 +162,7 @@ class TeamGridFilter : public QSortFilterProxyModel
 public:
     explicit TeamGridFilter(QObject *parent = nullptr);
     void setFindText(const QString &text);
+    void setOnlyKeptDiffers(bool only);
     // The grid's teams in the order shown, from row `first` on.
     QList<int> shownTeams(int first = 0) const;
 
@@ -149,6 +171,7 @@ protected:
 
 private:
     QString m_key;
+    bool m_onlyKeptDiffers = false;
 };
 
 } // namespace zelmor::tables

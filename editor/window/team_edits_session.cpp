@@ -7,6 +7,7 @@
 #include "shown_text.h"
 #include "tables/team_lists.h"
 #include "team_table.h"
+#include "untouched_copy.h"
 #include "window/import_preview_dialog.h"
 #include "window/team_grid_dialog.h"
 #include "window/window_status_bar.h"
@@ -376,6 +377,8 @@ void TeamEditsSession::editTeams()
         [this](const QList<tables::TeamChange> &rows) { return applyGridEdits(rows); }, m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->open();
+    // The grid opens at once; its marks of the untouched copy follow once that is read.
+    dialog->readKeptCopy(untouched_copy::kept(m_copy.fileName()), m_copy.fileName(), m_toolPath);
 }
 
 bool TeamEditsSession::applyGridEdits(const QList<tables::TeamChange> &rows)

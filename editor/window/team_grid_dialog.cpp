@@ -1,7 +1,12 @@
 #include "team_grid_dialog.h"
 
+#include "game_file_teams_reader.h"
+#include "shown_path.h"
+#include "tables/team_source.h"
+
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -49,7 +54,14 @@ bool isEnter(const QKeyEvent *key)
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
 
-// Shows changed and marked cells, and hears Ctrl+Enter in a cell being edited.
+// The marks, as the legend under the grid says them.
+const QString kLegend = QStringLiteral("Yellow, bold: changed here. Pink: cannot be written as it "
+                                       "stands.");
+const QString kKeptLegend = QStringLiteral(" In italics (blue when not changed here): differs "
+                                           "from the untouched copy.");
+
+// Shows changed, marked and untouched-copy-differing cells, and hears Ctrl+Enter in a cell being
+// edited.
 class GridDelegate : public QStyledItemDelegate
 {
 public:
@@ -61,14 +73,20 @@ protected:
         QStyledItemDelegate::initStyleOption(option, index);
         const bool marked = !index.data(TeamGrid::ProblemRole).toString().isEmpty();
         const bool changed = index.data(TeamGrid::ChangedRole).toBool();
-        if (!marked && !changed)
+        const bool differs = index.data(TeamGrid::KeptDiffersRole).toBool();
+        if (!marked && !changed && !differs)
             return;
         // Light colours with dark text, whatever the palette: a marked cell pink, a changed one
-        // yellow, and bold.
-        option->backgroundBrush = marked ? QColor(255, 190, 190) : QColor(255, 240, 170);
+        // yellow, and bold; one that differs from the untouched copy in italics, on light blue
+        // when it shows no other mark. Italics and bold stay apart from the colours, so that each
+        // mark shows beside the others.
+        option->backgroundBrush = marked    ? QColor(255, 190, 190)
+                                  : changed ? QColor(255, 240, 170)
+                                            : QColor(205, 225, 255);
         option->palette.setColor(QPalette::Text, Qt::black);
         option->palette.setColor(QPalette::HighlightedText, Qt::white);
-        option->font.setBold(true);
+        option->font.setBold(marked || changed);
+        option->font.setItalic(differs);
     }
 
     bool eventFilter(QObject *object, QEvent *event) override
@@ -96,6 +114,17 @@ class GridView : public QTableView
 {
 public:
     explicit GridView(TeamGridDialog *dialog) : QTableView(dialog), m_dialog(dialog) {}
+
+    // Brings the current cell into view at once. When rows have just come back, the scroll bars
+    // still have the range of the rows before (the view lays them out later), which would hold
+    // the view at the top.
+    void scrollToCurrent()
+    {
+        if (!currentIndex().isValid())
+            return;
+        updateGeometries();
+        scrollTo(currentIndex());
+    }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override
@@ -148,6 +177,7 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
     setWindowTitle(kTitle);
     m_undo->setObjectName(QStringLiteral("gridUndo"));
     m_grid.load(unpacked);
+    m_workingCopySize = unpacked.size();
     m_grid.setEditSink(
         [this](const GridEdit &edit) { m_undo->push(new GridCommand(&m_grid, edit)); });
     m_filter.setSourceModel(&m_grid);
@@ -165,7 +195,9 @@ TeamGridDialog::TeamGridDialog(const QByteArray &unpacked, const QString &unsave
 
     resize(620, 560);
     placeCursor();
-    m_find->setFocus();
+    // The grid takes the keys at once, on the first team's name; Ctrl+F goes to Find.
+    m_view->setFocus();
+    showNoKeptCopy(QStringLiteral("No untouched copy is being compared."));
     showState();
 }
 
@@ -178,6 +210,8 @@ void TeamGridDialog::buildControls(const QString &unsavedNote)
     m_find->setClearButtonEnabled(true);
     findLabel->setBuddy(m_find);
     m_find->installEventFilter(this);
+    m_onlyKeptDiffers = new QCheckBox(QStringLiteral("Only changed teams"), this);
+    m_onlyKeptDiffers->setObjectName(QStringLiteral("gridOnlyChanged"));
 
     m_view = new GridView(this);
     m_view->setObjectName(QStringLiteral("teamGrid"));
@@ -192,6 +226,11 @@ void TeamGridDialog::buildControls(const QString &unsavedNote)
     QHeaderView *header = m_view->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(TeamGrid::NameColumn, QHeaderView::Stretch);
+
+    m_legend = new QLabel(this);
+    m_legend->setObjectName(QStringLiteral("gridLegend"));
+    m_legend->setWordWrap(true);
+    m_legend->setTextFormat(Qt::PlainText);
 
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("gridProblem"));
@@ -222,18 +261,23 @@ void TeamGridDialog::buildControls(const QString &unsavedNote)
     auto *findRow = new QHBoxLayout;
     findRow->addWidget(findLabel);
     findRow->addWidget(m_find);
+    findRow->addWidget(m_onlyKeptDiffers);
     auto *problemRow = new QHBoxLayout;
     problemRow->addWidget(m_problem, 1);
     problemRow->addWidget(m_suggestion);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(findRow);
     layout->addWidget(m_view, 1);
+    layout->addWidget(m_legend);
     layout->addLayout(problemRow);
     layout->addWidget(m_changes);
     layout->addWidget(unsaved);
     layout->addWidget(buttons);
+    // Shift+Tab from the grid goes back to Find, and Tab from Find into the grid; the box comes
+    // after the grid.
     setTabOrder(m_find, m_view);
-    setTabOrder(m_view, m_suggestion);
+    setTabOrder(m_view, m_onlyKeptDiffers);
+    setTabOrder(m_onlyKeptDiffers, m_suggestion);
     setTabOrder(m_suggestion, m_applyButton);
     setTabOrder(m_applyButton, m_cancelButton);
 }
@@ -245,7 +289,14 @@ void TeamGridDialog::buildUndoActions()
     QAction *redo = m_undo->createRedoAction(this);
     redo->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
-    for (QAction *action : {undo, redo}) {
+    auto *find = new QAction(QStringLiteral("Find"), this);
+    find->setObjectName(QStringLiteral("gridFindAction"));
+    find->setShortcuts(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        m_find->setFocus(Qt::ShortcutFocusReason);
+        m_find->selectAll();
+    });
+    for (QAction *action : {undo, redo, find}) {
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
     }
@@ -255,8 +306,12 @@ void TeamGridDialog::connectControls()
 {
     connect(m_find, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_filter.setFindText(text);
-        placeCursor();
-        showState();
+        onRowsShownChanged();
+    });
+    // Whatever sets the box (a click, Space, assistive technology's toggle()), the rows follow.
+    connect(m_onlyKeptDiffers, &QCheckBox::toggled, this, [this](bool only) {
+        m_filter.setOnlyKeptDiffers(only);
+        onRowsShownChanged();
     });
     connect(&m_grid, &QAbstractItemModel::dataChanged, this, [this] {
         m_refusal.clear();
@@ -284,7 +339,8 @@ bool TeamGridDialog::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_find && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Down || isEnter(key)) {
+        const bool tab = key->key() == Qt::Key_Tab && key->modifiers() == Qt::NoModifier;
+        if (key->key() == Qt::Key_Down || isEnter(key) || tab) {
             enterGrid();
             return true;
         }
@@ -292,14 +348,31 @@ bool TeamGridDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void TeamGridDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Opened from a menu, the dialog takes the keys at once, even where no window manager
+    // activates it (Wine without one): else the grid would wait for a click.
+    activateWindow();
+    raise();
+}
+
 void TeamGridDialog::enterGrid()
 {
     m_view->setFocus(Qt::TabFocusReason);
-    // On the first team found, in the first column that can be typed into.
-    const QModelIndex current = m_view->currentIndex();
-    if (m_filter.rowCount() > 0 && (!current.isValid() || current.column() == TeamGrid::TeamColumn))
-        m_view->setCurrentIndex(
-            m_filter.index(current.isValid() ? current.row() : 0, TeamGrid::NameColumn));
+    // Always on the first team found, in its Name column: what was found is what is typed into
+    // next, wherever the cursor was left before, or was moved to as rows went.
+    if (m_filter.rowCount() > 0)
+        m_view->setCurrentIndex(m_filter.index(0, TeamGrid::NameColumn));
+}
+
+void TeamGridDialog::onRowsShownChanged()
+{
+    placeCursor();
+    // The rows above the current one may have come back: the cell where the next key or paste
+    // goes stays in view.
+    static_cast<GridView *>(m_view)->scrollToCurrent();
+    showState();
 }
 
 void TeamGridDialog::placeCursor()
@@ -318,16 +391,28 @@ QModelIndex TeamGridDialog::currentSource() const
 
 void TeamGridDialog::paste()
 {
-    const QModelIndex current = m_view->currentIndex();
-    if (!current.isValid()) {
+    // From the selection's top left, as copy reads the selection (Shift+Down leaves the current
+    // cell at its bottom); the current cell when nothing is selected.
+    int row = m_view->currentIndex().row();
+    int column = m_view->currentIndex().column();
+    const QModelIndexList selected = m_view->selectionModel()->selectedIndexes();
+    if (!selected.isEmpty()) {
+        row = m_filter.rowCount();
+        column = TeamGrid::ColumnCount;
+        for (const QModelIndex &index : selected) {
+            row = std::min(row, index.row());
+            column = std::min(column, index.column());
+        }
+    }
+    if (row < 0 || column < 0) {
         m_refusal = QStringLiteral("Nothing was pasted: choose the cell where the block begins.");
         showState();
         return;
     }
     GridEdit edit;
     QString why;
-    if (!m_grid.pasteEdit(QApplication::clipboard()->text(), m_filter.shownTeams(current.row()),
-                          current.column(), &edit, &why)) {
+    if (!m_grid.pasteEdit(QApplication::clipboard()->text(), m_filter.shownTeams(row), column,
+                          &edit, &why)) {
         m_refusal = why;
         showState();
         return;
@@ -386,12 +471,76 @@ void TeamGridDialog::applyChanges()
 void TeamGridDialog::reject()
 {
     if (m_grid.changeCount() > 0 &&
-        !m_confirmDrop(QStringLiteral("Drop the %1 made here? Nothing of them has been written "
+        !m_confirmDrop(QStringLiteral("Drop the %1 made here? None of them has been written "
                                       "to the game file.")
                            .arg(m_grid.changeSummary().replace(QStringLiteral(" in "),
                                                                QStringLiteral(" to ")))))
         return;
     QDialog::reject();
+}
+
+void TeamGridDialog::readKeptCopy(const QString &keptCopy, const QString &gameFile,
+                                  const QString &toolPath)
+{
+    m_keptCopy = keptCopy;
+    m_gameFile = gameFile;
+    if (keptCopy.isEmpty()) {
+        showNoKeptCopy(QStringLiteral("No untouched copy of %1 is kept yet, so no cell is compared "
+                                      "with one: it is kept before the game file is first "
+                                      "changed.")
+                           .arg(shownPath(gameFile)));
+        return;
+    }
+    team_source::Source source;
+    QString error;
+    if (!team_source::readSource(keptCopy, &source, &error, team_source::NamedAs::Base)) {
+        onKeptCopyRead(false, QByteArray(), error);
+        return;
+    }
+    m_keptReader = std::make_unique<GameFileTeamsReader>(toolPath);
+    // Read behind the grid, which the user is typing into: the tool's window stays out of the way.
+    m_keptReader->setToolWindow(ToolWindow::Minimized);
+    connect(m_keptReader.get(), &GameFileTeamsReader::finished, this,
+            &TeamGridDialog::onKeptCopyRead);
+    if (!m_keptReader->start(source, &error)) {
+        onKeptCopyRead(false, QByteArray(), error);
+        return;
+    }
+    showNoKeptCopy(QStringLiteral("Reading the untouched copy %1...").arg(shownPath(keptCopy)));
+}
+
+void TeamGridDialog::onKeptCopyRead(bool ok, const QByteArray &unpacked, const QString &error)
+{
+    QString why = error;
+    if (ok && team_source::checkHoldsTeams(m_keptCopy, unpacked, m_workingCopySize, m_gameFile,
+                                           &why, team_source::NamedAs::Base)) {
+        m_grid.setKeptCopy(unpacked);
+        m_onlyKeptDiffers->setEnabled(true);
+        m_onlyKeptDiffers->setToolTip(
+            QStringLiteral("Shows only the teams with a cell that differs from the untouched copy "
+                           "%1 (in italics).")
+                .arg(shownPath(m_keptCopy)));
+        showLegend();
+        return;
+    }
+    showNoKeptCopy(QStringLiteral("The untouched copy could not be read, so no cell is compared "
+                                  "with it. %1")
+                       .arg(why));
+}
+
+void TeamGridDialog::showNoKeptCopy(const QString &why)
+{
+    m_onlyKeptDiffers->setChecked(false);
+    m_onlyKeptDiffers->setEnabled(false);
+    m_onlyKeptDiffers->setToolTip(why);
+    showLegend();
+}
+
+void TeamGridDialog::showLegend()
+{
+    const QString legend = m_grid.hasKeptCopy() ? kLegend + kKeptLegend : kLegend;
+    m_legend->setText(legend);
+    m_view->setAccessibleDescription(legend);
 }
 
 void TeamGridDialog::showState()

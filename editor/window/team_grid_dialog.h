@@ -5,7 +5,9 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -13,6 +15,8 @@ class QTableView;
 class QUndoStack;
 
 namespace zelmor {
+
+class GameFileTeamsReader;
 
 // "Edit Teams": every team of the open game file in one grid (tables::TeamGrid), found by typing
 // in "Find:", edited as in a spreadsheet, and applied in one Save. The grid is its own preview.
@@ -35,6 +39,11 @@ public:
     ~TeamGridDialog() override;
 
     void setDropConfirmation(DropConfirmation confirm) { m_confirmDrop = std::move(confirm); }
+    // Reads keptCopy, the untouched copy kept for gameFile (empty: none is kept), without
+    // blocking, through the compression tool at toolPath: once read, the cells that differ from
+    // it are marked and "Only changed teams" may show just their teams. Until then, and when it
+    // cannot be read, the box is disabled and its tool tip says why.
+    void readKeptCopy(const QString &keptCopy, const QString &gameFile, const QString &toolPath);
     tables::TeamGrid &grid() { return m_grid; }
 
     // The grid's keys (the view hands them here): Ctrl+V, Ctrl+C, Delete, Ctrl+Enter.
@@ -48,6 +57,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The Find box, the grid, the lines under it and the buttons, laid out in tab order.
@@ -58,6 +68,12 @@ private:
     void applyChanges();
     void showState();
     void enterGrid();
+    // Find or "Only changed teams" changed the rows shown.
+    void onRowsShownChanged();
+    void onKeptCopyRead(bool ok, const QByteArray &unpacked, const QString &error);
+    // No cell is compared with an untouched copy: the box disabled, why as its tool tip.
+    void showNoKeptCopy(const QString &why);
+    void showLegend();
     // Puts the grid's cursor on the first team shown, in the Name column, when it has none.
     void placeCursor();
     QModelIndex currentSource() const;
@@ -68,6 +84,8 @@ private:
     DropConfirmation m_confirmDrop;
     QUndoStack *m_undo = nullptr;
     QLineEdit *m_find = nullptr;
+    QCheckBox *m_onlyKeptDiffers = nullptr;
+    QLabel *m_legend = nullptr;
     QTableView *m_view = nullptr;
     QLabel *m_problem = nullptr;
     QPushButton *m_suggestion = nullptr;
@@ -76,6 +94,11 @@ private:
     QPushButton *m_cancelButton = nullptr;
     // The last refusal of a paste, shown until the next edit or move.
     QString m_refusal;
+    // Reads the untouched copy; its file, and the game file's.
+    std::unique_ptr<GameFileTeamsReader> m_keptReader;
+    QString m_keptCopy;
+    QString m_gameFile;
+    qint64 m_workingCopySize = 0;
 };
 
 } // namespace zelmor
