@@ -180,10 +180,12 @@ bool replan(ImportPlan *plan, const QString &baseFile, QList<tables::TeamChange>
     merged.offered = tables::fieldsChanged(merged.offeredChanges);
     for (const tables::FieldConflict &conflict : merged.conflicts)
         merged.offered.add(conflict.field);
-    // A kind of field left out wholly stays out.
+    // A kind of field left out wholly stays out. A kind of conflicts alone is unchecked only
+    // because conflicts start so: it was not left out.
+    const tables::FieldChoice hadChanges = tables::fieldsChanged(plan->offeredChanges);
     tables::FieldChoice leftOut{false, false, false};
     for (const QString &field : {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn}) {
-        if (plan->offered.takes(field) && fieldState(*plan, field) == Qt::Unchecked)
+        if (hadChanges.takes(field) && fieldState(*plan, field) == Qt::Unchecked)
             leftOut.add(field);
     }
     QSet<FieldKey> taken;
