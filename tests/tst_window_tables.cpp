@@ -1743,6 +1743,7 @@ void TestWindowTables::keptCopyIsThePreviewsBase()
     QStringList rowsAfterDrop;
     bool chooseAfterDrop = false;
     bool dropAfterDrop = true;
+    QString tabOrder;
     QString summary;
     bool answered = false;
     QTimer watch;
@@ -1759,7 +1760,16 @@ void TestWindowTables::keptCopyIsThePreviewsBase()
         rows = previewRowsOf(tree);
         summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
         if (how == "drop") {
-            QTest::mouseClick(drop, Qt::LeftButton);
+            // Reached with the keys, as the buttons are seen: Shift+Tab from the rows goes over
+            // the kinds' boxes to "Choose Untouched Copy...", then to "Use No Base".
+            tree->setFocus();
+            QStringList backwards;
+            for (int step = 0; step < 5; ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+                backwards.append(QApplication::focusWidget()->objectName());
+            }
+            tabOrder = backwards.join(' ');
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
             afterDrop = base->text();
             rowsAfterDrop = previewRowsOf(tree);
             chooseAfterDrop = choose->isVisible() && choose->isEnabled();
@@ -1804,6 +1814,8 @@ void TestWindowTables::keptCopyIsThePreviewsBase()
                               "file's value unless checked"),
              qPrintable(summary));
     if (how == "drop") {
+        QCOMPARE(tabOrder, QStringLiteral("chkImportSlots chkImportShortNames chkImportNames "
+                                          "chooseBaseButton dropBaseButton"));
         QCOMPARE(afterDrop,
                  QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
         QCOMPARE(rowsAfterDrop, plain);

@@ -52,13 +52,7 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
         m_base->setObjectName(QStringLiteral("importBase"));
         m_base->setTextFormat(Qt::PlainText);
         m_base->setWordWrap(true);
-        m_chooseBase = new QPushButton(QStringLiteral("Choose Untouched Copy..."), this);
-        m_chooseBase->setObjectName(QStringLiteral("chooseBaseButton"));
-        m_chooseBase->setAutoDefault(false);
-        m_chooseBase->setToolTip(QStringLiteral(
-            "The game file as it came, before anyone changed it: only what the source changed "
-            "from it is taken."));
-        connect(m_chooseBase, &QPushButton::clicked, this, &ImportPreviewDialog::chooseBase);
+        // Made first, so that Tab reaches the buttons as they are seen, left to right.
         m_dropBase = new QPushButton(QStringLiteral("Use No Base"), this);
         m_dropBase->setObjectName(QStringLiteral("dropBaseButton"));
         m_dropBase->setAutoDefault(false);
@@ -66,6 +60,13 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
             "Every field in which the source differs from the game file, your own changes "
             "included."));
         connect(m_dropBase, &QPushButton::clicked, this, &ImportPreviewDialog::dropBase);
+        m_chooseBase = new QPushButton(QStringLiteral("Choose Untouched Copy..."), this);
+        m_chooseBase->setObjectName(QStringLiteral("chooseBaseButton"));
+        m_chooseBase->setAutoDefault(false);
+        m_chooseBase->setToolTip(QStringLiteral(
+            "The game file as it came, before anyone changed it: only what the source changed "
+            "from it is taken."));
+        connect(m_chooseBase, &QPushButton::clicked, this, &ImportPreviewDialog::chooseBase);
         baseRow->addWidget(m_base, 1);
         baseRow->addWidget(m_dropBase);
         baseRow->addWidget(m_chooseBase);
