@@ -5,6 +5,7 @@
 #include "shown_text.h"
 #include "team_data_layout.h"
 #include "ui_main_window.h"
+#include "untouched_copy.h"
 #include "window/chooser_accessibility.h"
 #include "window/font_fit.h"
 #include "window/table_drops.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -150,6 +152,15 @@ void MainWindow::buildTableMenu()
     m_exportTeams->setObjectName(QStringLiteral("mnuExportTeams"));
     m_editTeams = m_tableMenu->addAction(QStringLiteral("Edit Teams..."));
     m_editTeams->setObjectName(QStringLiteral("mnuEditTeams"));
+    m_exportChanges = new QAction(QStringLiteral("Export Only What Changed Since the Untouched "
+                                                 "Copy..."),
+                                  m_tableMenu);
+    m_exportChanges->setObjectName(QStringLiteral("mnuExportChanges"));
+    m_tableMenu->insertAction(m_editTeams, m_exportChanges);
+    m_restoreTeams = m_tableMenu->addAction(QStringLiteral("Restore Teams..."));
+    m_restoreTeams->setObjectName(QStringLiteral("mnuRestoreTeams"));
+    // A disabled entry says why in its tool tip.
+    m_tableMenu->setToolTipsVisible(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     // The Menu key and Shift+F10 are heard on the list itself: not every platform turns them
     // into a context menu event.
@@ -184,6 +195,8 @@ void MainWindow::connectControls()
     connect(m_importTeams, &QAction::triggered, this, [this] { m_edits->importTeams(); });
     connect(m_exportTeams, &QAction::triggered, this, &MainWindow::exportTeams);
     connect(m_editTeams, &QAction::triggered, this, &MainWindow::editTeams);
+    connect(m_exportChanges, &QAction::triggered, this, &MainWindow::exportChanges);
+    connect(m_restoreTeams, &QAction::triggered, this, &MainWindow::restoreTeams);
     connect(m_tableDrops, &TableDrops::importDropped, this,
             qOverload<const QString &>(&MainWindow::importTeams));
     connect(m_tableDrops, &TableDrops::gameFileDropped, this,
@@ -375,6 +388,33 @@ void MainWindow::updateEnabled()
     m_importTeams->setEnabled(editable);
     m_exportTeams->setEnabled(editable);
     m_editTeams->setEnabled(editable);
+    // What compares with the untouched copy waits for one to be kept.
+    const QString kept =
+        m_copy.hasLoadedFile() ? untouched_copy::kept(m_copy.fileName()) : QString();
+    m_exportChanges->setEnabled(editable && !kept.isEmpty());
+    m_restoreTeams->setEnabled(editable && !kept.isEmpty());
+    if (!m_copy.hasLoadedFile()) {
+        m_exportChanges->setToolTip(QString());
+        m_restoreTeams->setToolTip(QString());
+    } else if (kept.isEmpty()) {
+        const QString none =
+            QStringLiteral("No untouched copy of %1 is kept yet: one is kept before the first "
+                           "SAVE, Import or Apply replaces it.")
+                .arg(QFileInfo(m_copy.fileName()).fileName());
+        m_exportChanges->setToolTip(none);
+        m_restoreTeams->setToolTip(none);
+    } else {
+        const QString when =
+            QFileInfo(kept).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        m_exportChanges->setToolTip(
+            QStringLiteral("Only what changed since the untouched copy kept on %1: the teams that "
+                           "differ from it, with the fields that differ; other cells are empty.")
+                .arg(when));
+        m_restoreTeams->setToolTip(
+            QStringLiteral("Every field that differs from the untouched copy kept on %1, "
+                           "unchecked: check what to put back.")
+                .arg(when));
+    }
     m_open->setEnabled(!m_copy.isBusy() && !reading);
     // What the import will compare against must stay as it is until its preview.
     for (QWidget *control :
@@ -482,6 +522,23 @@ void MainWindow::exportTeams()
 void MainWindow::editTeams()
 {
     m_edits->editTeams();
+}
+
+void MainWindow::exportChanges()
+{
+    m_edits->exportChanges();
+}
+
+void MainWindow::restoreTeams()
+{
+    m_edits->restoreTeams();
+}
+
+void MainWindow::tellKeepWarning(const QString &warning)
+{
+    // Not report(): that would clear the status line's word on the Save.
+    if (!warning.isEmpty())
+        m_report(warning);
 }
 
 void MainWindow::onCopiedBack()

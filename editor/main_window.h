@@ -81,6 +81,14 @@ public:
     // The team list's "Edit Teams...": every team in one grid (TeamGridDialog, opened without
     // blocking), whose Apply writes the changes as an import does (one Save cycle).
     void editTeams();
+    // The team list's "Export Only What Changed Since the Untouched Copy...": writes only the
+    // teams that differ from the untouched copy kept for the game file, each with the fields that
+    // differ (the others empty), as `zelmor-teams list --changed-since` does.
+    void exportChanges();
+    // The team list's "Restore Teams...": the preview with the untouched copy kept for the game
+    // file as the source, every row unchecked; Apply writes the rows checked (one Save cycle).
+    // Disabled, with the reason as its tool tip, while no copy is kept.
+    void restoreTeams();
 
     using CaptionRoom = zelmor::CaptionRoom;
     // The captions of the form whose room is fixed, with that room: what the window's font is
@@ -125,6 +133,11 @@ private:
     void onRelink();
     void onFailed(const QString &message);
     void onCopiedBack();
+    // The one place where a warning of the game file's replacement that the user must read
+    // though the Save went on (no untouched copy could be kept, and why) is shown: through the
+    // reporter, after the status line has said what was saved, which it leaves standing.
+    // Nothing when warning is empty.
+    void tellKeepWarning(const QString &warning);
     // The tool or a read of another game file's teams started or ended: "Working..." in the
     // status line while it is at work, and the controls that wait for it.
     void showWorking(bool working);
@@ -186,6 +199,8 @@ private:
     QAction *m_importTeams = nullptr;
     QAction *m_exportTeams = nullptr;
     QAction *m_editTeams = nullptr;
+    QAction *m_exportChanges = nullptr;
+    QAction *m_restoreTeams = nullptr;
     TableDrops *m_tableDrops = nullptr;
 };
 

@@ -49,6 +49,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void controlsTextsAndPlaces_data();
@@ -74,6 +75,8 @@ private slots:
     void failedReopenEmptiesTheLists();
 
 private:
+    // The user's data folder while the tests run (the untouched copies go there).
+    std::unique_ptr<QTemporaryDir> m_home;
     void makeWindow(const QString &tool = QString(ZLIB2_TOOL));
     void openAndWait();
     void waitUntilIdle();
@@ -93,6 +96,15 @@ private:
 template <typename T> T *TestMainWindow::child(const char *name) const
 {
     return zelmor::test::namedChild<T>(m_window.get(), name);
+}
+
+void TestMainWindow::initTestCase()
+{
+    // Every untouched copy that a Save keeps goes to a scratch home, never the user's data folder.
+    m_home = zelmor::test::makeScratchDir("TestMainWindow home XXXXXX");
+    QVERIFY(m_home->isValid());
+    const QString root = zelmor::test::useScratchDataFolder(m_home->path());
+    QVERIFY2(root.contains("/.qttest/") || root.contains("/qttest/"), qPrintable(root));
 }
 
 void TestMainWindow::init()

@@ -130,6 +130,7 @@ class TestTeamImport : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void dialogRequests();
@@ -152,6 +153,8 @@ private slots:
     void rowsCheckedAreTheRowsWritten();
     void mergeWithABase_data();
     void mergeWithABase();
+    void tableMergedWithABase_data();
+    void tableMergedWithABase();
     void baseMustBeAnUntouchedCopy_data();
     void baseMustBeAnUntouchedCopy();
     void importRunsOneSaveCycle();
@@ -160,6 +163,8 @@ private slots:
     void failedCycleIsTakenBackOnlyOverItsOwnBytes();
 
 private:
+    // The user's data folder while the tests run (the untouched copies go there).
+    std::unique_ptr<QTemporaryDir> m_home;
     // Opens the game file with tool (empty: the real tool) and waits for the load.
     void openGame(const QString &tool = QString());
     QString writeTable(const QByteArray &csv);
@@ -174,6 +179,15 @@ private:
     TeamTable m_table;
     std::unique_ptr<WorkingCopy> m_copy;
 };
+
+void TestTeamImport::initTestCase()
+{
+    // Every untouched copy that a Save keeps goes to a scratch home, never the user's data folder.
+    m_home = zelmor::test::makeScratchDir("TestTeamImport home XXXXXX");
+    QVERIFY(m_home->isValid());
+    const QString root = zelmor::test::useScratchDataFolder(m_home->path());
+    QVERIFY2(root.contains("/.qttest/") || root.contains("/qttest/"), qPrintable(root));
+}
 
 void TestTeamImport::init()
 {
@@ -923,6 +937,66 @@ void TestTeamImport::mergeWithABase()
     QVERIFY(team_import::previewRows(plan).isEmpty());
     QVERIFY2(team_import::previewSummary(plan).contains("changed nothing from the untouched copy"),
              qPrintable(team_import::previewSummary(plan)));
+}
+
+void TestTeamImport::tableMergedWithABase_data()
+{
+    QTest::addColumn<QByteArray>("csv");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("written");
+    const QString slot20 = QString::number(layout::readSlot(gameTeams().bytes(), 20));
+    const QString slot30 = QString::number(layout::readSlot(gameTeams().bytes(), 30));
+    const QString conflict =
+        "9 name (conflict) \"Mine Nine\" -> \"Their Nine\" (base \"Team 9\") [ ]";
+    // Cells that hold the base's value (4's name, 20's slot) are no change: yours stay.
+    QTest::newRow("yours kept, theirs taken, both the same, the conflict kept")
+        << QByteArray("index,name,short,slot\n30,,,3\n4,Team 4,004,\n9,Their Nine,,\n"
+                      "12,Their Twelve,T12,\n20,,," +
+                      slot20.toLatin1() + "\n6,Both Six,,\n")
+        << QStringList{conflict, "12 name \"Team 12\" -> \"Their Twelve\" [x]",
+                       "12 short name \"012\" -> \"T12\" [x]", "30 slot " + slot30 + " -> 3 [x]"}
+        << QStringList{"12 name: Their Twelve", "12 short: T12", "30 slot: 3"};
+    QTest::newRow("a team's other field is taken beside its conflict")
+        << QByteArray("index,name,short\n9,Their Nine,T09\n")
+        << QStringList{conflict, "9 short name \"009\" -> \"T09\" [x]"}
+        << QStringList{"9 short: T09"};
+    QTest::newRow("a cell changed by you and the table alike is nothing to do")
+        << QByteArray("index,name,slot\n6,Both Six,\n20,,50\n") << QStringList() << QStringList();
+}
+
+void TestTeamImport::tableMergedWithABase()
+{
+    QFETCH(QByteArray, csv);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, written);
+    openGame();
+    QString error;
+    const QString workingCopy = m_copy->workingCopyPath();
+    QVERIFY(layout::writeTeamNames(workingCopy, 4, "Mine Four",
+                                   layout::readShortName(readFile(workingCopy), 4), &error));
+    QVERIFY(layout::writeTeamNames(workingCopy, 6, "Both Six",
+                                   layout::readShortName(readFile(workingCopy), 6), &error));
+    QVERIFY(layout::writeTeamNames(workingCopy, 9, "Mine Nine",
+                                   layout::readShortName(readFile(workingCopy), 9), &error));
+    QVERIFY(layout::writeSlot(workingCopy, 20, 50, &error));
+    team_import::ImportPlan plan;
+    QVERIFY2(planTableFile(writeTable(csv), &plan, &error), qPrintable(error));
+    const QStringList plain = shownRowsOf(plan);
+    const QStringList plainWritten = writtenBy(plan, m_dir->filePath("written.unzlib"));
+
+    const QString baseFile = m_dir->filePath("untouched/unnamed_1165.bin");
+    QVERIFY2(team_import::mergeWithBase(&plan, baseFile, gameTeams().bytes(), &error),
+             qPrintable(error));
+    QCOMPARE(plan.baseFile, baseFile);
+    QCOMPARE(shownRowsOf(plan), rows);
+    QCOMPARE(writtenBy(plan, m_dir->filePath("written.unzlib")), written);
+
+    // Dropped, the base leaves every difference again, as planned.
+    QVERIFY2(team_import::dropBase(&plan, &error), qPrintable(error));
+    QVERIFY(plan.baseFile.isEmpty());
+    QVERIFY(plan.conflicts.isEmpty());
+    QCOMPARE(shownRowsOf(plan), plain);
+    QCOMPARE(writtenBy(plan, m_dir->filePath("written.unzlib")), plainWritten);
 }
 
 void TestTeamImport::baseMustBeAnUntouchedCopy_data()

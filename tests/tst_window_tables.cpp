@@ -11,6 +11,7 @@
 #include "programs.h"
 #include "team_data_layout.h"
 #include "test_files.h"
+#include "untouched_copy.h"
 #include "wesys_fixture.h"
 #include "window/import_preview_dialog.h"
 #include "working_copy_fixture.h"
@@ -27,6 +28,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -236,6 +238,7 @@ class TestWindowTables : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
     void contextMenuByMouseAndKeys();
@@ -260,8 +263,21 @@ private slots:
     void mergeThroughThePreview();
     void refusedBaseLeavesThePreviewAsItWas_data();
     void refusedBaseLeavesThePreviewAsItWas();
+    void keptCopyIsThePreviewsBase_data();
+    void keptCopyIsThePreviewsBase();
+    void restoreChecksNothingAndWritesTheRowsChecked();
+    void keptCopyEnablesRestoreAndExportOfChanges();
+    void exportOfChangesOnly_data();
+    void exportOfChangesOnly();
 
 private:
+    // Keeps the untouched copy of the game file as teams (made whole, then the game file gets
+    // its own teams back); returns the copy's path.
+    QString keepUntouched(const QByteArray &teams);
+    // The real preview, once it shows: check(preview) looks at it and answers it.
+    void whenPreviewShows(QTimer *watch,
+                          const std::function<void(zelmor::ImportPreviewDialog *)> &check);
+    std::unique_ptr<QTemporaryDir> m_home;
     // reportHere: failures come to m_reports; false: the window's own warning box. realPreview:
     // the window's own preview dialog, not m_apply's answer.
     void makeWindow(const QString &tool = zelmor::test::realToolPath(), bool reportHere = true,
@@ -293,6 +309,19 @@ template <typename T> T *TestWindowTables::child(const char *name) const
     return zelmor::test::namedChild<T>(m_window.get(), name);
 }
 
+void TestWindowTables::initTestCase()
+{
+    // The untouched copies go to a scratch home, never the user's data folder: the tests and the
+    // programs they start all keep them there.
+    m_home = zelmor::test::makeScratchDir("window tables home XXXXXX");
+    QVERIFY(m_home->isValid());
+    zelmor::test::useScratchDataFolder(m_home->path());
+    const QString folder = zelmor::untouched_copy::folder();
+    QVERIFY2(folder.contains("/.qttest/") || folder.contains("/qttest/"), qPrintable(folder));
+    if (!zelmor::test::kOnWindows)
+        QVERIFY2(folder.startsWith(m_home->path() + '/'), qPrintable(folder));
+}
+
 void TestWindowTables::init()
 {
     m_dir = zelmor::test::makeScratchDir("window tables XXXXXX");
@@ -307,6 +336,7 @@ void TestWindowTables::init()
     m_apply = true;
     m_choice = {};
     m_previews.clear();
+    QDir(zelmor::untouched_copy::folder()).removeRecursively();
 }
 
 void TestWindowTables::cleanup()
@@ -390,7 +420,9 @@ void TestWindowTables::contextMenuByMouseAndKeys()
     QStringList texts;
     for (const QAction *action : menu->actions())
         texts.append(action->text());
-    QCOMPARE(texts, (QStringList{"Import Teams...", "Export Teams...", "Edit Teams..."}));
+    QCOMPARE(texts, (QStringList{"Import Teams...", "Export Teams...",
+                                 "Export Only What Changed Since the Untouched Copy...",
+                                 "Edit Teams...", "Restore Teams..."}));
     // The window's own menu is as it was: File with its one item.
     QCOMPARE(m_window->menuBar()->actions().size(), 1);
     QCOMPARE(child<QMenu>("mnuFile")->actions().size(), 1);
@@ -1604,6 +1636,375 @@ void TestWindowTables::refusedBaseLeavesThePreviewAsItWas()
     QCOMPARE(readFile(m_game), game);
     QCOMPARE(readFile(m_window->workingCopy().workingCopyPath()), held);
     QCOMPARE(entriesOf(temporary), QStringList());
+}
+
+QString TestWindowTables::keepUntouched(const QByteArray &teams)
+{
+    const QByteArray own = readFile(m_game);
+    if (!writeFile(m_game, wesys_fixture::container(teams)))
+        qFatal("cannot write the game file");
+    QString note;
+    QString error;
+    if (!zelmor::untouched_copy::keepNow(m_game, &note, &error))
+        qFatal("cannot keep the untouched copy: %s", qPrintable(error));
+    if (!writeFile(m_game, own))
+        qFatal("cannot write the game file");
+    return zelmor::untouched_copy::kept(m_game);
+}
+
+void TestWindowTables::whenPreviewShows(
+    QTimer *watch, const std::function<void(zelmor::ImportPreviewDialog *)> &check)
+{
+    connect(watch, &QTimer::timeout, this, [watch, check] {
+        auto *preview =
+            qobject_cast<zelmor::ImportPreviewDialog *>(QApplication::activeModalWidget());
+        if (!preview)
+            return;
+        watch->stop();
+        check(preview);
+    });
+    watch->start(20);
+}
+
+// Every team of a working copy as "index|name|short|slot".
+static QStringList teamsOf(const QByteArray &unpacked)
+{
+    QStringList teams;
+    const QList<layout::Team> read = layout::readTeams(unpacked);
+    for (int team = 0; team < read.size(); ++team)
+        teams.append(QStringList{QString::number(team), read.at(team).name, read.at(team).shortName,
+                                 QString::number(read.at(team).slot)}
+                         .join('|'));
+    return teams;
+}
+
+// Presses Space on the preview's row "team field", as a keyboard user checks it.
+static void pressRow(QTreeWidget *tree, const QString &row)
+{
+    const QString team = row.section(' ', 0, 0);
+    const QString field = row.section(' ', 1);
+    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+        QTreeWidgetItem *item = tree->topLevelItem(top);
+        for (int child = 0; child < item->childCount(); ++child) {
+            if (item->text(0) == team && item->child(child)->text(2) == field) {
+                tree->setCurrentItem(item->child(child));
+                QTest::keyClick(tree, Qt::Key_Space);
+                return;
+            }
+        }
+    }
+    qFatal("no row %s", qPrintable(row));
+}
+
+void TestWindowTables::keptCopyIsThePreviewsBase_data()
+{
+    QTest::addColumn<QString>("source"); // "game file", or "table": a full export of it
+    QTest::addColumn<QString>("how");    // "apply", "drop" (Use No Base), "refused" (the copy)
+    for (const char *source : {"game file", "table"}) {
+        QTest::addRow("%s: yours kept, theirs taken, the conflict unchecked", source)
+            << source << "apply";
+        QTest::addRow("%s: one click drops the base", source) << source << "drop";
+    }
+    QTest::newRow("a kept copy of other teams is said, the rows as they were") << "game file"
+                                                                               << "refused";
+}
+
+void TestWindowTables::keptCopyIsThePreviewsBase()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, how);
+    const QString temporary = m_dir->filePath("temporary");
+    const TemporaryFolder temporaryHere(temporary);
+    QVERIFY(writeFile(m_game, wesys_fixture::container(yourTeams())));
+    const QString kept =
+        keepUntouched(how == "refused" ? QByteArray(m_teams.size(), '\0') : gameTeams());
+    QVERIFY(!kept.isEmpty());
+    const QByteArray keptBytes = readFile(kept);
+    QVERIFY(QDir().mkpath(m_dir->filePath("downloaded patch")));
+    QString patch = m_dir->filePath("downloaded patch/unnamed_1165.bin");
+    QVERIFY(writeFile(patch, wesys_fixture::container(theirTeams())));
+    if (source == "table") {
+        // What a friend shares most: the whole list of their game file.
+        const zelmor::test::ProgramRun listed =
+            zelmor::test::runProgram(kTeamsProgram, {"list", patch, "--format", "csv"});
+        QVERIFY2(listed.exitCode == 0, listed.errors.constData());
+        QVERIFY(QFile::remove(patch));
+        patch = m_dir->filePath("downloaded patch/their teams.csv");
+        QVERIFY(writeFile(patch, listed.out));
+    }
+    makeWindow(zelmor::test::realToolPath(), true, true);
+    openAndWait();
+
+    QString baseNote;
+    QString problem;
+    bool dropShown = false;
+    QStringList rows;
+    QString afterDrop;
+    QStringList rowsAfterDrop;
+    bool chooseAfterDrop = false;
+    bool dropAfterDrop = true;
+    QString tabOrder;
+    QString summary;
+    bool answered = false;
+    QTimer watch;
+    whenPreviewShows(&watch, [&](zelmor::ImportPreviewDialog *preview) {
+        auto *tree = zelmor::test::namedChild<QTreeWidget>(preview, "importChanges");
+        auto *drop = zelmor::test::namedChild<QPushButton>(preview, "dropBaseButton");
+        auto *choose = zelmor::test::namedChild<QPushButton>(preview, "chooseBaseButton");
+        auto *base = zelmor::test::namedChild<QLabel>(preview, "importBase");
+        baseNote = base->text();
+        problem = zelmor::test::namedChild<QLabel>(preview, "importBaseProblem")->isVisible()
+                      ? zelmor::test::namedChild<QLabel>(preview, "importBaseProblem")->text()
+                      : QString();
+        dropShown = drop->isVisible() && drop->isEnabled();
+        rows = previewRowsOf(tree);
+        summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
+        if (how == "drop") {
+            // Reached with the keys, as the buttons are seen: Shift+Tab from the rows goes over
+            // the kinds' boxes to "Choose Untouched Copy...", then to "Use No Base".
+            tree->setFocus();
+            QStringList backwards;
+            for (int step = 0; step < 5; ++step) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+                backwards.append(QApplication::focusWidget()->objectName());
+            }
+            tabOrder = backwards.join(' ');
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            afterDrop = base->text();
+            rowsAfterDrop = previewRowsOf(tree);
+            chooseAfterDrop = choose->isVisible() && choose->isEnabled();
+            dropAfterDrop = drop->isVisible();
+            preview->reject();
+        } else if (how == "refused") {
+            preview->reject();
+        } else {
+            QTest::mouseClick(zelmor::test::namedChild<QPushButton>(preview, "applyButton"),
+                              Qt::LeftButton);
+        }
+        answered = true;
+    });
+    m_table = patch;
+    child<QAction>("mnuImportTeams")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isReadingSource(), 20000);
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    // Every difference, the user's own renames (4's name, 20's slot) among them.
+    const QStringList plain{"4 name [x]",        "9 name [x]",  "12 name [x]",
+                            "12 short name [x]", "20 slot [x]", "30 slot [x]"};
+    if (how == "refused") {
+        QCOMPARE(baseNote, QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
+        QVERIFY2(problem.contains("does not hold teams") &&
+                     problem.contains("The rows are as they were"),
+                 qPrintable(problem));
+        QVERIFY(!dropShown);
+        QCOMPARE(rows, plain);
+        QCOMPARE(readFile(kept), keptBytes);
+        return;
+    }
+    QVERIFY2(baseNote.startsWith("Only what it changed from the untouched copy kept on ") &&
+                 baseNote.endsWith(": " + QDir::toNativeSeparators(kept)),
+             qPrintable(baseNote));
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(dropShown);
+    QCOMPARE(rows, (QStringList{"9 name (conflict) [ ]", "12 name [x]", "12 short name [x]",
+                                "30 slot [x]"}));
+    QVERIFY2(summary.contains("1 conflict (changed here too, to another value) keeps the game "
+                              "file's value unless checked"),
+             qPrintable(summary));
+    if (how == "drop") {
+        QCOMPARE(tabOrder, QStringLiteral("chkImportSlots chkImportShortNames chkImportNames "
+                                          "chooseBaseButton dropBaseButton"));
+        QCOMPARE(afterDrop,
+                 QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
+        QCOMPARE(rowsAfterDrop, plain);
+        QVERIFY(chooseAfterDrop);
+        QVERIFY(!dropAfterDrop);
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), yourTeams());
+        QCOMPARE(status(), QStringLiteral("Import cancelled; nothing was changed."));
+        return;
+    }
+    // Only what the friend changed: 12's name and short name, 30's slot; the conflict keeps
+    // yours, and your own changes stay.
+    QByteArray expected = yourTeams();
+    const QByteArray theirs = theirTeams();
+    for (const auto &[offset, size] :
+         {std::pair{layout::nameOffset(12), 68}, std::pair{layout::shortNameOffset(12), 3},
+          std::pair{layout::slotOffset(30), 1}})
+        expected.replace(offset, size, theirs.mid(offset, size));
+    // A table's name is written as typed text (zeros after it), another game file's field whole.
+    if (source == "table")
+        QCOMPARE(teamsOf(zelmor::test::unpackGameFile(m_game)), teamsOf(expected));
+    else
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
+    QCOMPARE(readFile(kept), keptBytes);
+    QVERIFY2(status().startsWith("Imported: 2 teams changed"), qPrintable(status()));
+    QCOMPARE(entriesOf(temporary), QStringList());
+}
+
+void TestWindowTables::restoreChecksNothingAndWritesTheRowsChecked()
+{
+    QVERIFY(writeFile(m_game, wesys_fixture::container(yourTeams())));
+    const QString kept = keepUntouched(gameTeams());
+    const QByteArray keptBytes = readFile(kept);
+    makeWindow(zelmor::test::realToolPath(), true, true);
+    openAndWait();
+    auto *restore = child<QAction>("mnuRestoreTeams");
+    QVERIFY(restore->isEnabled());
+
+    QStringList rows;
+    bool applyAtFirst = true;
+    QString baseNote;
+    bool dropShown = true;
+    QStringList checked;
+    bool answered = false;
+    QTimer watch;
+    whenPreviewShows(&watch, [&](zelmor::ImportPreviewDialog *preview) {
+        auto *tree = zelmor::test::namedChild<QTreeWidget>(preview, "importChanges");
+        auto *apply = zelmor::test::namedChild<QPushButton>(preview, "applyButton");
+        rows = previewRowsOf(tree);
+        applyAtFirst = apply->isEnabled();
+        baseNote = zelmor::test::namedChild<QLabel>(preview, "importBase")->text();
+        dropShown = zelmor::test::namedChild<QPushButton>(preview, "dropBaseButton")->isVisible();
+        pressRow(tree, "4 name");
+        pressRow(tree, "20 slot");
+        checked = previewRowsOf(tree, true);
+        QTest::mouseClick(apply, Qt::LeftButton);
+        answered = true;
+    });
+    restore->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 20000);
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+
+    // Every field that differs from the untouched copy, none checked: nothing goes back unasked.
+    QCOMPARE(rows, (QStringList{"4 name [ ]", "6 name [ ]", "9 name [ ]", "20 slot [ ]"}));
+    QVERIFY(!applyAtFirst);
+    // The copy is the source: it is no base of itself.
+    QCOMPARE(baseNote, QStringLiteral("Only what it changed from: (no untouched copy chosen)"));
+    QVERIFY(!dropShown);
+    QCOMPARE(checked, (QStringList{"4 name", "20 slot"}));
+    // Exactly the rows checked were put back.
+    QByteArray expected = yourTeams();
+    const QByteArray untouched = gameTeams();
+    for (const auto &[offset, size] :
+         {std::pair{layout::nameOffset(4), 68}, std::pair{layout::slotOffset(20), 1}})
+        expected.replace(offset, size, untouched.mid(offset, size));
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
+    QCOMPARE(status(), QStringLiteral("Restored: 2 teams changed; unnamed_1165.bin was replaced."));
+    QCOMPARE(readFile(kept), keptBytes);
+}
+
+void TestWindowTables::keptCopyEnablesRestoreAndExportOfChanges()
+{
+    makeWindow(writeStandIn({"sleep 1000", "real"}));
+    auto *restore = child<QAction>("mnuRestoreTeams");
+    auto *exportChanges = child<QAction>("mnuExportChanges");
+    QVERIFY(!restore->isEnabled() && !exportChanges->isEnabled());
+    openAndWait();
+    // Loaded, but no copy kept: disabled, saying why; called all the same, each says so.
+    for (QAction *action : {restore, exportChanges}) {
+        QVERIFY2(!action->isEnabled(), qPrintable(action->objectName()));
+        QCOMPARE(action->toolTip(),
+                 QStringLiteral("No untouched copy of unnamed_1165.bin is kept yet: one is kept "
+                                "before the first SAVE, Import or Apply replaces it."));
+    }
+    m_window->restoreTeams();
+    m_window->exportChanges();
+    QCOMPARE(m_reports.size(), 2);
+    QVERIFY2(m_reports.at(0).contains("is kept yet, so there is nothing to restore from") &&
+                 m_reports.at(1).contains("is kept yet, so there is nothing to compare from"),
+             qPrintable(m_reports.join('\n')));
+    QVERIFY(m_tableRequests.isEmpty());
+    QVERIFY(m_previews.isEmpty());
+    m_reports.clear();
+
+    keepUntouched(gameTeams());
+    openAndWait();
+    for (QAction *action : {restore, exportChanges}) {
+        QVERIFY2(action->isEnabled(), qPrintable(action->objectName()));
+        QVERIFY2(action->toolTip().contains("the untouched copy kept on "),
+                 qPrintable(action->toolTip()));
+    }
+    // As the others: not while the tool is at work.
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    QVERIFY(m_window->workingCopy().isBusy());
+    QVERIFY(!restore->isEnabled() && !exportChanges->isEnabled());
+    waitUntilIdle();
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    QVERIFY(restore->isEnabled() && exportChanges->isEnabled());
+}
+
+void TestWindowTables::exportOfChangesOnly_data()
+{
+    QTest::addColumn<QString>("how"); // "changes", "none" (the teams as kept), "onto the copy"
+    QTest::newRow("only the teams changed, only their fields") << "changes";
+    QTest::newRow("nothing changed: nothing written") << "none";
+    QTest::newRow("never over the untouched copy") << "onto the copy";
+}
+
+void TestWindowTables::exportOfChangesOnly()
+{
+    QFETCH(QString, how);
+    // The user's own work: a name to quote, a letter beyond ASCII, a short name and a slot.
+    const QByteArray mine = WorkingCopyBuilder()
+                                .name(1, "Quote\"s, comma")
+                                .name(2, "Espa\xF1ol")
+                                .name(3, "Bell\x07")
+                                .name(4, "Caf\xE9, \"Le\"")
+                                .shortName(9, "NIN")
+                                .slot(20, 50)
+                                .name(300, "Three Hundred")
+                                .slot(300, 7)
+                                .bytes();
+    QVERIFY(writeFile(m_game, wesys_fixture::container(how == "none" ? gameTeams() : mine)));
+    const QString kept = keepUntouched(gameTeams());
+    const QByteArray keptBytes = readFile(kept);
+    makeWindow();
+    openAndWait();
+    const QString folder = m_dir->filePath("game folder");
+    m_table = how == "onto the copy" ? kept : folder + "/changed teams.csv";
+    child<QAction>("mnuExportChanges")->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isReadingSource(), 20000);
+    QCOMPARE(m_tableRequests.size(), 1);
+    const zelmor::TeamFileRequest &request = m_tableRequests.at(0);
+    QCOMPARE(request.kind, zelmor::TeamFileRequest::Kind::Export);
+    QCOMPARE(request.title, QStringLiteral("Export Only What Changed Since the Untouched Copy"));
+    QCOMPARE(request.filters, QStringList{"Team tables (*.csv)"});
+    QCOMPARE(request.initialPath, folder + "/changed teams.csv");
+    QCOMPARE(readFile(kept), keptBytes);
+    if (how == "onto the copy") {
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY2(m_reports.at(0).contains("a table of teams cannot go there. Nothing was written"),
+                 qPrintable(m_reports.at(0)));
+        return;
+    }
+    QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+    if (how == "none") {
+        QVERIFY(!QFileInfo::exists(m_table));
+        QCOMPARE(status(), QStringLiteral("Nothing to export: no team changed since the untouched "
+                                          "copy; changed teams.csv was not written."));
+        return;
+    }
+    // The full export's form (byte order mark, header, quotes, CR LF), the fields that did not
+    // change empty.
+    QCOMPARE(readFile(m_table), QByteArray("\xEF\xBB\xBF"
+                                           "index,name,short,slot\r\n"
+                                           "4,\"Caf\xC3\xA9, \"\"Le\"\"\",,\r\n"
+                                           "9,,\"NIN\",\r\n"
+                                           "20,,,50\r\n"
+                                           "300,\"Three Hundred\",,7\r\n"));
+    QCOMPARE(status(), QStringLiteral("Exported the 4 teams changed since the untouched copy to "
+                                      "changed teams.csv."));
+    // Applied to a copy of the untouched one, the patch gives the game file's teams.
+    const QString copy = m_dir->filePath("copy/unnamed_1165.bin");
+    QVERIFY(QDir().mkpath(m_dir->filePath("copy")));
+    QVERIFY(writeFile(copy, wesys_fixture::container(gameTeams())));
+    const zelmor::test::ProgramRun applied =
+        zelmor::test::runProgram(kTeamsProgram, {"apply", copy, m_table});
+    QVERIFY2(applied.exitCode == 0, applied.errors.constData());
+    QCOMPARE(teamsOf(zelmor::test::unpackGameFile(copy)), teamsOf(mine));
 }
 
 QTEST_MAIN(TestWindowTables)

@@ -1,11 +1,14 @@
 #include "team_import.h"
 
+#include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "team_lists.h"
 #include "team_table.h"
+#include "untouched_copy.h"
 #include "working_copy.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
@@ -98,6 +101,7 @@ bool planRows(const QString &sourceFile, const QString &shownSource, ImportKind 
     if (sourceUnpacked)
         read.sourceData = *sourceUnpacked;
     read.sourceRows = std::move(rows);
+    read.readRows = read.sourceRows;
     if (!tables::compareChanges(read.before, read.sourceRows, &read.offeredChanges, error))
         return false;
     // A kind of field that the source does not change is not taken: nothing to choose there.
@@ -105,6 +109,93 @@ bool planRows(const QString &sourceFile, const QString &shownSource, ImportKind 
     if (!takeRows(&read, keysOf(read.offeredChanges), error))
         return false;
     *plan = read;
+    return true;
+}
+
+// A table's rows merged into the working copy `yours` from `base`, as tables::mergeFromBase
+// merges another game file: per cell given, its value is taken where it differs from the base's
+// for its team and the working copy still holds the base's; where the working copy holds another
+// value (not the table's), the field is a conflict that keeps the working copy's.
+tables::Merge mergeTableFromBase(const QByteArray &base, const QList<tables::TeamChange> &rows,
+                                 const QByteArray &yours)
+{
+    tables::Merge merge;
+    for (const tables::TeamChange &row : rows) {
+        tables::TeamChange taken = row;
+        taken.name.reset();
+        taken.shortName.reset();
+        taken.slot.reset();
+        bool any = false;
+        const QList<tables::FieldText> was = tables::fieldTexts(base, row.team);
+        const QList<tables::FieldText> your = tables::fieldTexts(yours, row.team);
+        const std::optional<QString> their[] = {
+            row.name, row.shortName,
+            row.slot ? std::optional<QString>(QString::number(*row.slot)) : std::nullopt};
+        for (qsizetype f = 0; f < was.size(); ++f) {
+            if (!their[f] || *their[f] == was.at(f).text || *their[f] == your.at(f).text)
+                continue;
+            const QString &field = was.at(f).field;
+            if (your.at(f).text == was.at(f).text) {
+                tables::copyField(&taken, field, row);
+                any = true;
+                continue;
+            }
+            tables::FieldConflict conflict;
+            conflict.team = row.team;
+            conflict.teamName = layout::readName(yours, row.team);
+            conflict.field = field;
+            conflict.base = was.at(f).text;
+            conflict.yours = your.at(f).text;
+            conflict.theirs = *their[f];
+            conflict.take = row;
+            conflict.take.name.reset();
+            conflict.take.shortName.reset();
+            conflict.take.slot.reset();
+            tables::copyField(&conflict.take, field, row);
+            merge.conflicts.append(conflict);
+        }
+        if (any)
+            merge.rows.append(taken);
+    }
+    // A table gives its teams in any order; conflicts are listed in team order.
+    std::stable_sort(merge.conflicts.begin(), merge.conflicts.end(),
+                     [](const tables::FieldConflict &a, const tables::FieldConflict &b) {
+                         return a.team < b.team;
+                     });
+    return merge;
+}
+
+// Gives the plan the rows and conflicts of baseFile (empty: none): the changes they make, taken
+// but of a kind of field left out wholly, and no conflict.
+bool replan(ImportPlan *plan, const QString &baseFile, QList<tables::TeamChange> rows,
+            QList<tables::FieldConflict> conflicts, QString *error)
+{
+    ImportPlan merged = *plan;
+    merged.baseFile = baseFile;
+    merged.keptBaseProblem.clear();
+    merged.sourceRows = std::move(rows);
+    merged.conflicts = std::move(conflicts);
+    if (!tables::compareChanges(merged.before, merged.sourceRows, &merged.offeredChanges, error))
+        return false;
+    merged.offered = tables::fieldsChanged(merged.offeredChanges);
+    for (const tables::FieldConflict &conflict : merged.conflicts)
+        merged.offered.add(conflict.field);
+    // A kind of field left out wholly stays out. A kind of conflicts alone is unchecked only
+    // because conflicts start so: it was not left out.
+    const tables::FieldChoice hadChanges = tables::fieldsChanged(plan->offeredChanges);
+    tables::FieldChoice leftOut{false, false, false};
+    for (const QString &field : {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn}) {
+        if (hadChanges.takes(field) && fieldState(*plan, field) == Qt::Unchecked)
+            leftOut.add(field);
+    }
+    QSet<FieldKey> taken;
+    for (const tables::FieldChange &change : merged.offeredChanges) {
+        if (!leftOut.takes(change.field))
+            taken.insert(keyOf(change));
+    }
+    if (!takeRows(&merged, taken, error))
+        return false;
+    *plan = std::move(merged);
     return true;
 }
 
@@ -323,31 +414,19 @@ bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &
         *error += kRowsAsTheyWere;
         return false;
     }
-    ImportPlan merged = *plan;
-    const tables::Merge merge = tables::mergeFromBase(baseData, plan->sourceData, plan->before);
-    merged.baseFile = baseFile;
-    merged.sourceRows = merge.rows;
-    merged.conflicts = merge.conflicts;
-    if (!tables::compareChanges(merged.before, merged.sourceRows, &merged.offeredChanges, error))
-        return false;
-    merged.offered = tables::fieldsChanged(merged.offeredChanges);
-    for (const tables::FieldConflict &conflict : merged.conflicts)
-        merged.offered.add(conflict.field);
-    // A kind of field left out wholly stays out.
-    tables::FieldChoice leftOut{false, false, false};
-    for (const QString &field : {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn}) {
-        if (plan->offered.takes(field) && fieldState(*plan, field) == Qt::Unchecked)
-            leftOut.add(field);
-    }
-    QSet<FieldKey> taken;
-    for (const tables::FieldChange &change : merged.offeredChanges) {
-        if (!leftOut.takes(change.field))
-            taken.insert(keyOf(change));
-    }
-    if (!takeRows(&merged, taken, error))
-        return false;
-    *plan = std::move(merged);
-    return true;
+    // A table's cells are compared with the base's values here; another game file's fields by
+    // tables::mergeFromBase.
+    tables::Merge merge = plan->sourceKind == ImportKind::GameFile
+                              ? tables::mergeFromBase(baseData, plan->sourceData, plan->before)
+                              : mergeTableFromBase(baseData, plan->readRows, plan->before);
+    return replan(plan, baseFile, std::move(merge.rows), std::move(merge.conflicts), error);
+}
+
+bool dropBase(ImportPlan *plan, QString *error)
+{
+    if (plan->baseFile.isEmpty())
+        return true;
+    return replan(plan, QString(), plan->readRows, {}, error);
 }
 
 QList<PreviewRow> previewRows(const QList<tables::FieldChange> &changes)
@@ -459,6 +538,11 @@ QString previewSummary(const ImportPlan &plan)
 
 QString baseNote(const ImportPlan &plan)
 {
+    const QString kept = plan.baseFile.isEmpty() ? QString() : untouched_copy::kept(plan.gameFile);
+    if (!kept.isEmpty() && user_file::isSameFile(kept, plan.baseFile))
+        return QStringLiteral("Only what it changed from the untouched copy kept on %1: %2")
+            .arg(QFileInfo(kept).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm")),
+                 shownPath(plan.baseFile));
     return QStringLiteral("Only what it changed from: %1")
         .arg(plan.baseFile.isEmpty() ? QStringLiteral("(no untouched copy chosen)")
                                      : shownPath(plan.baseFile));

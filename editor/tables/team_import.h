@@ -61,6 +61,9 @@ struct ImportPlan
     // as tables::rowsFromGameFile gives them; with a base, only the fields that the other game
     // file changed from it and the working copy did not (tables::mergeFromBase).
     QList<tables::TeamChange> sourceRows;
+    // The source's rows as read, whatever the base: what the rows go back to when the base is
+    // dropped (dropBase()), and what a table's base is merged with (mergeWithBase()).
+    QList<tables::TeamChange> readRows;
     // Another game file's unpacked data, which a base is merged with (mergeWithBase()); empty
     // for a table and the grid.
     QByteArray sourceData;
@@ -69,6 +72,10 @@ struct ImportPlan
     // working copy's value unless its row is taken.
     QString baseFile;
     QList<tables::FieldConflict> conflicts;
+    // Why the untouched copy kept for the game file (untouched_copy::kept) is not the base,
+    // though it would have been (it could not be read, or holds other teams): the preview says
+    // so above its rows. Empty otherwise.
+    QString keptBaseProblem;
     // Every change that sourceRows make in the working copy, taken or not: with the conflicts,
     // the rows of the preview.
     QList<tables::FieldChange> offeredChanges;
@@ -150,12 +157,20 @@ bool readBase(const ImportPlan &plan, const QString &baseFile, team_source::Sour
               QString *error);
 // With the base's unpacked data (GameFileTeamsReader read it): refused when it does not hold teams
 // like the game file's (team_source::checkHoldsTeams as a base); else the plan's rows become the
-// fields that the other game file changed from the base and the working copy did not, and its
-// conflicts those both changed differently (tables::mergeFromBase). Every change is taken, but of a
-// kind of field that was left out wholly, and no conflict. False, with *error, and the plan
-// untouched.
+// fields that the source changed from the base and the working copy did not, and its conflicts
+// those both changed differently. Another game file is merged by tables::mergeFromBase; a table
+// field by field of its cells: a cell is a change only where it differs from the base's value for
+// its team, and where the working copy changed that field from the base too, to another value,
+// it is a conflict (the table's rules still hold for what is taken: its rows were checked when
+// planned). Every change is taken, but of a kind of field that was left out wholly, and no
+// conflict. False, with *error, and the plan untouched. The one way a base enters an import, for
+// both kinds of source.
 bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &baseData,
                    QString *error);
+// Drops the plan's base: its rows become the source's rows as read (readRows) again, compared
+// with the working copy, without conflicts; taken as mergeWithBase() takes them. True at once
+// when the plan has no base. False, with *error, and the plan untouched.
+bool dropBase(ImportPlan *plan, QString *error);
 
 // One line of the preview: texts as they are shown, control characters made visible (\xHH) and
 // names in quotes, so that a change of spaces shows.
@@ -187,7 +202,8 @@ QString shownSource(const ImportPlan &plan);
 // What the preview says of plan.unsaved; empty when there is nothing.
 QString unsavedNote(const ImportPlan &plan);
 // What the preview says of the base: "Only what it changed from: " and the base's path, or that
-// none is chosen.
+// none is chosen; for the untouched copy kept for the game file (untouched_copy::kept), "Only what
+// it changed from the untouched copy kept on DATE: " and its path.
 QString baseNote(const ImportPlan &plan);
 
 } // namespace team_import

@@ -60,4 +60,37 @@ QByteArray formatJson(const QList<layout::Team> &teams)
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
+QList<TeamChange> changedSince(const QList<layout::Team> &baseTeams,
+                               const QList<layout::Team> &teams)
+{
+    QList<TeamChange> rows;
+    const qsizetype count = std::min(baseTeams.size(), teams.size());
+    for (qsizetype index = 0; index < count; ++index) {
+        const layout::Team &was = baseTeams.at(index);
+        const layout::Team &now = teams.at(index);
+        TeamChange row;
+        row.team = int(index);
+        if (now.name != was.name)
+            row.name = now.name;
+        if (now.shortName != was.shortName)
+            row.shortName = now.shortName;
+        if (now.slot != was.slot)
+            row.slot = now.slot;
+        if (row.name || row.shortName || row.slot)
+            rows.append(row);
+    }
+    return rows;
+}
+
+QByteArray formatChangesCsv(const QList<TeamChange> &rows)
+{
+    QByteArray csv = QByteArray("\xEF\xBB\xBF") + kColumns.join(u',').toUtf8() + "\r\n";
+    for (const TeamChange &row : rows) {
+        csv += QByteArray::number(row.team) + ',' + (row.name ? csvCell(*row.name) : QByteArray()) +
+               ',' + (row.shortName ? csvCell(*row.shortName) : QByteArray()) + ',' +
+               (row.slot ? QByteArray::number(*row.slot) : QByteArray()) + "\r\n";
+    }
+    return csv;
+}
+
 } // namespace zelmor::tables

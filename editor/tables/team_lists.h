@@ -1,6 +1,7 @@
 #pragma once
 
 #include "team_data_layout.h"
+#include "team_tables.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,5 +24,16 @@ QByteArray formatTable(const QList<layout::Team> &teams);
 // A JSON array of objects with the four keys of kColumns. This form and the CSV keep the texts
 // exactly as the game file holds them, control characters included.
 QByteArray formatJson(const QList<layout::Team> &teams);
+
+// The patch of what changed since baseTeams (an untouched copy's teams; both lists index-aligned,
+// of one length): one row per team whose fields differ from the base's, in team order, with only
+// the differing fields given (name, short name, slot) and the others absent, so that applied to
+// a copy of the base it gives `teams`. A team the base holds as it is has no row.
+QList<TeamChange> changedSince(const QList<layout::Team> &baseTeams,
+                               const QList<layout::Team> &teams);
+// Such rows as formatCsv() writes a list: the same byte order mark, header and quoting, and an
+// absent field as an empty cell (nothing between its commas), which keeps the value when the
+// table is applied.
+QByteArray formatChangesCsv(const QList<TeamChange> &rows);
 
 } // namespace zelmor::tables

@@ -54,6 +54,15 @@ TeamFileRequest exportRequest(const QString &gameFile)
             folderFile(gameFile, kProposedName)};
 }
 
+TeamFileRequest exportChangesRequest(const QString &gameFile)
+{
+    return {TeamFileRequest::Kind::Export,
+            kExportChangesTitle,
+            {kTableFilter},
+            kTableFilter,
+            folderFile(gameFile, kProposedChangesName)};
+}
+
 TeamFileRequest baseRequest(const QString &sourceFile)
 {
     return {TeamFileRequest::Kind::Base,

@@ -15,6 +15,9 @@ inline const QString kTableFilter = QStringLiteral("Team tables (*.csv)");
 inline const QString kGameFileFilter = QStringLiteral("Game files (*.bin)");
 inline const QString kAllFilesFilter = QStringLiteral("All files (*)");
 inline const QString kProposedName = QStringLiteral("teams.csv");
+inline const QString kExportChangesTitle =
+    QStringLiteral("Export Only What Changed Since the Untouched Copy");
+inline const QString kProposedChangesName = QStringLiteral("changed teams.csv");
 
 // What a file dialog for the teams' files is asked to show: the source of an import (a table or
 // another game file), the table an export writes, or the base of an import from another game
@@ -34,6 +37,9 @@ struct TeamFileRequest
 TeamFileRequest importRequest(const QString &gameFile, const QString &lastTable);
 // Export: teams.csv in the game file's folder.
 TeamFileRequest exportRequest(const QString &gameFile);
+// Export of only what changed since the untouched copy: "changed teams.csv" in the game file's
+// folder.
+TeamFileRequest exportChangesRequest(const QString &gameFile);
 // The base of an import from another game file (its untouched copy): game files or any file,
 // from the other game file's folder.
 TeamFileRequest baseRequest(const QString &sourceFile);

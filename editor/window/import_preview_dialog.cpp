@@ -44,21 +44,31 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     }
 
     auto *layout = new QVBoxLayout(this);
-    // The base is offered for another game file only: a table names its changes itself.
-    if (m_plan.sourceKind == team_import::ImportKind::GameFile) {
+    // The base is offered for a table and another game file: a friend's either may have been
+    // made from the untouched copy. The grid's rows are the user's own.
+    if (m_plan.sourceKind != team_import::ImportKind::Grid) {
         auto *baseRow = new QHBoxLayout;
         m_base = new QLabel(this);
         m_base->setObjectName(QStringLiteral("importBase"));
         m_base->setTextFormat(Qt::PlainText);
         m_base->setWordWrap(true);
+        // Made first, so that Tab reaches the buttons as they are seen, left to right.
+        m_dropBase = new QPushButton(QStringLiteral("Use No Base"), this);
+        m_dropBase->setObjectName(QStringLiteral("dropBaseButton"));
+        m_dropBase->setAutoDefault(false);
+        m_dropBase->setToolTip(QStringLiteral(
+            "Every field in which the source differs from the game file, your own changes "
+            "included."));
+        connect(m_dropBase, &QPushButton::clicked, this, &ImportPreviewDialog::dropBase);
         m_chooseBase = new QPushButton(QStringLiteral("Choose Untouched Copy..."), this);
         m_chooseBase->setObjectName(QStringLiteral("chooseBaseButton"));
         m_chooseBase->setAutoDefault(false);
         m_chooseBase->setToolTip(QStringLiteral(
-            "The game file as it came, before anyone changed it: only what the other game file "
-            "changed from it is taken."));
+            "The game file as it came, before anyone changed it: only what the source changed "
+            "from it is taken."));
         connect(m_chooseBase, &QPushButton::clicked, this, &ImportPreviewDialog::chooseBase);
         baseRow->addWidget(m_base, 1);
+        baseRow->addWidget(m_dropBase);
         baseRow->addWidget(m_chooseBase);
         layout->addLayout(baseRow);
         m_problem = new QLabel(this);
@@ -126,6 +136,7 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
     layout->addWidget(m_unsaved);
     layout->addWidget(buttons);
     showRows();
+    showProblem(m_plan.keptBaseProblem);
     // The columns are sized for every row, checked or not, so that they do not jump.
     for (int column = 0; column < m_changes->columnCount(); ++column)
         m_changes->resizeColumnToContents(column);
@@ -206,6 +217,21 @@ void ImportPreviewDialog::onBaseRead(bool ok, const QByteArray &unpacked, const 
     showState();
 }
 
+void ImportPreviewDialog::dropBase()
+{
+    if (isReadingBase())
+        return;
+    QString error;
+    if (!team_import::dropBase(&m_plan, &error)) {
+        showProblem(error);
+        return;
+    }
+    showProblem(QString());
+    showRows();
+    // The button goes with the base; the keys go back to the rows.
+    m_changes->setFocus();
+}
+
 void ImportPreviewDialog::onFieldClicked(const QString &field)
 {
     // A click checks every row of the kind unless all are checked already; the box then shows
@@ -257,10 +283,12 @@ void ImportPreviewDialog::showRows()
             row->setToolTip(column, row->text(column));
         if (shown.conflict) {
             const QString tip =
-                QStringLiteral("Changed here and in the other game file since the untouched copy, "
-                               "which holds %1. Unchecked, the game file keeps %2; checked, it "
-                               "takes %3.")
-                    .arg(shown.base, shown.before, shown.after);
+                QStringLiteral("Changed here and in %4 since the untouched copy, which holds %1. "
+                               "Unchecked, the game file keeps %2; checked, it takes %3.")
+                    .arg(shown.base, shown.before, shown.after,
+                         m_plan.sourceKind == team_import::ImportKind::Table
+                             ? QStringLiteral("the table")
+                             : QStringLiteral("the other game file"));
             for (int column = 0; column < 5; ++column)
                 row->setToolTip(column, tip);
         }
@@ -300,6 +328,8 @@ void ImportPreviewDialog::showState()
         m_base->setText(team_import::baseNote(m_plan));
         m_base->setToolTip(m_plan.baseFile.isEmpty() ? QString() : shownPath(m_plan.baseFile));
         m_chooseBase->setEnabled(!reading);
+        m_dropBase->setVisible(!m_plan.baseFile.isEmpty());
+        m_dropBase->setEnabled(!reading);
     }
     m_changes->setEnabled(!reading);
     m_summary->setText(team_import::previewSummary(m_plan));

@@ -24,12 +24,14 @@ class GameFileTeamsReader;
 // writes exactly the rows checked. Above the changes, one check box per kind of field ("Names",
 // "Short names", "Slots"), enabled when the source changes that kind: it checks and unchecks its
 // rows and shows whether all, some or none are checked (team_import::fieldState). For another
-// game file, the base above them: "Only what it changed from: ..." and a button to choose the
-// untouched copy, read without blocking (GameFileTeamsReader, the controls disabled meanwhile);
-// the rows then follow it at once (team_import::mergeWithBase), conflicts among them, unchecked.
-// A refused base leaves the rows as they were and says why. "Apply" is the default button and
-// accepts; it is disabled while no row is checked. "Cancel" and Escape reject. It shows and
-// reads; it writes nothing.
+// game file or a table, the base above them: "Only what it changed from: ..." and a button to
+// choose the untouched copy, read without blocking (GameFileTeamsReader, the controls disabled
+// meanwhile); the rows then follow it at once (team_import::mergeWithBase), conflicts among them,
+// unchecked. A refused base leaves the rows as they were and says why. With a base (the
+// untouched copy kept for the game file, as the preview may open), "Use No Base" beside it goes
+// back to every difference (team_import::dropBase). A plan's keptBaseProblem is said at once.
+// "Apply" is the default button and accepts; it is disabled while no row is checked. "Cancel" and
+// Escape reject. It shows and reads; it writes nothing.
 class ImportPreviewDialog : public QDialog
 {
     Q_OBJECT
@@ -62,6 +64,7 @@ protected:
 
 private:
     void chooseBase();
+    void dropBase();
     void onBaseRead(bool ok, const QByteArray &unpacked, const QString &error);
     void onFieldClicked(const QString &field);
     void onItemChanged(QTreeWidgetItem *item, int column);
@@ -79,6 +82,7 @@ private:
     bool m_filling = false;
     QLabel *m_base = nullptr;
     QPushButton *m_chooseBase = nullptr;
+    QPushButton *m_dropBase = nullptr;
     QLabel *m_problem = nullptr;
     QCheckBox *m_names = nullptr;
     QCheckBox *m_shortNames = nullptr;

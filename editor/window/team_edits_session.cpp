@@ -13,6 +13,7 @@
 #include "window/window_status_bar.h"
 #include "working_copy.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QWidget>
 
@@ -70,8 +71,13 @@ bool isEditorFile(const QString &path, const QString &gameFile)
     const QString packed =
         CompressionTool::outputPath(CompressionTool::Direction::Pack, workingCopy);
     const QFileInfo target(path);
-    for (const QString &own : {gameFile, workingCopy, packed, game_file::lockPath(gameFile),
-                               game_file::lockPath(gameFile, game_file::LockKind::Batch)}) {
+    // The untouched copy and its record are the user's only way back: never written over.
+    for (const QString &own :
+         {gameFile, workingCopy, packed, game_file::lockPath(gameFile),
+          game_file::lockPath(gameFile, game_file::LockKind::Batch),
+          untouched_copy::keptPath(gameFile), untouched_copy::recordPath(gameFile)}) {
+        if (own.isEmpty())
+            continue;
         // The system says whether two names are one file. One of these that is not there now
         // (the packed result, a lock) is named by its folder, which the system tells, and its
         // name, without regard to case: Windows names one file so in any case, and elsewhere a
@@ -86,16 +92,9 @@ bool isEditorFile(const QString &path, const QString &gameFile)
     return false;
 }
 
-} // namespace
-
-bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
-                 QString *error)
+// Writes a table of teams, csv, to path whole, or says why not and that nothing was written.
+bool writeTable(const QString &gameFile, const QString &path, const QByteArray &csv, QString *error)
 {
-    if (!table.isLoaded()) {
-        *error = QStringLiteral("No game file is loaded. Open %1 first, then export its teams.")
-                     .arg(game_file::kGameFileName);
-        return false;
-    }
     if (isEditorFile(path, gameFile)) {
         *error = QStringLiteral("%1 is the game file or one the editor keeps beside it; a table "
                                 "of teams cannot go there. Nothing was written; choose another "
@@ -105,8 +104,7 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
     }
     QString why;
     ReplaceRefusal refusal = ReplaceRefusal::None;
-    if (!replaceFileWhole(path, tables::formatCsv(team_import::loadedTeams(table)), &why,
-                          &refusal)) {
+    if (!replaceFileWhole(path, csv, &why, &refusal)) {
         QString advice = QStringLiteral("choose another name or folder and export again");
         if (refusal == ReplaceRefusal::InUse)
             advice = QStringLiteral("close it in the spreadsheet (or the program that has it "
@@ -124,6 +122,38 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
         return false;
     }
     return true;
+}
+
+bool refuseUnloaded(const TeamTable &table, QString *error)
+{
+    if (table.isLoaded())
+        return false;
+    *error = QStringLiteral("No game file is loaded. Open %1 first, then export its teams.")
+                 .arg(game_file::kGameFileName);
+    return true;
+}
+
+} // namespace
+
+bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
+                 QString *error)
+{
+    if (refuseUnloaded(table, error))
+        return false;
+    return writeTable(gameFile, path, tables::formatCsv(team_import::loadedTeams(table)), error);
+}
+
+bool exportChanges(const QList<layout::Team> &baseTeams, const TeamTable &table,
+                   const QString &gameFile, const QString &path, int *teams, QString *error)
+{
+    if (refuseUnloaded(table, error))
+        return false;
+    const QList<tables::TeamChange> rows =
+        tables::changedSince(baseTeams, team_import::loadedTeams(table));
+    *teams = int(rows.size());
+    if (rows.isEmpty())
+        return true;
+    return writeTable(gameFile, path, tables::formatChangesCsv(rows), error);
 }
 
 bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error)
@@ -199,7 +229,7 @@ TeamEditsSession::TeamEditsSession(WorkingCopy &copy, TeamTable &table, const QS
                                    TeamFilePicker pickFile, ImportConfirmation confirmImport)
     : m_copy(copy), m_table(table), m_toolPath(toolPath), m_window(window),
       m_report(std::move(report)), m_status(std::move(status)), m_pickFile(std::move(pickFile)),
-      m_confirmImport(std::move(confirmImport)), m_sourceReader(toolPath)
+      m_confirmImport(std::move(confirmImport)), m_sourceReader(toolPath), m_baseReader(toolPath)
 {
     if (!m_pickFile) {
         m_pickFile = [this](const TeamFileRequest &request) {
@@ -217,6 +247,7 @@ TeamEditsSession::TeamEditsSession(WorkingCopy &copy, TeamTable &table, const QS
         };
     }
     connect(&m_sourceReader, &GameFileTeamsReader::finished, this, &TeamEditsSession::onSourceRead);
+    connect(&m_baseReader, &GameFileTeamsReader::finished, this, &TeamEditsSession::onBaseRead);
 }
 
 bool TeamEditsSession::mayImport()
@@ -258,6 +289,7 @@ void TeamEditsSession::importTeams(const QString &sourceFile)
         return;
     }
     m_lastSource = sourceFile;
+    m_restoreRead = false;
     if (source.kind == team_source::Kind::GameFile) {
         if (!m_sourceReader.start(source, &error)) {
             m_report(error + team_source::nothingWritten(m_copy.fileName()));
@@ -271,7 +303,111 @@ void TeamEditsSession::importTeams(const QString &sourceFile)
         m_report(error);
         return;
     }
-    previewImport(std::move(plan));
+    previewWithKeptBase(std::move(plan));
+}
+
+QString TeamEditsSession::noKeptCopy(const QString &action) const
+{
+    if (untouched_copy::isKept(m_copy.fileName()))
+        return QString();
+    return QStringLiteral("No untouched copy of %1 is kept yet, so there is nothing to %2 from. "
+                          "One is kept before the first SAVE, Import or Apply replaces the game "
+                          "file.")
+        .arg(shownPath(m_copy.fileName()), action);
+}
+
+void TeamEditsSession::restoreTeams()
+{
+    if (!mayImport())
+        return;
+    const QString why = noKeptCopy(QStringLiteral("restore"));
+    if (!why.isEmpty()) {
+        m_report(why);
+        return;
+    }
+    const QString kept = untouched_copy::kept(m_copy.fileName());
+    team_source::Source source;
+    QString error;
+    if (!team_import::readSource(kept, m_copy, &source, &error)) {
+        m_report(error);
+        return;
+    }
+    if (!m_sourceReader.start(source, &error)) {
+        m_report(error + team_source::nothingWritten(m_copy.fileName()));
+        return;
+    }
+    m_restoreRead = true;
+    emit readingChanged(true);
+}
+
+void TeamEditsSession::previewWithKeptBase(team_import::ImportPlan plan)
+{
+    const QString kept = untouched_copy::kept(plan.gameFile);
+    // Nothing to choose from, or nothing to take a base from: the plain comparison.
+    if (plan.offeredChanges.isEmpty() || kept.isEmpty() ||
+        user_file::isSameFile(kept, plan.sourceFile)) {
+        previewImport(std::move(plan));
+        return;
+    }
+    team_source::Source base;
+    QString error;
+    if (!team_import::readBase(plan, kept, &base, &error) || !m_baseReader.start(base, &error)) {
+        if (!error.endsWith(team_import::kRowsAsTheyWere))
+            error += team_import::kRowsAsTheyWere;
+        plan.keptBaseProblem = error;
+        previewImport(std::move(plan));
+        return;
+    }
+    m_waitingImport = std::move(plan);
+    emit readingChanged(true);
+}
+
+void TeamEditsSession::onBaseRead(bool ok, const QByteArray &unpacked, const QString &error)
+{
+    emit readingChanged(false);
+    const QString kept = m_baseReader.sourceFile();
+    if (m_waitingImport) {
+        team_import::ImportPlan plan = std::move(*m_waitingImport);
+        m_waitingImport.reset();
+        QString why = error;
+        if (!ok)
+            why += team_import::kRowsAsTheyWere;
+        if (!ok || !team_import::mergeWithBase(&plan, kept, unpacked, &why))
+            plan.keptBaseProblem = why;
+        previewImport(std::move(plan));
+        return;
+    }
+    const QString table = m_changesTable;
+    m_changesTable.clear();
+    QString why;
+    if (!ok) {
+        m_report(error + QStringLiteral(" Nothing was written."));
+        return;
+    }
+    QByteArray held;
+    if (!layout::readWorkingCopy(m_copy.workingCopyPath(), &held, &why) ||
+        !team_source::checkHoldsTeams(kept, unpacked, held.size(), m_copy.fileName(), &why,
+                                      team_source::NamedAs::Base)) {
+        m_report(why + QStringLiteral(" Nothing was written."));
+        return;
+    }
+    int teams = 0;
+    if (!team_edits::exportChanges(layout::readTeams(unpacked), m_table, m_copy.fileName(), table,
+                                   &teams, &why)) {
+        m_report(why);
+        return;
+    }
+    if (teams == 0) {
+        showStatus(QStringLiteral("Nothing to export: no team changed since the untouched copy; "
+                                  "%1 was not written."),
+                   QFileInfo(table).fileName());
+        return;
+    }
+    m_lastSource = table;
+    showStatus(
+        keepingName(QStringLiteral("Exported the %1 changed since the untouched copy to %2."),
+                    NameAt::Second, counted(teams, QStringLiteral("team"))),
+        QFileInfo(table).fileName());
 }
 
 void TeamEditsSession::onSourceRead(bool ok, const QByteArray &unpacked, const QString &error)
@@ -288,30 +424,50 @@ void TeamEditsSession::onSourceRead(bool ok, const QByteArray &unpacked, const Q
         m_report(why);
         return;
     }
-    previewImport(std::move(plan));
+    if (m_restoreRead)
+        previewImport(std::move(plan), true);
+    else
+        previewWithKeptBase(std::move(plan));
 }
 
-void TeamEditsSession::previewImport(team_import::ImportPlan plan)
+void TeamEditsSession::previewImport(team_import::ImportPlan plan, bool restore)
 {
-    if (plan.changes.isEmpty()) {
-        showStatus(
-            QStringLiteral("Nothing to import: the game file already holds every value of %1."),
-            team_import::shownSource(plan));
+    // With a base, the preview opens even when nothing of it is to be taken: its conflicts, or
+    // dropping the base, may still be.
+    if (plan.baseFile.isEmpty() && plan.offeredChanges.isEmpty()) {
+        if (restore)
+            showStatus(QStringLiteral("Nothing to restore: the game file holds every value of the "
+                                      "untouched copy %1."),
+                       team_import::shownSource(plan));
+        else
+            showStatus(
+                QStringLiteral("Nothing to import: the game file already holds every value of %1."),
+                team_import::shownSource(plan));
+        return;
+    }
+    QString error;
+    // The user checks what to put back: nothing of the user's own work goes by default.
+    if (restore && !team_import::takeRows(&plan, {}, &error)) {
+        m_report(error);
         return;
     }
     std::optional<team_import::ImportPlan> chosen = m_confirmImport(plan);
     m_window->activateWindow();
     if (!chosen) {
-        showStatus(QStringLiteral("Import cancelled; nothing was changed."));
+        showStatus(restore ? QStringLiteral("Restore cancelled; nothing was changed.")
+                           : QStringLiteral("Import cancelled; nothing was changed."));
         return;
     }
     // The preview's Apply waits for a checked row; another confirmation may still choose none.
     if (chosen->changes.isEmpty()) {
-        showStatus(QStringLiteral("Nothing imported: no kind of field was chosen; nothing was "
-                                  "changed."));
+        showStatus(restore ? QStringLiteral("Nothing restored: no row was checked; nothing was "
+                                            "changed.")
+                           : QStringLiteral("Nothing imported: no kind of field was chosen; "
+                                            "nothing was changed."));
         return;
     }
-    start(std::move(*chosen));
+    if (start(std::move(*chosen)))
+        m_importRestores = restore;
 }
 
 bool TeamEditsSession::start(team_import::ImportPlan plan)
@@ -322,6 +478,7 @@ bool TeamEditsSession::start(team_import::ImportPlan plan)
         emit stateChanged();
         return false;
     }
+    m_importRestores = false;
     m_import = std::move(plan);
     emit stateChanged();
     return true;
@@ -329,6 +486,12 @@ bool TeamEditsSession::start(team_import::ImportPlan plan)
 
 bool TeamEditsSession::refuseWhileReading(const QString &action)
 {
+    if (m_baseReader.isRunning()) {
+        m_report(QStringLiteral("The untouched copy %1 is being read; wait until that has "
+                                "finished, then %2 again.")
+                     .arg(shownPath(m_baseReader.sourceFile()), action));
+        return true;
+    }
     if (!m_sourceReader.isRunning())
         return false;
     m_report(QStringLiteral("The teams of %1 are being read for an import; wait until that has "
@@ -359,6 +522,36 @@ void TeamEditsSession::exportTeams()
     showStatus(keepingName(QStringLiteral("Exported %1 to %2."), NameAt::Second,
                            counted(m_table.count(), QStringLiteral("team"))),
                QFileInfo(table).fileName());
+}
+
+void TeamEditsSession::exportChanges()
+{
+    if (refuseWhileReading(QStringLiteral("export")))
+        return;
+    QString error;
+    if (!m_copy.hasLoadedFile()) {
+        m_copy.checkEditable(QStringLiteral("export"), &error);
+        m_report(error);
+        return;
+    }
+    const QString why = noKeptCopy(QStringLiteral("compare"));
+    if (!why.isEmpty()) {
+        m_report(why);
+        return;
+    }
+    const QString table = m_pickFile(exportChangesRequest(m_copy.fileName()));
+    m_window->activateWindow();
+    if (table.isEmpty())
+        return;
+    team_source::Source base;
+    const QString kept = untouched_copy::kept(m_copy.fileName());
+    if (!team_source::readSource(kept, &base, &error, team_source::NamedAs::Base) ||
+        !m_baseReader.start(base, &error)) {
+        m_report(error + QStringLiteral(" Nothing was written."));
+        return;
+    }
+    m_changesTable = table;
+    emit readingChanged(true);
 }
 
 void TeamEditsSession::editTeams()
@@ -405,7 +598,10 @@ bool TeamEditsSession::tellCopiedBack()
     const bool grid = m_import->sourceKind == team_import::ImportKind::Grid;
     m_import.reset();
     showStatus(keepingName(grid ? QStringLiteral("Saved: %1 changed; %2 was replaced.")
-                                : QStringLiteral("Imported: %1 changed; %2 was replaced."),
+                           : m_importRestores
+                               ? QStringLiteral("Restored: %1 changed; %2 was "
+                                                "replaced.")
+                               : QStringLiteral("Imported: %1 changed; %2 was replaced."),
                            NameAt::Second, counted(teams, QStringLiteral("team"))),
                QFileInfo(m_copy.fileName()).fileName());
     return true;
@@ -424,7 +620,12 @@ QString TeamEditsSession::failureMessage(const QString &message)
 
 bool TeamEditsSession::abandon(QString *error)
 {
-    return m_sourceReader.abandon(0, error);
+    QString base;
+    const bool baseEnded = m_baseReader.abandon(0, &base);
+    const bool sourceEnded = m_sourceReader.abandon(0, error);
+    if (!baseEnded)
+        *error = sourceEnded ? base : *error + QLatin1Char(' ') + base;
+    return baseEnded && sourceEnded;
 }
 
 void TeamEditsSession::showStatus(const QString &pattern, const QString &name)

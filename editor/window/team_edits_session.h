@@ -29,6 +29,14 @@ namespace team_edits {
 bool exportTeams(const TeamTable &table, const QString &gameFile, const QString &path,
                  QString *error);
 
+// Writes the patch of what the loaded teams (team_import::loadedTeams) changed since baseTeams
+// (the untouched copy's) to path, as tables::changedSince and tables::formatChangesCsv give it (the
+// bytes of `zelmor-teams list --changed-since` for the same files), whole and refused as
+// exportTeams() is. *teams receives the number of teams that changed; none: nothing is written
+// (and true). False with *error naming the file.
+bool exportChanges(const QList<layout::Team> &baseTeams, const TeamTable &table,
+                   const QString &gameFile, const QString &path, int *teams, QString *error);
+
 // Writes the plan's changes into the working copy and starts one Save cycle (pack, checked
 // replacement, reload: WorkingCopy::startCopyBack, as SAVE does); the team selected now is the
 // one the reload selects. Refused, with the working copy untouched, when it cannot be edited now
@@ -86,9 +94,19 @@ public:
     void importTeams(const QString &sourceFile);
     void exportTeams();
     void editTeams();
+    // The team list's "Export Only What Changed Since the Untouched Copy...": asks for the table,
+    // reads the untouched copy kept for the game file (untouched_copy::kept) without blocking, and
+    // writes only the teams that differ from it (team_edits::exportChanges).
+    void exportChanges();
+    // The team list's "Restore Teams...": the preview with the untouched copy kept for the game
+    // file as the source, read without blocking: every field that differs from it, each row
+    // unchecked, so that the user checks what to put back. Refused, with the reason, when none is
+    // kept.
+    void restoreTeams();
 
-    // Whether another game file's teams are being read for an import.
-    bool isReadingSource() const { return m_sourceReader.isRunning(); }
+    // Whether another game file's teams, or an untouched copy's, are being read for an import or
+    // an export.
+    bool isReadingSource() const { return m_sourceReader.isRunning() || m_baseReader.isRunning(); }
     // While another game file's teams are being read: reports that the user should wait before
     // trying to `action` again, and returns true.
     bool refuseWhileReading(const QString &action);
@@ -111,11 +129,20 @@ private:
     // Whether an import may begin now; else the refusal is reported.
     bool mayImport();
     void onSourceRead(bool ok, const QByteArray &unpacked, const QString &error);
+    // A planned import from a table or another game file: with the untouched copy kept for the
+    // game file as its base, read first without blocking, when there is one and the source is
+    // not that copy; then the preview.
+    void previewWithKeptBase(team_import::ImportPlan plan);
+    void onBaseRead(bool ok, const QByteArray &unpacked, const QString &error);
+    // Why nothing can be restored or exported since the untouched copy, for action: none is kept
+    // for the open game file. Empty when one is.
+    QString noKeptCopy(const QString &action) const;
     // The grid's Apply: plans its rows as an import and starts the Save cycle; false, reported,
     // when that cannot start.
     bool applyGridEdits(const QList<tables::TeamChange> &rows);
-    // Previews a planned import and, applied, starts it.
-    void previewImport(team_import::ImportPlan plan);
+    // Previews a planned import and, applied, starts it. restore: the source is the untouched
+    // copy, and every row starts unchecked.
+    void previewImport(team_import::ImportPlan plan, bool restore = false);
     // Writes a plan and starts its Save cycle; false, reported, when that cannot start.
     bool start(team_import::ImportPlan plan);
     void showStatus(const QString &pattern, const QString &name = QString());
@@ -134,6 +161,15 @@ private:
     GameFileTeamsReader m_sourceReader;
     // An import whose Save cycle is under way: what a failure of it takes back out.
     std::optional<team_import::ImportPlan> m_import;
+    // Whether the source being read, or the import under way, is a restore from the untouched
+    // copy.
+    bool m_restoreRead = false;
+    bool m_importRestores = false;
+    // Reads the untouched copy kept for the game file: the base of an import (m_waitingImport,
+    // previewed once it is read) or of an export of changes only (to m_changesTable).
+    GameFileTeamsReader m_baseReader;
+    std::optional<team_import::ImportPlan> m_waitingImport;
+    QString m_changesTable;
 };
 
 } // namespace zelmor

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 
 #include <QFileInfo>
 
@@ -33,6 +34,18 @@ std::unique_ptr<QTemporaryDir> makeScratchDir(const QString &pattern)
     const QString root = QStringLiteral(ZELMOR_TEST_SCRATCH);
     QDir().mkpath(root);
     return std::make_unique<QTemporaryDir>(QDir(root).filePath(pattern));
+}
+
+QString useScratchDataFolder(const QString &home)
+{
+    // Windows takes the home folder from the user's profile, not from the environment; test mode
+    // alone keeps the copies in a test folder there.
+    if (!kOnWindows)
+        qputenv("HOME", QFile::encodeName(home));
+    QStandardPaths::setTestModeEnabled(true);
+    const QString root = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(root));
+    return root;
 }
 
 const char *cannotMakeNonFile(const QString &entry)

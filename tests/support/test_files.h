@@ -20,6 +20,13 @@ QByteArray readFile(const QString &path);
 // for QTemporaryDir (it must end in XXXXXX); the folder is removed with the object.
 std::unique_ptr<QTemporaryDir> makeScratchDir(const QString &pattern = QStringLiteral("XXXXXX"));
 
+// Points the user's data folder, where the untouched copies are kept, at home (a scratch folder
+// that outlives the test), for this test and for the programs it starts: QStandardPaths' test
+// mode here (under home's ".qttest" on Linux, where HOME becomes home), and XDG_DATA_HOME, which
+// the programs started read, at that same folder. Call it before the first use of the folder
+// (initTestCase). Returns the data root it chose.
+QString useScratchDataFolder(const QString &home);
+
 // Something a user may name where a file is expected, and that no program should read as one:
 // "folder", "fifo" (a named pipe, which blocks whoever opens it for reading) or "/dev/zero" (a
 // symbolic link to it, which never ends). Why this platform cannot make the entry (the reason a
