@@ -186,6 +186,10 @@ void TestGameFile::readBackThatDiffersKeepsTheGameFile()
     QVERIFY(writeFile(m_game + ".unzlib.zlib", packed));
     QStringList seen;
     zelmor::setReplaceAfterWriteHookForTests([&](const QString &newFile) {
+        // The untouched copy, kept in the data folder before the game file is replaced, is
+        // written the same way: only the game file's disk misbehaves here.
+        if (!newFile.startsWith(QFileInfo(m_game).canonicalFilePath() + "."))
+            return;
         seen.append(newFile);
         QFile file(newFile);
         switch (fault) {
