@@ -1,6 +1,7 @@
 #pragma once
 
 #include "team_data_layout.h"
+#include "team_tables.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,5 +24,13 @@ QByteArray formatTable(const QList<layout::Team> &teams);
 // A JSON array of objects with the four keys of kColumns. This form and the CSV keep the texts
 // exactly as the game file holds them, control characters included.
 QByteArray formatJson(const QList<layout::Team> &teams);
+
+// The same three forms for rows of changes (a patch of what changed since a base, say), each
+// row's team as its index and an absent value as an empty cell, which keeps the value when the
+// CSV is applied: the CSV's cells are empty, the readable table's blank, and the JSON's values
+// null (every object has the four keys).
+QByteArray formatChangesCsv(const QList<TeamChange> &rows);
+QByteArray formatChangesTable(const QList<TeamChange> &rows);
+QByteArray formatChangesJson(const QList<TeamChange> &rows);
 
 } // namespace zelmor::tables
