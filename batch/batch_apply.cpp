@@ -23,10 +23,20 @@ using Direction = CompressionTool::Direction;
 // False with *error, and report->problems when values cannot be written.
 bool planChanges(const QByteArray &before, const QString &gameFile,
                  const QList<tables::TeamChange> &changes, const SourceGameFile *source,
-                 const ApplyOptions &options, QList<tables::TeamChange> *rows, ApplyReport *report,
-                 QString *error)
+                 const TableBase *tableBase, const ApplyOptions &options,
+                 QList<tables::TeamChange> *rows, ApplyReport *report, QString *error)
 {
     *rows = changes;
+    if (tableBase) {
+        if (!team_source::checkHoldsTeams(tableBase->path, tableBase->unpacked, before.size(),
+                                          gameFile, error, team_source::NamedAs::Base))
+            return false;
+        // Yours is the game file as it is now, as for a game file's merge.
+        const tables::Merge merge =
+            tables::mergeTableFromBase(tableBase->unpacked, changes, before);
+        *rows = merge.rows;
+        report->conflicts = tables::onlyFields(merge.conflicts, options.only);
+    }
     if (source) {
         const bool hasBase = !source->basePath.isEmpty();
         if (!team_source::checkHoldsTeams(source->path, source->unpacked, before.size(), gameFile,
@@ -46,6 +56,10 @@ bool planChanges(const QByteArray &before, const QString &gameFile,
         }
     }
     *rows = tables::onlyFields(*rows, options.only);
+    if (options.takeTheirs && !report->conflicts.isEmpty()) {
+        *rows = tables::withConflictsTaken(*rows, report->conflicts);
+        report->conflictsTaken = true;
+    }
     // Values the game file holds already are no change; only new ones must be writable.
     tables::checkValues(before, *rows, &report->problems);
     if (!report->problems.isEmpty()) {
@@ -59,13 +73,14 @@ bool planChanges(const QByteArray &before, const QString &gameFile,
 // plan, write (or, in a dry run, compare), pack and replace.
 bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
                       const QList<tables::TeamChange> &changes, const SourceGameFile *source,
-                      const ApplyOptions &options, ApplyReport *report, QString *error)
+                      const TableBase *tableBase, const ApplyOptions &options, ApplyReport *report,
+                      QString *error)
 {
     QByteArray before;
     if (!copy.unpack(&before, error))
         return false;
     QList<tables::TeamChange> rows;
-    if (!planChanges(before, gameFile, changes, source, options, &rows, report, error))
+    if (!planChanges(before, gameFile, changes, source, tableBase, options, &rows, report, error))
         return false;
     const bool ok = options.dryRun
                         ? tables::compareChanges(before, rows, &report->changes, error)
@@ -81,7 +96,8 @@ bool applyThroughCopy(PrivateCopy &copy, const QString &gameFile,
     // From here on a signal waits: the game file is the old one or the new one, whole. The
     // writes were in place, so the working copy keeps the size it was unpacked with.
     return game_file::replaceChecked(
-        {gameFile, copy.unpackedPath(), before.size(), packed, copy.toolPath()}, error);
+        {gameFile, copy.unpackedPath(), before.size(), packed, copy.toolPath()}, error, nullptr,
+        &report->keepWarning);
 }
 
 } // namespace
@@ -192,7 +208,8 @@ void removeEarlierRunsFiles(const QString &path, ApplyReport *report)
 
 bool applyChanges(const QString &gameFile, const QString &toolPath,
                   const QList<tables::TeamChange> &changes, const ApplyOptions &options,
-                  ApplyReport *report, QString *error, const SourceGameFile *source)
+                  ApplyReport *report, QString *error, const SourceGameFile *source,
+                  const TableBase *tableBase)
 {
     *report = ApplyReport();
     const QString path = QFileInfo(gameFile).absoluteFilePath();
@@ -220,7 +237,7 @@ bool applyChanges(const QString &gameFile, const QString &toolPath,
                                     : PrivateCopy::Place::GameFileFolder,
                      options.toolTimeoutMs);
     copy.stopOn(stopOnSignal());
-    bool ok = applyThroughCopy(copy, path, changes, source, options, report, error);
+    bool ok = applyThroughCopy(copy, path, changes, source, tableBase, options, report, error);
     if (!ok)
         *error += QStringLiteral(" The game file %1 is unchanged.").arg(shownPath(path));
     QString left;
@@ -262,8 +279,11 @@ QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRu
     const bool everyField = only == tables::FieldChoice();
     // What became of the conflicts, counted; empty when there were none.
     const QString conflicts =
-        report.conflicts.isEmpty()
-            ? QString()
+        report.conflicts.isEmpty() ? QString()
+        : report.conflictsTaken
+            ? QStringLiteral("%1 %2 the source's value")
+                  .arg(counted(report.conflicts.size(), QStringLiteral("conflict")),
+                       dryRun ? QStringLiteral("would take") : QStringLiteral("took"))
             : QStringLiteral("%1 %2 the game file's value")
                   .arg(counted(report.conflicts.size(), QStringLiteral("conflict")),
                        dryRun ? QStringLiteral("would keep") : QStringLiteral("kept"));

@@ -2,6 +2,7 @@
 
 #include "interruption.h"
 #include "private_copy.h"
+#include "tables/table_merge.h"
 #include "tables/team_changes.h"
 #include "tables/team_merge.h"
 
@@ -25,6 +26,9 @@ struct ApplyOptions
     // The kinds of field taken (--only): from a table's rows, from another game file's fields,
     // and, with a base, from the merge's rows and conflicts alike.
     tables::FieldChoice only;
+    // With a base, what a conflict writes (--conflicts): false, the game file's value is kept
+    // (yours); true, the source's is taken (theirs). Either way each conflict is listed.
+    bool takeTheirs = false;
     int toolTimeoutMs = kToolTimeoutMs;
 };
 
@@ -34,6 +38,11 @@ struct ApplyReport
     // With a base: the fields that the source and the game file both changed, to other values,
     // of the kinds taken; each kept the game file's value.
     QList<tables::FieldConflict> conflicts;
+    // The conflicts took the source's value (ApplyOptions::takeTheirs): each is in changes too.
+    bool conflictsTaken = false;
+    // A copy of the game file's untouched copy could not be kept before it was replaced
+    // (game_file::replaceChecked's warning): said, though the run succeeded. Empty otherwise.
+    QString keepWarning;
     // The table's new values that cannot be written (tables::checkValues); the run then fails.
     tables::TableProblems problems;
     QStringList notes; // worth telling, but no failure
@@ -62,6 +71,16 @@ struct SourceGameFile
     QByteArray baseUnpacked;
 };
 
+// The base of a table of changes (--base or --untouched with a table as the source): an untouched
+// copy of the game file, checked as a source game file's base is; the table's rows are then
+// merged from it (tables::mergeTableFromBase), so that a friend's full table takes only what the
+// friend changed from it.
+struct TableBase
+{
+    QString path;
+    QByteArray unpacked;
+};
+
 // Applies checked changes to the game file, all or nothing: a new value that cannot be written
 // (tables::checkValues against the unpacked game file) fails the run with report->problems;
 // tables::writeChanges writes them into the private copy (a dry run only compares,
@@ -82,16 +101,21 @@ struct SourceGameFile
 // The caller has checked the game file first (checkGameFile). changes: a table's rows; ignored
 // for a game-file source, whose rows are worked out here against the game file's unpacked data.
 // source: another game file that the changes come from, refused (as is its base) before any
-// change is planned when its teams are not like the game file's; null for a table. Only the
-// kinds of field that options.only names are taken.
+// change is planned when its teams are not like the game file's; null for a table. tableBase: the
+// base of a table's rows, refused as a source's base is; null for none (and for a game file, whose
+// base is in source). Only the kinds of field that options.only names are taken; a conflict keeps
+// the game file's value unless options.takeTheirs. The game file's untouched copy is kept before
+// it is replaced (game_file::replaceChecked); report->keepWarning says when it could not be.
 bool applyChanges(const QString &gameFile, const QString &toolPath,
                   const QList<tables::TeamChange> &changes, const ApplyOptions &options,
-                  ApplyReport *report, QString *error, const SourceGameFile *source = nullptr);
+                  ApplyReport *report, QString *error, const SourceGameFile *source = nullptr,
+                  const TableBase *tableBase = nullptr);
 
 // The closing line of an apply or a dry run. sourceGameFile: the game file the changes were taken
 // from, empty for a table; only: the kinds of field that were taken (--only), at least one;
-// baseFile: the source's base, empty when none. It counts the conflicts that kept the game
-// file's value.
+// baseFile: the source's base, empty when none (sourceGameFile then names the source, a table
+// too). It counts the conflicts, which kept the game file's value or took the source's
+// (report.conflictsTaken).
 QString summarize(const ApplyReport &report, const QString &gameFile, bool dryRun,
                   const QString &sourceGameFile = QString(),
                   const tables::FieldChoice &only = tables::FieldChoice(),

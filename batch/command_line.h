@@ -11,14 +11,20 @@ namespace zelmor::batch {
 
 struct CommandLine
 {
-    enum class Command { Help, Version, List, Apply };
+    enum class Command { Help, Version, List, Apply, Untouched };
     Command command = Command::Help;
-    QString helpText;     // Help: the text to print
-    QString gameFile;     // List, Apply
-    QString format;       // List: table, csv or json
-    QString source;       // Apply: a table of changes or another game file
-    QString base;         // Apply: the source's untouched copy (--base); empty: none
-    ApplyOptions options; // Apply: --dry-run, --force and --only
+    QString helpText; // Help: the text to print
+    QString gameFile; // List, Apply, Untouched
+    QString format;   // List: table, csv or json
+    QString source;   // Apply: a table of changes or another game file
+    // Apply: the source's untouched copy (--base); List: the file whose teams the listed ones are
+    // compared with (--changed-since). Empty: none, or the kept copy (untouched).
+    QString base;
+    // Apply, List: the base is the game file's kept untouched copy (--untouched), found once the
+    // game file is checked.
+    bool untouched = false;
+    bool keepNow = false; // Untouched: keep the game file as it is now (--keep-now)
+    ApplyOptions options; // Apply: --dry-run, --force, --only and --conflicts
 };
 
 // Reads arguments (the program's name first, as QCoreApplication::arguments() gives them) into

@@ -1,6 +1,7 @@
-// zelmor-teams: lists the teams of a game file, and applies a table of changes, or what another
-// game file changed from an untouched copy, to it in one step that changes exactly that or nothing
-// at all.
+// zelmor-teams: lists the teams of a game file (or what changed since an untouched copy), and
+// applies a table of changes, or what another game file or table changed from an untouched copy,
+// to it in one step that changes exactly that or nothing at all; and says where the game file's
+// untouched copy is kept.
 
 #include "batch_apply.h"
 #include "command_line.h"
@@ -10,11 +11,13 @@
 #include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
+#include "tables/table_merge.h"
 #include "tables/team_changes.h"
 #include "tables/team_lists.h"
 #include "tables/team_merge.h"
 #include "tables/team_source.h"
 #include "tables/team_tables.h"
+#include "untouched_copy.h"
 
 #include <QCoreApplication>
 
@@ -82,11 +85,88 @@ int usageError(const QString &message)
     return kUsage;
 }
 
-int list(const QString &gameFile, const QString &format)
+// What a command that needs the game file's kept untouched copy says when there is none yet:
+// when one will be kept. then: what that means for this command.
+QString noUntouchedCopy(const QString &gameFile, const QString &then)
 {
+    return QStringLiteral(
+               "No untouched copy of %1 is kept yet: one is kept in %2 before ZelmorEdit "
+               "or zelmor-teams first replaces the game file (a Save, an Import, an "
+               "apply), or now by 'zelmor-teams untouched --keep-now'. %3")
+        .arg(zelmor::shownPath(gameFile), zelmor::shownPath(zelmor::untouched_copy::folder()),
+             then);
+}
+
+// list --changed-since BASE (--untouched: the kept copy): the game file's teams that differ from
+// BASE's, with only the fields that differ, in the form asked for. A field the game file emptied
+// is no cell (an empty cell keeps the value): a note on standard error says so.
+int listChangedSince(const QString &gameFile, const QString &format, const QString &base)
+{
+    const QString untouched =
+        QStringLiteral(" Nothing was listed; %1 is as it was.").arg(zelmor::shownPath(gameFile));
+    if (zelmor::user_file::isSameFile(base, gameFile))
+        return exitFailed(QStringLiteral("%1 names the game file itself: compared with itself, it "
+                                         "changed nothing. Name its untouched copy.")
+                              .arg(zelmor::shownPath(base)) +
+                          untouched);
+    QString error;
+    zelmor::team_source::Source baseSource;
+    if (!zelmor::team_source::readSource(base, &baseSource, &error,
+                                         zelmor::team_source::NamedAs::Base))
+        return exitFailed(error + untouched);
+    QByteArray current;
+    QString leftBehind;
+    bool ok = zelmor::private_copy::listUnpacked(
+        gameFile, zelmor::CompressionTool::defaultProgramPath(), &current, &error, &leftBehind,
+        kToolTimeoutMs, stopOnSignal());
+    QByteArray baseUnpacked;
+    if (ok)
+        ok = zelmor::private_copy::readGameFileTeams(
+            base, baseSource.bytes, zelmor::CompressionTool::defaultProgramPath(), &baseUnpacked,
+            &error, &leftBehind, kToolTimeoutMs, stopOnSignal());
+    if (const int signal = checkForSignal())
+        return exitInterrupted(signal, gameFile, false, leftBehind);
+    if (!ok)
+        return exitFailed(error);
+    if (!zelmor::team_source::checkHoldsTeams(base, baseUnpacked, current.size(), gameFile, &error,
+                                              zelmor::team_source::NamedAs::Base))
+        return exitFailed(error + untouched);
+    const ChangesSince changes =
+        changesSince(zelmor::layout::readTeams(baseUnpacked), zelmor::layout::readTeams(current));
+    bool told = true;
+    for (const FieldChange &unsaid : changes.unsaid)
+        told = printLine(Stream::Error,
+                         QStringLiteral("zelmor-teams: note: %1 (emptied) is left out: an empty "
+                                        "cell keeps the value, so no table can say it.")
+                             .arg(describeChange(unsaid))) &&
+               told;
+    const QByteArray listed = format == QLatin1String("csv")    ? formatChangesCsv(changes.rows)
+                              : format == QLatin1String("json") ? formatChangesJson(changes.rows)
+                                                                : formatChangesTable(changes.rows);
+    if (!print(Stream::Output, listed))
+        return exitOutputLost(
+            QStringLiteral("The list"),
+            QStringLiteral("%1 was left untouched.").arg(zelmor::shownPath(gameFile)));
+    return told ? kDone : kFailed;
+}
+
+int list(const CommandLine &line)
+{
+    const QString &gameFile = line.gameFile;
+    const QString &format = line.format;
     QString error;
     if (!checkGameFile(gameFile, QString(), &error))
         return exitFailed(error);
+    if (line.untouched) {
+        const QString kept = zelmor::untouched_copy::kept(gameFile);
+        if (kept.isEmpty())
+            return exitFailed(noUntouchedCopy(
+                gameFile, QStringLiteral("Name another base with --changed-since; nothing was "
+                                         "listed.")));
+        return listChangedSince(gameFile, format, kept);
+    }
+    if (!line.base.isEmpty())
+        return listChangedSince(gameFile, format, line.base);
     QList<zelmor::layout::Team> teams;
     QString leftBehind;
     const bool ok = listTeams(gameFile, zelmor::CompressionTool::defaultProgramPath(), &teams,
@@ -103,6 +183,34 @@ int list(const QString &gameFile, const QString &format)
             QStringLiteral("The list"),
             QStringLiteral("%1 was left untouched.").arg(zelmor::shownPath(gameFile)));
     return kDone;
+}
+
+// untouched GAME_FILE: where its untouched copy is kept (exit 0), or that none is yet and when one
+// will be (exit 1); --keep-now keeps the game file as it is now instead, and says what it replaced.
+int untouched(const CommandLine &line)
+{
+    QString error;
+    if (!checkGameFile(line.gameFile, QString(), &error))
+        return exitFailed(error);
+    if (line.keepNow) {
+        QString replaced;
+        if (!zelmor::untouched_copy::keepNow(line.gameFile, &replaced, &error))
+            return exitFailed(error);
+        const QString kept = zelmor::untouched_copy::keptPath(line.gameFile);
+        return printLine(
+                   Stream::Output,
+                   QStringLiteral("Kept %1 as it is now as its untouched copy %2. %3")
+                       .arg(zelmor::shownPath(line.gameFile), zelmor::shownPath(kept), replaced))
+                   ? kDone
+                   : exitOutputLost(QStringLiteral("The closing line"),
+                                    QStringLiteral("The untouched copy was kept."));
+    }
+    const QString kept = zelmor::untouched_copy::kept(line.gameFile);
+    if (kept.isEmpty())
+        return exitFailed(noUntouchedCopy(line.gameFile, QString()).trimmed());
+    return printLine(Stream::Output, zelmor::shownPath(kept))
+               ? kDone
+               : exitOutputLost(QStringLiteral("The untouched copy's path"));
 }
 
 // A table refused for its problems: the summary, then the first problems a line each.
@@ -146,24 +254,41 @@ struct ReadSource
     zelmor::team_source::Kind kind = zelmor::team_source::Kind::Table;
     QList<TeamChange> rows;
     SourceGameFile gameFile;
+    TableBase tableBase; // a table's base, when one is named
 
     // What applyChanges takes as the source game file: null for a table.
     const SourceGameFile *otherGameFile() const
     {
         return kind == zelmor::team_source::Kind::GameFile ? &gameFile : nullptr;
     }
+    // What applyChanges takes as a table's base: null for a game file, and without one.
+    const TableBase *baseOfTable() const
+    {
+        return kind == zelmor::team_source::Kind::Table && !tableBase.path.isEmpty() ? &tableBase
+                                                                                     : nullptr;
+    }
 };
 
 // The check step of apply: what the arguments say wrong, or that nothing is to be done, before a
 // source is read and unpacked and before any lock is taken. False after the run has been ended
 // (the status in *status).
-bool checkApply(const CommandLine &line, int *status)
+bool checkApply(CommandLine &line, int *status)
 {
     // A game file that is missing, no file or no game file (the arguments swapped) is said first.
     QString error;
     if (!checkGameFile(line.gameFile, line.source, &error)) {
         *status = exitFailed(error);
         return false;
+    }
+    // From here on the kept copy is the base as --base names one, and is named as that.
+    if (line.untouched) {
+        line.base = zelmor::untouched_copy::kept(line.gameFile);
+        if (line.base.isEmpty()) {
+            *status = exitFailed(
+                noUntouchedCopy(line.gameFile, QStringLiteral("Name a base with --base instead.")) +
+                zelmor::team_source::nothingWritten(line.gameFile));
+            return false;
+        }
     }
     if (!line.base.isEmpty()) {
         const QString why =
@@ -192,21 +317,29 @@ bool checkApply(const CommandLine &line, int *status)
 bool readTableRows(const CommandLine &line, const zelmor::team_source::Source &table,
                    ReadSource *read, int *status)
 {
-    // A table's rows are the changes as they stand: there is nothing for a base to be the base of.
-    if (!line.base.isEmpty()) {
-        *status = usageError(QStringLiteral("--base is for a game file as the source, and %1 is a "
-                                            "table of changes, whose rows are the changes.")
-                                 .arg(zelmor::shownPath(line.source)) +
-                             zelmor::team_source::nothingWritten(line.gameFile));
-        return false;
-    }
     TableProblems problems;
     // A table with problems still gives the rows it could read, so that the plan's check of their
     // values reports every problem of the table at once.
-    if (readChanges(table.bytes, &read->rows, &problems) || !read->rows.isEmpty())
+    if (!readChanges(table.bytes, &read->rows, &problems) && read->rows.isEmpty()) {
+        *status = refuse(table.path, problems, line.gameFile);
+        return false;
+    }
+    if (line.base.isEmpty())
         return true;
-    *status = refuse(table.path, problems, line.gameFile);
-    return false;
+    // With a base, a table's cells are changes only where they differ from it (a friend's full
+    // table): the base is read and told for a game file, then unpacked.
+    QString error;
+    zelmor::team_source::Source base;
+    if (!zelmor::team_source::readSource(line.base, &base, &error,
+                                         zelmor::team_source::NamedAs::Base)) {
+        *status = exitFailed(error + zelmor::team_source::nothingWritten(line.gameFile));
+        return false;
+    }
+    QByteArray baseUnpacked;
+    if (!unpackOther(line.gameFile, line.base, base.bytes, line.options, &baseUnpacked, status))
+        return false;
+    read->tableBase = {line.base, std::move(baseUnpacked)};
+    return true;
 }
 
 // Another game file as the source of apply, unpacked, and its base: the base is read whole and
@@ -266,19 +399,25 @@ bool printNotes(const QStringList &notes)
 int printOutcome(const CommandLine &line, const ReadSource &read, const ApplyReport &report,
                  const QString &done)
 {
-    if (line.options.dryRun) {
-        for (const FieldChange &change : report.changes) {
-            if (!printLine(Stream::Output, describeChange(change)))
-                return exitOutputLost(QStringLiteral("The dry run's list of changes"), done);
-        }
+    // What was changed, a run's as a dry run's: the same lines, whatever is said after them.
+    for (const FieldChange &change : report.changes) {
+        if (!printLine(Stream::Output, describeChange(change)))
+            return exitOutputLost(line.options.dryRun
+                                      ? QStringLiteral("The dry run's list of changes")
+                                      : QStringLiteral("The list of changes"),
+                                  done);
     }
-    // The conflicts kept the game file's value: each is said, a run's as a dry run's, so that
-    // the user can take the source's value by hand where it is the one wanted.
+    // Each conflict is said, a run's as a dry run's: one that kept the game file's value, so that
+    // the user can take the source's by hand where it is the one wanted; one that took the
+    // source's (--conflicts theirs), so that the user sees which of their own values went.
     for (const FieldConflict &conflict : report.conflicts) {
-        if (!printLine(Stream::Output, describeConflict(conflict)))
+        if (!printLine(Stream::Output, report.conflictsTaken ? describeTakenConflict(conflict)
+                                                             : describeConflict(conflict)))
             return exitOutputLost(QStringLiteral("The list of conflicts"), done);
     }
-    const QString takenFrom = read.otherGameFile() ? line.source : QString();
+    // With a base, the closing line names the source that changed from it, a table too.
+    const QString takenFrom =
+        read.otherGameFile() || !line.base.isEmpty() ? line.source : QString();
     if (!printLine(Stream::Output, summarize(report, line.gameFile, line.options.dryRun, takenFrom,
                                              line.options.only, line.base)))
         return exitOutputLost(QStringLiteral("The closing line"), done);
@@ -296,7 +435,12 @@ int reportApply(const CommandLine &line, const ReadSource &read, bool ok, const 
     const QString done = (replaced ? QStringLiteral("The changes were made in %1.")
                                    : QStringLiteral("%1 was left untouched."))
                              .arg(zelmor::shownPath(line.gameFile));
-    const bool notesTold = printNotes(report.notes);
+    bool notesTold = printNotes(report.notes);
+    // The change was made; only the copy that keeps what was there before it is missing.
+    if (!report.keepWarning.isEmpty())
+        notesTold = printLine(Stream::Error,
+                              QStringLiteral("zelmor-teams: warning: ") + report.keepWarning) &&
+                    notesTold;
     if (!ok && !report.problems.isEmpty())
         return refuse(line.source, report.problems, line.gameFile);
     if (!ok)
@@ -306,7 +450,7 @@ int reportApply(const CommandLine &line, const ReadSource &read, bool ok, const 
 }
 
 // apply's steps: check, read, plan and write (applyChanges, in a private copy), report.
-int apply(const CommandLine &line)
+int apply(CommandLine line)
 {
     int status = kDone;
     if (!checkApply(line, &status))
@@ -316,8 +460,9 @@ int apply(const CommandLine &line)
         return status;
     ApplyReport report;
     QString error;
-    const bool ok = applyChanges(line.gameFile, zelmor::CompressionTool::defaultProgramPath(),
-                                 read.rows, line.options, &report, &error, read.otherGameFile());
+    const bool ok =
+        applyChanges(line.gameFile, zelmor::CompressionTool::defaultProgramPath(), read.rows,
+                     line.options, &report, &error, read.otherGameFile(), read.baseOfTable());
     return reportApply(line, read, ok, report, error);
 }
 
@@ -350,9 +495,11 @@ int main(int argc, char **argv)
                    ? kDone
                    : exitOutputLost(QStringLiteral("The version"));
     case CommandLine::Command::List:
-        return list(line.gameFile, line.format);
+        return list(line);
     case CommandLine::Command::Apply:
         return apply(line);
+    case CommandLine::Command::Untouched:
+        return untouched(line);
     }
     return kFailed;
 }

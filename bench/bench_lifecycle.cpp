@@ -3,7 +3,9 @@
 // first; from another game file, that file read and unpacked first; merged from a base, the
 // merge) until the table holds the teams again. The 100 ms follow-up timers are part of what is
 // measured; followUpTimer, that timer alone on an event loop, is the floor that the steps cannot
-// go below. An import of 325 changed teams is meant to cost one Save cycle, not 325.
+// go below. An import of 325 changed teams is meant to cost one Save cycle, not 325. And
+// zelmor-teams' apply of a table, from its start until it has ended: the first change of a game
+// file, which keeps its untouched copy, against a later one, which finds it kept.
 #include "game_file_teams_reader.h"
 #include "programs.h"
 #include "tables/team_changes.h"
@@ -12,12 +14,14 @@
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
+#include "untouched_copy.h"
 #include "window/team_edits_session.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
@@ -25,6 +29,7 @@
 namespace {
 
 const QString kTool = QStringLiteral(ZLIB2_TOOL);
+const QString kBatchProgram = QStringLiteral(ZELMOR_TEAMS_PROGRAM);
 
 // A real game file: the fixture packed by the tool.
 QString packedGameFile(const QTemporaryDir &dir)
@@ -335,6 +340,53 @@ void mergeWithBaseApplyToReloaded(benchmark::State &state)
     gameFileApplyRounds(state, true);
 }
 
+// zelmor-teams applies a table of 325 changed teams to the fixture's game file, round after round
+// (two tables that differ in every value, in turn), from the program's start until it has ended.
+// first: every round is the game file's first change, which keeps its untouched copy (the copy
+// that the round before kept is removed beforehand, not timed); otherwise the copy is kept before
+// the first round and every round finds it kept. The data folder is the benchmarks' scratch one
+// (the support's XDG_DATA_HOME), which the program inherits.
+void batchApplyRounds(benchmark::State &state, bool first)
+{
+    QTemporaryDir dir;
+    const QString game = packedGameFile(dir);
+    const QString tables[2] = {dir.filePath("round 0.csv"), dir.filePath("round 1.csv")};
+    QString warning;
+    if (game.isEmpty() || !zelmor::test::writeFile(tables[0], everyTeamChanged(0)) ||
+        !zelmor::test::writeFile(tables[1], everyTeamChanged(1)) ||
+        !zelmor::untouched_copy::keepBeforeFirstChange(game, &warning)) {
+        state.SkipWithError("cannot make the game file, its tables or its untouched copy");
+        return;
+    }
+    int round = 0;
+    for (auto _ : state) {
+        if (first) {
+            state.PauseTiming();
+            QFile::remove(zelmor::untouched_copy::keptPath(game));
+            QFile::remove(zelmor::untouched_copy::recordPath(game));
+            state.ResumeTiming();
+        }
+        const zelmor::test::ProgramRun ran =
+            zelmor::test::runProgram(kBatchProgram, {"apply", game, tables[round++ % 2]});
+        if (ran.exitCode != 0 || !ran.errors.isEmpty() || !zelmor::untouched_copy::isKept(game)) {
+            state.SkipWithError(qPrintable("apply failed: " + QString::fromUtf8(ran.errors)));
+            break;
+        }
+    }
+    QFile::remove(zelmor::untouched_copy::keptPath(game));
+    QFile::remove(zelmor::untouched_copy::recordPath(game));
+}
+
+void firstBatchApply(benchmark::State &state)
+{
+    batchApplyRounds(state, true);
+}
+
+void laterBatchApply(benchmark::State &state)
+{
+    batchApplyRounds(state, false);
+}
+
 // One follow-up timer by itself, with the working copy's interval and timer type, on a fresh
 // event loop, as the steps above wait for it.
 void followUpTimer(benchmark::State &state)
@@ -389,6 +441,18 @@ BENCHMARK(gameFileApplyToReloaded)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(mergeWithBaseApplyToReloaded)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(firstBatchApply)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
+BENCHMARK(laterBatchApply)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(5)

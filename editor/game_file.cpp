@@ -3,6 +3,7 @@
 #include "packed_check.h"
 #include "platform/file_replace.h"
 #include "shown_path.h"
+#include "untouched_copy.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -187,10 +188,12 @@ bool checkReplaceable(const QString &gameFile, QString *error)
     return false;
 }
 
-bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
+bool replaceChecked(const Replacement &r, QString *error, Fault *fault, QString *warning)
 {
     if (fault)
         *fault = Fault::None;
+    if (warning)
+        warning->clear();
     // The tool may have exited cleanly and still left something broken; only a result that
     // unpacks to exactly the working copy may take the game file's place.
     QFile workingCopy(r.workingCopy);
@@ -226,6 +229,12 @@ bool replaceChecked(const Replacement &r, QString *error, Fault *fault)
     const QString why = whyNotReplaceable(r.gameFile);
     if (!why.isEmpty())
         return fail(error, fault, Fault::GameFile, r.gameFile, QStringLiteral("it ") + why);
+    // The last moment at which the game file is still as it was before this change: what the
+    // user had before either program first changed it is kept here, once. A copy that cannot be
+    // kept is said, and must not cost the user the change they asked for.
+    QString notKept;
+    if (!untouched_copy::keepBeforeFirstChange(r.gameFile, &notKept) && warning)
+        *warning = notKept;
     // A link stays a link: its target is what the game reads.
     QString failed;
     ReplaceRefusal refusal = ReplaceRefusal::None;

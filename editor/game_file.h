@@ -124,6 +124,13 @@ enum class Fault {
 // target: the link stays a link. False, with *error ("The game file X could not be replaced:
 // why.") and *fault saying where, leaves the game file as it was. The packed result is removed
 // after a replacement.
-bool replaceChecked(const Replacement &replacement, QString *error, Fault *fault = nullptr);
+//
+// Once every check has passed, and before the game file is replaced, its untouched copy is kept
+// (untouched_copy::keepBeforeFirstChange: the first replacement of a game file by either program
+// keeps its bytes as they were; a copy kept already stays as it is). A copy that cannot be kept
+// does not stop the replacement: *warning (when not null; emptied otherwise) then says that no
+// untouched copy could be kept and why, for the caller to tell the user.
+bool replaceChecked(const Replacement &replacement, QString *error, Fault *fault = nullptr,
+                    QString *warning = nullptr);
 
 } // namespace zelmor::game_file

@@ -543,6 +543,9 @@ void MainWindow::tellKeepWarning(const QString &warning)
 
 void MainWindow::onCopiedBack()
 {
+    // Whichever Save replaced the game file (SAVE, an import, the grid), the change went on: only
+    // the untouched copy it could not keep first is told.
+    tellKeepWarning(m_copy.keepWarning());
     if (m_edits->tellCopiedBack())
         return;
     const QString gameFile = QFileInfo(m_copy.fileName()).fileName();

@@ -348,17 +348,23 @@ bool unpackThroughCopy(const QString &path, const QByteArray *packed, const QStr
 bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
                QString *error, QString *leftBehind, int toolTimeoutMs, StopRequest *stop)
 {
-    leftBehind->clear();
-    if (!user_file::checkIsFile(gameFile, QStringLiteral("The game file"), error))
-        return false;
     QByteArray unpacked;
-    if (!unpackThroughCopy(gameFile, nullptr, toolPath, toolTimeoutMs, stop,
-                           QStringLiteral("Nothing was listed; the game file %1 is as it was.")
-                               .arg(shownPath(gameFile)),
-                           &unpacked, error, leftBehind))
+    if (!listUnpacked(gameFile, toolPath, &unpacked, error, leftBehind, toolTimeoutMs, stop))
         return false;
     *teams = layout::readTeams(unpacked);
     return true;
+}
+
+bool listUnpacked(const QString &gameFile, const QString &toolPath, QByteArray *unpacked,
+                  QString *error, QString *leftBehind, int toolTimeoutMs, StopRequest *stop)
+{
+    leftBehind->clear();
+    if (!user_file::checkIsFile(gameFile, QStringLiteral("The game file"), error))
+        return false;
+    return unpackThroughCopy(gameFile, nullptr, toolPath, toolTimeoutMs, stop,
+                             QStringLiteral("Nothing was listed; the game file %1 is as it was.")
+                                 .arg(shownPath(gameFile)),
+                             unpacked, error, leftBehind);
 }
 
 QString sourceUntouched(const QString &sourceFile)

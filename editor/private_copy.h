@@ -164,6 +164,11 @@ private:
 bool listTeams(const QString &gameFile, const QString &toolPath, QList<layout::Team> *teams,
                QString *error, QString *leftBehind, int toolTimeoutMs = kToolTimeoutMs,
                StopRequest *stop = nullptr);
+// The same read, which gives the game file's unpacked data whole (a list of what changed since a
+// base compares it with the base's).
+bool listUnpacked(const QString &gameFile, const QString &toolPath, QByteArray *unpacked,
+                  QString *error, QString *leftBehind, int toolTimeoutMs = kToolTimeoutMs,
+                  StopRequest *stop = nullptr);
 
 // What follows a failed read of a source's teams: that the source is as it was.
 QString sourceUntouched(const QString &sourceFile);

@@ -380,9 +380,10 @@ void WorkingCopy::reportFailure(const QString &message, const QString &cause)
 bool WorkingCopy::copyBack(QString *cause, QString *error)
 {
     game_file::Fault fault = game_file::Fault::None;
+    m_keepWarning.clear();
     if (game_file::replaceChecked({m_fileName, workingCopyPath(), m_loadedSize,
                                    compressedResultPath(), m_tool.programPath()},
-                                  error, &fault))
+                                  error, &fault, &m_keepWarning))
         return true;
     *cause = *error;
     if (fault == game_file::Fault::WorkingCopy)

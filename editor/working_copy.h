@@ -102,6 +102,12 @@ public:
     // its own edits back out tells otherwise. Any other failure's whole message.
     QString failureCause() const { return m_failureCause; }
 
+    // What the last copy-back said of the game file's untouched copy, kept before its first
+    // replacement (game_file::replaceChecked): that none could be kept, and why; empty when it is
+    // kept (now or before). Each copy-back sets it afresh before copiedBack(), which it does not
+    // stop: the game file was replaced all the same, and the window says this beside its success.
+    QString keepWarning() const { return m_keepWarning; }
+
     // The two follow-up timers, to look at; only this object starts and stops them.
     const QTimer &satOtvori() const { return m_satOtvori; }
     const QTimer &sat() const { return m_sat; }
@@ -164,6 +170,7 @@ private:
     bool m_toolOk = false;
     QString m_toolError;
     QString m_failureCause;
+    QString m_keepWarning;
 };
 
 // For tests only: called by WorkingCopy::cleanUp() with each file's name just before it deletes

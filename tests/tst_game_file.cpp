@@ -11,6 +11,7 @@
 #include "platform/file_replace.h"
 #include "replace_targets.h"
 #include "test_files.h"
+#include "untouched_copy.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
 
@@ -75,6 +76,9 @@ private slots:
     void replacedFilesFollowOnePolicy_data();
     void replacedFilesFollowOnePolicy();
     void fullDiskIsNamed();
+    void untouchedCopyIsKeptBeforeTheFirstReplacementOnly();
+    void refusedReplacementKeepsNoCopy();
+    void copyThatCannotBeKeptIsSaidAndTheChangeLands();
 
 private:
     // The replacement of the game file by the packed result, as the editor's Save asks for it.
@@ -186,6 +190,10 @@ void TestGameFile::readBackThatDiffersKeepsTheGameFile()
     QVERIFY(writeFile(m_game + ".unzlib.zlib", packed));
     QStringList seen;
     zelmor::setReplaceAfterWriteHookForTests([&](const QString &newFile) {
+        // The untouched copy, kept in the data folder before the game file is replaced, is
+        // written the same way: only the game file's disk misbehaves here.
+        if (!newFile.startsWith(QFileInfo(m_game).canonicalFilePath() + "."))
+            return;
         seen.append(newFile);
         QFile file(newFile);
         switch (fault) {
@@ -472,6 +480,77 @@ void TestGameFile::fullDiskIsNamed()
     QCOMPARE(refusal, zelmor::ReplaceRefusal::DiskFull);
     QCOMPARE(readFile(game), m_old);
     QCOMPARE(zelmor::test::filesIn(disk.folder()), QStringList({".filler", "unnamed_1165.bin"}));
+}
+
+void TestGameFile::untouchedCopyIsKeptBeforeTheFirstReplacementOnly()
+{
+    // The data folder is the scratch one (the tests' XDG_DATA_HOME), and the game file a new path.
+    QVERIFY2(!zelmor::untouched_copy::isKept(m_game), qPrintable(m_game));
+    QVERIFY(writeFile(m_game + ".unzlib.zlib", wesys_fixture::container(m_edited)));
+    QString error;
+    QString warning = "left from before";
+    QVERIFY2(game_file::replaceChecked(replacement(), &error, nullptr, &warning),
+             qPrintable(error));
+    QCOMPARE(warning, QString());
+    const QString kept = zelmor::untouched_copy::kept(m_game);
+    QVERIFY2(!kept.isEmpty(), "no untouched copy was kept");
+    QCOMPARE(readFile(kept), m_old);
+    QVERIFY(!kept.startsWith(m_dir->path()));
+    QCOMPARE(folderFiles(), QStringList({"unnamed_1165.bin", "unnamed_1165.bin.unzlib"}));
+
+    // A later replacement leaves the copy as the first one kept it.
+    const QByteArray first = readFile(m_game);
+    m_edited = WorkingCopyBuilder().name(0, "Edited again").bytes();
+    QVERIFY(writeFile(m_game + ".unzlib", m_edited));
+    QVERIFY(writeFile(m_game + ".unzlib.zlib", wesys_fixture::container(m_edited)));
+    QVERIFY2(game_file::replaceChecked(replacement(), &error, nullptr, &warning),
+             qPrintable(error));
+    QCOMPARE(warning, QString());
+    QVERIFY(readFile(m_game) != first);
+    QCOMPARE(readFile(kept), m_old);
+}
+
+void TestGameFile::refusedReplacementKeepsNoCopy()
+{
+    // A result that does not unpack to the working copy is refused before the game file could
+    // change: there is nothing yet to keep a copy from before.
+    QVERIFY(writeFile(m_game + ".unzlib.zlib",
+                      wesys_fixture::container(WorkingCopyBuilder().name(0, "Other").bytes())));
+    QString error;
+    QString warning;
+    game_file::Fault fault = game_file::Fault::None;
+    QVERIFY(!game_file::replaceChecked(replacement(), &error, &fault, &warning));
+    QCOMPARE(fault, game_file::Fault::PackedResult);
+    QVERIFY(!zelmor::untouched_copy::isKept(m_game));
+    QVERIFY(!QFileInfo::exists(zelmor::untouched_copy::keptPath(m_game)));
+}
+
+void TestGameFile::copyThatCannotBeKeptIsSaidAndTheChangeLands()
+{
+    // The data folder lies under a file: no folder can be made there.
+    if (zelmor::test::kOnWindows)
+        QSKIP("Windows takes the data folder from the user's profile, not from XDG_DATA_HOME");
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString blocker = m_dir->filePath("not a folder");
+    QVERIFY(writeFile(blocker, "a file"));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    QVERIFY(writeFile(m_game + ".unzlib.zlib", wesys_fixture::container(m_edited)));
+    QString error;
+    QString warning;
+    const bool replaced = game_file::replaceChecked(replacement(), &error, nullptr, &warning);
+    const bool keptThere = zelmor::untouched_copy::isKept(m_game);
+    qputenv("XDG_DATA_HOME", dataHome);
+    QVERIFY2(replaced, qPrintable(error));
+    QVERIFY2(warning.startsWith("No untouched copy of " + QDir::toNativeSeparators(m_game) +
+                                " could be kept: the folder ") &&
+                 warning.contains(QDir::toNativeSeparators(blocker)) &&
+                 warning.endsWith("cannot be made."),
+             qPrintable(warning));
+    QVERIFY(!keptThere);
+    QCOMPARE(readFile(m_game), wesys_fixture::container(m_edited));
+    QCOMPARE(readFile(blocker), QByteArray("a file"));
+    // Where a copy can be kept again, the next replacement keeps the game file as it is then.
+    QVERIFY(!zelmor::untouched_copy::isKept(m_game));
 }
 
 QTEST_GUILESS_MAIN(TestGameFile)

@@ -6,6 +6,7 @@
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
+#include "untouched_copy.h"
 #include "wesys_fixture.h"
 #include "working_copy.h"
 #include "working_copy_fixture.h"
@@ -38,6 +39,7 @@ private slots:
     void openDialogAndNames();
     void toolGetsBareNamesInTheGameFolder();
     void followUpWaitsForTheTimer();
+    void saveKeepsTheUntouchedCopyOrSaysWhyNot();
     void signalsArriveInOrderAndBusyLastsToTheEnd();
     void toolThatCannotStartEndsTheRun();
     void floodedErrorOutputKeepsOnlyItsTail();
@@ -213,6 +215,48 @@ void TestWorkingCopy::followUpWaitsForTheTimer()
     QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
     QVERIFY(loaded.wait(20000));
     QVERIFY2(clock.elapsed() >= 100, qPrintable(QString::number(clock.elapsed())));
+}
+
+void TestWorkingCopy::saveKeepsTheUntouchedCopyOrSaysWhyNot()
+{
+    // The first Save keeps the game file as it was; where no copy can be kept (the data folder
+    // under a file), the Save still replaces the game file, and keepWarning() says why not.
+    TeamTable table;
+    WorkingCopy copy(table, writeStandIn({}));
+    const QString game = writeGameFile(m_teams);
+    const QByteArray before = readFile(game);
+    QSignalSpy loaded(&copy, &WorkingCopy::loaded);
+    QSignalSpy copiedBack(&copy, &WorkingCopy::copiedBack);
+    QString error;
+    QVERIFY(openAndLoad(copy, game));
+    // An edit, so that the game file after the first Save is not the one before it.
+    QByteArray edited = zelmor::test::readFile(copy.workingCopyPath());
+    edited[zelmor::layout::slotOffset(3)] = char(99);
+    QVERIFY(zelmor::test::writeFile(copy.workingCopyPath(), edited));
+    const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+    const QString blocker = m_dir->filePath("not a folder");
+    if (!zelmor::test::kOnWindows) {
+        QVERIFY(zelmor::test::writeFile(blocker, "a file"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(blocker));
+    }
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    qputenv("XDG_DATA_HOME", dataHome);
+    QCOMPARE(copiedBack.size(), 1);
+    if (!zelmor::test::kOnWindows)
+        QVERIFY2(copy.keepWarning().startsWith("No untouched copy of " +
+                                               QDir::toNativeSeparators(game) + " could be kept: "),
+                 qPrintable(copy.keepWarning()));
+    // The next Save keeps it, as the game file is then, and says nothing.
+    const QByteArray afterFirst = readFile(game);
+    QVERIFY(afterFirst != before);
+    QVERIFY2(copy.startCopyBack(&error), qPrintable(error));
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(copiedBack.size(), 2);
+    QCOMPARE(copy.keepWarning(), QString());
+    const QString kept = zelmor::untouched_copy::kept(game);
+    QVERIFY(!kept.isEmpty());
+    QCOMPARE(readFile(kept), zelmor::test::kOnWindows ? before : afterFirst);
 }
 
 void TestWorkingCopy::signalsArriveInOrderAndBusyLastsToTheEnd()

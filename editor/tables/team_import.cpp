@@ -1,5 +1,7 @@
 #include "team_import.h"
 
+#include "table_merge.h"
+
 #include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
@@ -110,59 +112,6 @@ bool planRows(const QString &sourceFile, const QString &shownSource, ImportKind 
         return false;
     *plan = read;
     return true;
-}
-
-// A table's rows merged into the working copy `yours` from `base`, as tables::mergeFromBase
-// merges another game file: per cell given, its value is taken where it differs from the base's
-// for its team and the working copy still holds the base's; where the working copy holds another
-// value (not the table's), the field is a conflict that keeps the working copy's.
-tables::Merge mergeTableFromBase(const QByteArray &base, const QList<tables::TeamChange> &rows,
-                                 const QByteArray &yours)
-{
-    tables::Merge merge;
-    for (const tables::TeamChange &row : rows) {
-        tables::TeamChange taken = row;
-        taken.name.reset();
-        taken.shortName.reset();
-        taken.slot.reset();
-        bool any = false;
-        const QList<tables::FieldText> was = tables::fieldTexts(base, row.team);
-        const QList<tables::FieldText> your = tables::fieldTexts(yours, row.team);
-        const std::optional<QString> their[] = {
-            row.name, row.shortName,
-            row.slot ? std::optional<QString>(QString::number(*row.slot)) : std::nullopt};
-        for (qsizetype f = 0; f < was.size(); ++f) {
-            if (!their[f] || *their[f] == was.at(f).text || *their[f] == your.at(f).text)
-                continue;
-            const QString &field = was.at(f).field;
-            if (your.at(f).text == was.at(f).text) {
-                tables::copyField(&taken, field, row);
-                any = true;
-                continue;
-            }
-            tables::FieldConflict conflict;
-            conflict.team = row.team;
-            conflict.teamName = layout::readName(yours, row.team);
-            conflict.field = field;
-            conflict.base = was.at(f).text;
-            conflict.yours = your.at(f).text;
-            conflict.theirs = *their[f];
-            conflict.take = row;
-            conflict.take.name.reset();
-            conflict.take.shortName.reset();
-            conflict.take.slot.reset();
-            tables::copyField(&conflict.take, field, row);
-            merge.conflicts.append(conflict);
-        }
-        if (any)
-            merge.rows.append(taken);
-    }
-    // A table gives its teams in any order; conflicts are listed in team order.
-    std::stable_sort(merge.conflicts.begin(), merge.conflicts.end(),
-                     [](const tables::FieldConflict &a, const tables::FieldConflict &b) {
-                         return a.team < b.team;
-                     });
-    return merge;
 }
 
 // Gives the plan the rows and conflicts of baseFile (empty: none): the changes they make, taken
@@ -418,7 +367,7 @@ bool mergeWithBase(ImportPlan *plan, const QString &baseFile, const QByteArray &
     // tables::mergeFromBase.
     tables::Merge merge = plan->sourceKind == ImportKind::GameFile
                               ? tables::mergeFromBase(baseData, plan->sourceData, plan->before)
-                              : mergeTableFromBase(baseData, plan->readRows, plan->before);
+                              : tables::mergeTableFromBase(baseData, plan->readRows, plan->before);
     return replan(plan, baseFile, std::move(merge.rows), std::move(merge.conflicts), error);
 }
 

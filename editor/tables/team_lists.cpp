@@ -60,28 +60,6 @@ QByteArray formatJson(const QList<layout::Team> &teams)
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
-QList<TeamChange> changedSince(const QList<layout::Team> &baseTeams,
-                               const QList<layout::Team> &teams)
-{
-    QList<TeamChange> rows;
-    const qsizetype count = std::min(baseTeams.size(), teams.size());
-    for (qsizetype index = 0; index < count; ++index) {
-        const layout::Team &was = baseTeams.at(index);
-        const layout::Team &now = teams.at(index);
-        TeamChange row;
-        row.team = int(index);
-        if (now.name != was.name)
-            row.name = now.name;
-        if (now.shortName != was.shortName)
-            row.shortName = now.shortName;
-        if (now.slot != was.slot)
-            row.slot = now.slot;
-        if (row.name || row.shortName || row.slot)
-            rows.append(row);
-    }
-    return rows;
-}
-
 QByteArray formatChangesCsv(const QList<TeamChange> &rows)
 {
     QByteArray csv = QByteArray("\xEF\xBB\xBF") + kColumns.join(u',').toUtf8() + "\r\n";
@@ -91,6 +69,46 @@ QByteArray formatChangesCsv(const QList<TeamChange> &rows)
                (row.slot ? QByteArray::number(*row.slot) : QByteArray()) + "\r\n";
     }
     return csv;
+}
+
+QByteArray formatChangesTable(const QList<TeamChange> &rows)
+{
+    QStringList names;
+    QStringList shortNames;
+    qsizetype nameWidth = kNameColumn.size();
+    qsizetype shortWidth = kShortColumn.size();
+    for (const TeamChange &row : rows) {
+        names.append(row.name ? shownText(*row.name) : QString());
+        shortNames.append(row.shortName ? shownText(*row.shortName) : QString());
+        nameWidth = std::max(nameWidth, names.last().size());
+        shortWidth = std::max(shortWidth, shortNames.last().size());
+    }
+    const QString gap = QStringLiteral("  ");
+    QString text = kIndexColumn + gap + kNameColumn.leftJustified(nameWidth) + gap +
+                   kShortColumn.leftJustified(shortWidth) + gap + kSlotColumn + u'\n';
+    for (int i = 0; i < rows.size(); ++i) {
+        const TeamChange &row = rows.at(i);
+        const QString slot = row.slot ? QString::number(*row.slot) : QString();
+        text += QString::number(row.team).rightJustified(kIndexColumn.size()) + gap +
+                names.at(i).leftJustified(nameWidth) + gap +
+                shortNames.at(i).leftJustified(shortWidth) + gap +
+                slot.rightJustified(kSlotColumn.size()) + u'\n';
+    }
+    return text.toUtf8();
+}
+
+QByteArray formatChangesJson(const QList<TeamChange> &rows)
+{
+    QJsonArray array;
+    for (const TeamChange &row : rows) {
+        array.append(QJsonObject{
+            {kIndexColumn, row.team},
+            {kNameColumn, row.name ? QJsonValue(*row.name) : QJsonValue(QJsonValue::Null)},
+            {kShortColumn,
+             row.shortName ? QJsonValue(*row.shortName) : QJsonValue(QJsonValue::Null)},
+            {kSlotColumn, row.slot ? QJsonValue(int(*row.slot)) : QJsonValue(QJsonValue::Null)}});
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }
 
 } // namespace zelmor::tables

@@ -25,15 +25,12 @@ QByteArray formatTable(const QList<layout::Team> &teams);
 // exactly as the game file holds them, control characters included.
 QByteArray formatJson(const QList<layout::Team> &teams);
 
-// The patch of what changed since baseTeams (an untouched copy's teams; both lists index-aligned,
-// of one length): one row per team whose fields differ from the base's, in team order, with only
-// the differing fields given (name, short name, slot) and the others absent, so that applied to
-// a copy of the base it gives `teams`. A team the base holds as it is has no row.
-QList<TeamChange> changedSince(const QList<layout::Team> &baseTeams,
-                               const QList<layout::Team> &teams);
-// Such rows as formatCsv() writes a list: the same byte order mark, header and quoting, and an
-// absent field as an empty cell (nothing between its commas), which keeps the value when the
-// table is applied.
+// The same three forms for rows of changes (a patch of what changed since a base, say), each
+// row's team as its index and an absent value as an empty cell, which keeps the value when the
+// CSV is applied: the CSV's cells are empty, the readable table's blank, and the JSON's values
+// null (every object has the four keys).
 QByteArray formatChangesCsv(const QList<TeamChange> &rows);
+QByteArray formatChangesTable(const QList<TeamChange> &rows);
+QByteArray formatChangesJson(const QList<TeamChange> &rows);
 
 } // namespace zelmor::tables

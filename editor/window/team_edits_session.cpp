@@ -5,6 +5,7 @@
 #include "platform/user_file.h"
 #include "shown_path.h"
 #include "shown_text.h"
+#include "tables/table_merge.h"
 #include "tables/team_lists.h"
 #include "team_table.h"
 #include "untouched_copy.h"
@@ -144,16 +145,18 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
 }
 
 bool exportChanges(const QList<layout::Team> &baseTeams, const TeamTable &table,
-                   const QString &gameFile, const QString &path, int *teams, QString *error)
+                   const QString &gameFile, const QString &path, int *teams, int *unsaid,
+                   QString *error)
 {
     if (refuseUnloaded(table, error))
         return false;
-    const QList<tables::TeamChange> rows =
-        tables::changedSince(baseTeams, team_import::loadedTeams(table));
-    *teams = int(rows.size());
-    if (rows.isEmpty())
+    const tables::ChangesSince changes =
+        tables::changesSince(baseTeams, team_import::loadedTeams(table));
+    *teams = int(changes.rows.size());
+    *unsaid = int(changes.unsaid.size());
+    if (changes.rows.isEmpty())
         return true;
-    return writeTable(gameFile, path, tables::formatChangesCsv(rows), error);
+    return writeTable(gameFile, path, tables::formatChangesCsv(changes.rows), error);
 }
 
 bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error)
@@ -392,11 +395,20 @@ void TeamEditsSession::onBaseRead(bool ok, const QByteArray &unpacked, const QSt
         return;
     }
     int teams = 0;
+    int unsaid = 0;
     if (!team_edits::exportChanges(layout::readTeams(unpacked), m_table, m_copy.fileName(), table,
-                                   &teams, &why)) {
+                                   &teams, &unsaid, &why)) {
         m_report(why);
         return;
     }
+    // A name or short name emptied since the copy is a change that an empty cell cannot carry:
+    // said, so that nobody takes the patch for the whole of what changed.
+    if (unsaid > 0)
+        m_report(QStringLiteral("%1 emptied since the untouched copy cannot be said in a table (an "
+                                "empty cell keeps the value), so the exported changes leave %2 "
+                                "out.")
+                     .arg(counted(unsaid, QStringLiteral("field")),
+                          unsaid == 1 ? QStringLiteral("it") : QStringLiteral("them")));
     if (teams == 0) {
         showStatus(QStringLiteral("Nothing to export: no team changed since the untouched copy; "
                                   "%1 was not written."),

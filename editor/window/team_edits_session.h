@@ -30,12 +30,14 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
                  QString *error);
 
 // Writes the patch of what the loaded teams (team_import::loadedTeams) changed since baseTeams
-// (the untouched copy's) to path, as tables::changedSince and tables::formatChangesCsv give it (the
+// (the untouched copy's) to path, as tables::changesSince and tables::formatChangesCsv give it (the
 // bytes of `zelmor-teams list --changed-since` for the same files), whole and refused as
-// exportTeams() is. *teams receives the number of teams that changed; none: nothing is written
-// (and true). False with *error naming the file.
+// exportTeams() is. *teams receives the number of teams that changed (none: nothing is written,
+// and true), *unsaid the number of fields emptied since, which no table can say. False with
+// *error naming the file.
 bool exportChanges(const QList<layout::Team> &baseTeams, const TeamTable &table,
-                   const QString &gameFile, const QString &path, int *teams, QString *error);
+                   const QString &gameFile, const QString &path, int *teams, int *unsaid,
+                   QString *error);
 
 // Writes the plan's changes into the working copy and starts one Save cycle (pack, checked
 // replacement, reload: WorkingCopy::startCopyBack, as SAVE does); the team selected now is the

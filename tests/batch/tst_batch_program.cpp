@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "programs.h"
 #include "replace_targets.h"
+#include "tables/team_lists.h"
 #include "team_table.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
@@ -106,6 +107,12 @@ zelmor::tables::TeamChange renameOf(int team, const QString &name)
     return change;
 }
 
+// The last line of a run's output, which says what was done: after the lines of the changes.
+QString closingLine(const QString &out)
+{
+    return out.trimmed().split('\n').last();
+}
+
 struct Run
 {
     int exitCode = -1;
@@ -185,6 +192,19 @@ private slots:
     void baseTakesOnlyWhatTheSourceChanged();
     void baseIsRefusedBeforeAnyChange_data();
     void baseIsRefusedBeforeAnyChange();
+    void untouchedCopyIsKeptByTheFirstChangeOnly();
+    void untouchedCopyThatCannotBeKeptIsSaid_data();
+    void untouchedCopyThatCannotBeKeptIsSaid();
+    void untouchedCopyIsNeededWhereItIsNamed_data();
+    void untouchedCopyIsNeededWhereItIsNamed();
+    void tableIsMergedFromABase_data();
+    void tableIsMergedFromABase();
+    void friendsFullExportChangesOnlyWhatTheFriendChanged_data();
+    void friendsFullExportChangesOnlyWhatTheFriendChanged();
+    void changesSinceABaseRoundTrip_data();
+    void changesSinceABaseRoundTrip();
+    void onlyTakesTheWindowsWords_data();
+    void onlyTakesTheWindowsWords();
 
 private:
     Run run(const QStringList &arguments);
@@ -201,6 +221,12 @@ private:
     // The base as writeBase() left it, alone in its folder.
     void checkBaseUntouched();
     QProcessEnvironment programEnvironment() const;
+    // The untouched copy of the game file that `zelmor-teams untouched` names; empty when it
+    // says that none is kept.
+    QString keptCopy();
+    // Writes unpacked, packed, as the game file, and keeps it as its untouched copy (untouched
+    // --keep-now), as a program's first change would have.
+    void keepAsUntouched(const QByteArray &unpacked);
     void writeStandIn(const QStringList &unpack, const QStringList &pack);
     bool toolIsGone() const;
     // The arguments of a table's row, its placeholders GAME and TABLE replaced by the files.
@@ -220,7 +246,8 @@ private:
     QString m_base; // the source's base, an untouched copy of the game file, in a folder of its own
     QByteArray m_basePacked;
     zelmor::test::FileIdentity m_baseIdentity;
-    QString m_temp; // the programs' temporary folder (TMPDIR, TMP)
+    QString m_temp;     // the programs' temporary folder (TMPDIR, TMP)
+    QString m_dataHome; // the programs' data folder (XDG_DATA_HOME), where untouched copies go
     QByteArray m_teams;
     QByteArray m_packed;
     zelmor::test::FileIdentity m_identity; // the game file's, as init() wrote it
@@ -249,6 +276,7 @@ void TestBatchProgram::init()
     m_basePacked.clear(); // no base until writeBase()
     m_temp = m_dir->filePath("temp");
     QVERIFY(QDir().mkpath(m_temp));
+    m_dataHome = m_dir->filePath("user data");
     m_teams = teams().bytes();
     // At the fastest level, which the tool never packs at: a game file packed again, even with
     // the same teams, has other bytes.
@@ -286,7 +314,25 @@ QProcessEnvironment TestBatchProgram::programEnvironment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"TMPDIR", "TMP", "TEMP"})
         environment.insert(name, m_temp);
+    // A data folder of this test's own: no copy that another test kept is found here. (On
+    // Windows the data folder is the test prefix's %APPDATA%, and the game file a new path.)
+    environment.insert("XDG_DATA_HOME", m_dataHome);
     return environment;
+}
+
+QString TestBatchProgram::keptCopy()
+{
+    const Run result = run({"untouched", m_game});
+    if (result.exitCode != 0)
+        return QString();
+    return QDir::fromNativeSeparators(result.out.trimmed());
+}
+
+void TestBatchProgram::keepAsUntouched(const QByteArray &unpacked)
+{
+    QVERIFY(writeFile(m_game, wesys_fixture::fastContainer(unpacked)));
+    const Run kept = run({"untouched", m_game, "--keep-now"});
+    QVERIFY2(kept.exitCode == 0, qPrintable(kept.err));
 }
 
 // Everything in the programs' temporary folder: a private folder left behind shows here.
@@ -391,7 +437,12 @@ void TestBatchProgram::applyWritesExactlyTheTable()
     QFETCH(QByteArray, expected);
     const Run result = apply(csv);
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    QVERIFY2(result.out.startsWith("Changed ") && result.out.contains(kGame),
+    // The run says what it changed, a line each, as a dry run does, then its closing line.
+    const QStringList lines = result.out.split('\n');
+    QVERIFY2(lines.size() >= 3 && lines.last().isEmpty(), qPrintable(result.out));
+    for (const QString &line : lines.mid(0, lines.size() - 2))
+        QVERIFY2(line.startsWith("team "), qPrintable(result.out));
+    QVERIFY2(closingLine(result.out).startsWith("Changed ") && result.out.contains(kGame),
              qPrintable(result.out));
     QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
     QCOMPARE(gameFolderFiles(), QStringList{kGame});
@@ -1020,10 +1071,37 @@ void TestBatchProgram::commandLine_data()
         << QStringList{"apply", "GAME", "TABLE", "TABLE"} << 2 << "--help";
     QTest::newRow("force of a list") << QStringList{"list", "GAME", "--force"} << 2 << "--force";
     QTest::newRow("only an unknown field")
-        << QStringList{"apply", "GAME", "TABLE", "--only", "name,slots"} << 2
-        << "Unknown field \"slots\" in --only: name any of name, short and slot";
+        << QStringList{"apply", "GAME", "TABLE", "--only", "name,banners"} << 2
+        << "Unknown field \"banners\" in --only: name any of name, short and slot (or names, "
+           "shorts, short names, slots), separated by commas.";
+    // The table changes only a slot: in any capitals, "Name" takes the names alone.
     QTest::newRow("only a field in capitals")
-        << QStringList{"apply", "GAME", "TABLE", "--only=Name"} << 2 << "name, short and slot";
+        << QStringList{"apply", "GAME", "TABLE", "--only=Name"} << 0 << "Nothing to change: ";
+    QTest::newRow("untouched and base")
+        << QStringList{"apply", "GAME", "TABLE", "--untouched", "--base", "GAME"} << 2
+        << "--base and --untouched each name the base: give one of them.";
+    QTest::newRow("untouched and changed since")
+        << QStringList{"list", "GAME", "--changed-since", "GAME", "--untouched"} << 2
+        << "--changed-since and --untouched each name the base: give one of them.";
+    QTest::newRow("conflicts without a base")
+        << QStringList{"apply", "GAME", "TABLE", "--conflicts", "theirs"} << 2
+        << "--conflicts is for a merge from a base: give --base or --untouched too";
+    QTest::newRow("conflicts of an unknown word")
+        << QStringList{"apply", "GAME", "TABLE", "--untouched", "--conflicts", "both"} << 2
+        << "--conflicts takes one of yours (the game file's value, the default) and theirs";
+    QTest::newRow("conflicts of a list") << QStringList{"list", "GAME", "--conflicts", "theirs"}
+                                         << 2 << "--conflicts belongs to apply";
+    QTest::newRow("changed since of an apply")
+        << QStringList{"apply", "GAME", "TABLE", "--changed-since", "GAME"} << 2
+        << "--changed-since belongs to list";
+    QTest::newRow("keep now of an apply")
+        << QStringList{"apply", "GAME", "TABLE", "--keep-now"} << 2 << "--keep-now to untouched";
+    QTest::newRow("untouched without a file")
+        << QStringList{"untouched"} << 2 << "untouched takes one game file.";
+    QTest::newRow("untouched with a dry run") << QStringList{"untouched", "GAME", "--dry-run"} << 2
+                                              << "untouched takes no --dry-run: only --keep-now.";
+    QTest::newRow("missing game file's untouched copy")
+        << QStringList{"untouched", "MISSING"} << 1 << "does not exist";
     QTest::newRow("only nothing") << QStringList{"apply", "GAME", "TABLE", "--only", ""} << 2
                                   << "--only names no field: name any of name, short and slot";
     QTest::newRow("only of a list") << QStringList{"list", "GAME", "--only", "name"} << 2
@@ -1082,7 +1160,7 @@ void TestBatchProgram::unwritableOutputFails_data()
     QTest::newRow("dry run") << QStringList{"apply", "GAME", "TABLE", "--dry-run"} << 1
                              << "The dry run's list of changes" + lost << false;
     QTest::newRow("apply") << QStringList{"apply", "GAME", "TABLE"} << 1
-                           << "The closing line" + lost << true;
+                           << "The list of changes" + lost << true;
     // A conflict alone: the game file and the source both moved team 3's banner.
     QTest::newRow("conflicts") << QStringList{"apply", "GAME", "SOURCE", "--base", "BASE"} << 1
                                << "The list of conflicts" + lost << false;
@@ -1659,7 +1737,7 @@ void TestBatchProgram::sourceIsToldByItsContent()
     const Run result = run({"apply", m_game, m_source});
     QCOMPARE(result.exitCode, exitCode);
     if (exitCode == 0) {
-        QVERIFY2(result.out.startsWith(says), qPrintable(result.out));
+        QVERIFY2(closingLine(result.out).startsWith(says), qPrintable(result.out));
     } else {
         QVERIFY2(
             result.err.contains(QDir::toNativeSeparators(m_sourceFolder + "/") + says) &&
@@ -1976,8 +2054,9 @@ void TestBatchProgram::restoreGivesBackTheSourcesBytes()
     m_sourceIdentity = zelmor::test::identityOf(m_source);
     const Run result = run(QStringList{"apply", m_game, m_source} + options);
     QVERIFY2(result.exitCode == 0, qPrintable(result.err));
-    QVERIFY2(result.out.startsWith(slotsTaken ? "Changed 5 teams (3 names, 1 short name, 1 slot)"
-                                              : "Changed 4 teams (3 names, 1 short name, 0 slots)"),
+    QVERIFY2(closingLine(result.out)
+                 .startsWith(slotsTaken ? "Changed 5 teams (3 names, 1 short name, 1 slot)"
+                                        : "Changed 4 teams (3 names, 1 short name, 0 slots)"),
              qPrintable(result.out));
     const QByteArray restored = zelmor::test::unpackGameFile(m_game);
     const QByteArray expected =
@@ -2045,13 +2124,13 @@ void TestBatchProgram::closedPipeIsOutputLost_data()
     QTest::addColumn<bool>("changed");
     const QString lost = " could not be written in full to the standard output";
     QTest::newRow("apply") << QStringList{"apply", "GAME", "TABLE"}
-                           << "The closing line" + lost +
+                           << "The list of changes" + lost +
                                   " (a full disk or a closed pipe?). The "
                                   "changes were made in GAME."
                            << true;
     QTest::newRow("apply from another game file")
         << QStringList{"apply", "GAME", "SOURCE"}
-        << "The closing line" + lost +
+        << "The list of changes" + lost +
                " (a full disk or a closed pipe?). The changes were made "
                "in GAME."
         << true;
@@ -2298,7 +2377,9 @@ void TestBatchProgram::baseTakesOnlyWhatTheSourceChanged_data()
     const QString slotConflict = "team 11 slot: base 33, yours 7 (kept), theirs 8";
     QTest::newRow("theirs taken, yours kept")
         << mine << patchTaken << QStringList()
-        << QStringList{"Changed 2 teams (1 name, 1 short name, 0 slots) in GAME."} << patchTaken;
+        << QStringList{renamed, shortened,
+                       "Changed 2 teams (1 name, 1 short name, 0 slots) in GAME."}
+        << patchTaken;
     QTest::newRow("theirs taken, yours kept, dry run")
         << mine << patchTaken << dryRun
         << QStringList{renamed, shortened,
@@ -2307,11 +2388,12 @@ void TestBatchProgram::baseTakesOnlyWhatTheSourceChanged_data()
         << QStringList();
     QTest::newRow("both changed to the same value")
         << mine << QStringList{"10 name Mine", "11 slot 7", "12 slot 200"} << QStringList()
-        << QStringList{"Changed 1 team (0 names, 0 short names, 1 slot) in GAME."}
+        << QStringList{"team 12 slot: 36 → 200",
+                       "Changed 1 team (0 names, 0 short names, 1 slot) in GAME."}
         << QStringList{"12 slot 200"};
     QTest::newRow("conflicts kept, listed and counted")
         << mine << patch << QStringList()
-        << QStringList{nameConflict, slotConflict,
+        << QStringList{renamed, shortened, nameConflict, slotConflict,
                        "Changed 2 teams (1 name, 1 short name, 0 slots) in GAME; 2 conflicts kept "
                        "the game file's value."}
         << patchTaken;
@@ -2335,8 +2417,9 @@ void TestBatchProgram::baseTakesOnlyWhatTheSourceChanged_data()
     // --only applies after the base: to the changes and the conflicts alike.
     QTest::newRow("names only")
         << mine << patch << QStringList{"--only", "name"}
-        << QStringList{nameConflict, "Changed 1 team (1 name, 0 short names, 0 slots) in GAME; 1 "
-                                     "conflict kept the game file's value."}
+        << QStringList{renamed, nameConflict,
+                       "Changed 1 team (1 name, 0 short names, 0 slots) in GAME; 1 conflict kept "
+                       "the game file's value."}
         << QStringList{"12 name Taken"};
     QTest::newRow("short names and slots, dry run")
         << mine << patch << QStringList{"--only", "short,slot", "--dry-run"}
@@ -2429,10 +2512,11 @@ void TestBatchProgram::baseIsRefusedBeforeAnyChange_data()
     QTest::newRow("naming the source, dry run")
         << "untouched" << QStringList{"apply", "GAME", "SOURCE", "--base", "SOURCE", "--dry-run"}
         << 1 << "The base SOURCE names the source SOURCE itself";
-    // A table's rows are the changes: a base has nothing to be the base of.
-    QTest::newRow("a table as the source")
-        << "untouched" << QStringList{"apply", "GAME", "TABLE", "--base", "BASE"} << 2
-        << "--base is for a game file as the source, and TABLE is a table of changes";
+    // A table's base is a game file too, refused before the table's rows are merged from it.
+    QTest::newRow("a table as the source, a table as its base")
+        << "a table" << QStringList{"apply", "GAME", "TABLE", "--base", "BASE"} << 1
+        << "The base BASE is not a game file: it does not start like a packed game file." +
+               nameTheBase;
 }
 
 void TestBatchProgram::baseIsRefusedBeforeAnyChange()
@@ -2488,6 +2572,416 @@ void TestBatchProgram::baseIsRefusedBeforeAnyChange()
     QCOMPARE(readFile(m_table), table);
     if (!m_basePacked.isEmpty())
         checkBaseUntouched();
+}
+
+void TestBatchProgram::untouchedCopyIsKeptByTheFirstChangeOnly()
+{
+    const QString game = QDir::toNativeSeparators(m_game);
+    Run result = run({"untouched", m_game});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    QVERIFY2(result.err.startsWith("zelmor-teams: No untouched copy of " + game +
+                                   " is kept yet: one is kept in ") &&
+                 result.err.contains(" before ZelmorEdit or zelmor-teams first replaces the game "
+                                     "file (a Save, an Import, an apply), or now by 'zelmor-teams "
+                                     "untouched --keep-now'.\n"),
+             qPrintable(result.err));
+    // A list, a dry run and an apply that changes nothing never replace the game file.
+    QVERIFY(run({"list", m_game}).exitCode == 0);
+    QVERIFY(apply("index,slot\n3,99\n", {"--dry-run"}).exitCode == 0);
+    QVERIFY(apply("index,slot\n3,9\n").out.startsWith("Nothing to change"));
+    QCOMPARE(keptCopy(), QString());
+    QVERIFY(!QFileInfo::exists(m_dataHome) || QDir(m_dataHome).isEmpty() ||
+            QDir(m_dataHome + "/ZelmorEdit/untouched")
+                .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                .filter(".bin")
+                .isEmpty());
+
+    // The first change keeps the game file's packed bytes as they were, in the data folder.
+    result = apply("index,slot\n3,99\n");
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.err, QString());
+    const QString kept = keptCopy();
+    QVERIFY2(kept.startsWith(m_dataHome + "/ZelmorEdit/untouched/unnamed_1165-") ||
+                 zelmor::test::kOnWindows,
+             qPrintable(kept));
+    QCOMPARE(readFile(kept), m_packed);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+
+    // A later change leaves it as it is.
+    result = apply("index,slot\n4,98\n");
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(keptCopy(), kept);
+    QCOMPARE(readFile(kept), m_packed);
+
+    // --keep-now takes the game file as it is now, and says what it replaced.
+    const QByteArray now = readFile(m_game);
+    result = run({"untouched", m_game, "--keep-now"});
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.out.startsWith("Kept " + game + " as it is now as its untouched copy " +
+                                   QDir::toNativeSeparators(kept) +
+                                   ". It replaced the untouched copy kept on ") &&
+                 result.out.endsWith(" (" + QString::number(m_packed.size()) + " bytes).\n"),
+             qPrintable(result.out));
+    QCOMPARE(readFile(kept), now);
+    QCOMPARE(readFile(m_game), now);
+}
+
+void TestBatchProgram::untouchedCopyThatCannotBeKeptIsSaid_data()
+{
+    QTest::addColumn<QString>("dataHome");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("a data folder under a file") << "file"
+                                                << "the folder DATA cannot be made.";
+    QTest::newRow("a data folder that cannot be written")
+        << "read-only"
+        << "no file can be made in the folder DATA.";
+}
+
+void TestBatchProgram::untouchedCopyThatCannotBeKeptIsSaid()
+{
+    QFETCH(QString, dataHome);
+    QFETCH(QString, why);
+    if (zelmor::test::kOnWindows)
+        QSKIP("Windows takes the data folder from the user's profile, not from XDG_DATA_HOME");
+    const QString folder = m_dataHome + "/ZelmorEdit/untouched";
+    if (dataHome == "file") {
+        QVERIFY(writeFile(m_dataHome, "not a folder"));
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        if (!zelmor::test::setFolderReadOnly(folder, true))
+            QSKIP("this machine cannot make a folder read-only");
+    }
+    const Run result = apply("index,slot\n3,99\n");
+    if (dataHome != "file")
+        zelmor::test::setFolderReadOnly(folder, false);
+    why.replace("DATA", QDir::toNativeSeparators(folder));
+    // The change went through all the same; the warning says that no copy was kept, and why.
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QVERIFY2(result.err.startsWith("zelmor-teams: warning: No untouched copy of " +
+                                   QDir::toNativeSeparators(m_game) + " could be kept: ") &&
+                 result.err.contains(why) && result.err.count('\n') == 1,
+             qPrintable(result.err));
+    QVERIFY2(closingLine(result.out).startsWith("Changed 1 team"), qPrintable(result.out));
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), teams().slot(3, 99).bytes());
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    if (dataHome != "file")
+        QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+}
+
+void TestBatchProgram::untouchedCopyIsNeededWhereItIsNamed_data()
+{
+    // The arguments (GAME, SOURCE, TABLE standing for the files); what standard error says.
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("apply a game file") << QStringList{"apply", "GAME", "SOURCE", "--untouched"}
+                                       << "Name a base with --base instead. Nothing was written "
+                                          "to GAME.";
+    QTest::newRow("apply a table, dry run")
+        << QStringList{"apply", "GAME", "TABLE", "--untouched", "--dry-run"}
+        << "Name a base with --base instead. Nothing was written to GAME.";
+    QTest::newRow("list") << QStringList{"list", "GAME", "--untouched", "--format", "csv"}
+                          << "Name another base with --changed-since; nothing was listed.";
+}
+
+void TestBatchProgram::untouchedCopyIsNeededWhereItIsNamed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    writeSource();
+    QVERIFY(writeFile(m_table, "index,name\n1,Changed\n"));
+    const Run result = run(withPaths(arguments));
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QString());
+    const QString game = QDir::toNativeSeparators(m_game);
+    QVERIFY2(result.err.startsWith("zelmor-teams: No untouched copy of " + game + " is kept yet") &&
+                 result.err.endsWith(says.replace("GAME", game) + "\n"),
+             qPrintable(result.err));
+    QCOMPARE(readFile(m_game), m_packed);
+    QCOMPARE(zelmor::test::identityOf(m_game), m_identity);
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    QCOMPARE(keptCopy(), QString());
+}
+
+void TestBatchProgram::tableIsMergedFromABase_data()
+{
+    // The game file's own changes (WorkingCopyBuilder::edited) from the base, teams(); the table;
+    // the options ("BASE": --base and the base; "UNTOUCHED": --untouched, the base kept as the
+    // untouched copy); the exit status; the lines on standard output (standard error when the
+    // run is refused); the edits that the run adds to the game file's.
+    QTest::addColumn<QStringList>("yours");
+    QTest::addColumn<QByteArray>("table");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("says");
+    QTest::addColumn<QStringList>("taken");
+    const QStringList mine{"10 name Mine", "11 slot 7"};
+    const QStringList base{"--base", "BASE"};
+    const QString renamed = "team 12 name: \"Team 12\" → \"Taken\"";
+    const QString nameConflict =
+        "team 10 name: base \"Team 10\", yours \"Mine\" (kept), theirs \"Theirs\"";
+    // Cells that hold the base's value leave yours alone; a cell that differs is taken.
+    const QByteArray fullRows = "index,name,short,slot\n10,Team 10,010,30\n11,Team 11,011,33\n"
+                                "12,Taken,012,36\n";
+    QTest::newRow("yours kept, theirs taken")
+        << mine << fullRows << base << 0
+        << QStringList{renamed, "Changed 1 team (1 name, 0 short names, 0 slots) in GAME."}
+        << QStringList{"12 name Taken"};
+    QTest::newRow("yours kept, theirs taken, the kept copy as the base")
+        << mine << fullRows << QStringList{"--untouched"} << 0
+        << QStringList{renamed, "Changed 1 team (1 name, 0 short names, 0 slots) in GAME."}
+        << QStringList{"12 name Taken"};
+    QTest::newRow("both changed to the same value")
+        << mine << QByteArray("index,name,slot\n10,Mine,\n11,,7\n") << base << 0
+        << QStringList{"Nothing to change: GAME already holds every change that TABLE made from "
+                       "BASE; it was left untouched."}
+        << QStringList();
+    QTest::newRow("a conflict kept")
+        << mine << QByteArray("index,name\n10,Theirs\n12,Taken\n") << base << 0
+        << QStringList{renamed, nameConflict,
+                       "Changed 1 team (1 name, 0 short names, 0 slots) in GAME; 1 conflict kept "
+                       "the game file's value."}
+        << QStringList{"12 name Taken"};
+    QTest::newRow("a conflict taken")
+        << mine << QByteArray("index,name,slot\n10,Theirs,8\n12,Taken,\n")
+        << base + QStringList{"--conflicts", "theirs"} << 0
+        << QStringList{"team 10 name: \"Mine\" → \"Theirs\"", "team 10 slot: 30 → 8",
+                       "team 12 name: \"Team 12\" → \"Taken\"",
+                       "team 10 name: base \"Team 10\", yours \"Mine\", theirs \"Theirs\" (taken)",
+                       "Changed 2 teams (2 names, 0 short names, 1 slot) in GAME; 1 conflict took "
+                       "the source's value."}
+        << QStringList{"12 name Taken", "10 name Theirs", "10 slot 8"};
+    QTest::newRow("conflicts taken, dry run")
+        << mine << QByteArray("index,name,slot\n10,Theirs,8\n11,,9\n")
+        << base + QStringList{"--conflicts=theirs", "--dry-run"} << 0
+        << QStringList{"team 10 name: \"Mine\" → \"Theirs\"",
+                       "team 10 slot: 30 → 8",
+                       "team 11 slot: 7 → 9",
+                       "team 10 name: base \"Team 10\", yours \"Mine\", theirs \"Theirs\" (taken)",
+                       "team 11 slot: base 33, yours 7, theirs 9 (taken)",
+                       "Dry run: 2 teams (1 name, 0 short names, 2 slots) would change in GAME; 2 "
+                       "conflicts would take the source's value; nothing was written."}
+        << QStringList();
+    QTest::newRow("yours by its other name")
+        << mine << QByteArray("index,name\n10,Theirs\n") << base + QStringList{"--conflicts=mine"}
+        << 0
+        << QStringList{nameConflict, "Nothing to change: 1 conflict kept the game file's value, "
+                                     "and GAME already holds every other change that TABLE made "
+                                     "from BASE; it was left untouched."}
+        << QStringList();
+    // --only applies after the base, as for a game file.
+    QTest::newRow("slots only") << mine << QByteArray("index,name,slot\n12,Taken,99\n")
+                                << base + QStringList{"--only", "slots"} << 0
+                                << QStringList{"team 12 slot: 36 → 99",
+                                               "Changed 1 team (0 names, 0 short names, 1 slot) "
+                                               "in GAME."}
+                                << QStringList{"12 slot 99"};
+    // The table's own rules hold for what is taken: all of its problems at once, nothing written.
+    QTest::newRow("a taken value the game file cannot hold")
+        << mine << QByteArray("index,short,slot\n13,LONG,\n14,,300\n") << base << 1
+        << QStringList{"line 2 (team 13, Team 13): the short name \"LONG\" is too long",
+                       "line 3 (team 14): \"300\" is not a slot"}
+        << QStringList();
+    QTest::newRow("a taken conflict the game file cannot hold")
+        << mine << QByteArray("index,name\n10,Theirs\x1B\n")
+        << base + QStringList{"--conflicts", "theirs"} << 1
+        << QStringList{"line 2 (team 10, Mine): "} << QStringList();
+}
+
+void TestBatchProgram::tableIsMergedFromABase()
+{
+    QFETCH(QStringList, yours);
+    QFETCH(QByteArray, table);
+    QFETCH(QStringList, options);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, says);
+    QFETCH(QStringList, taken);
+    if (options.contains("--untouched"))
+        keepAsUntouched(teams().bytes());
+    else
+        writeBase(teams().bytes());
+    m_teams = editedTeams(yours);
+    m_packed = wesys_fixture::fastContainer(m_teams);
+    QVERIFY(writeFile(m_game, m_packed));
+    QVERIFY(writeFile(m_table, table));
+    const QString base = options.contains("--untouched") ? keptCopy() : m_base;
+    QVERIFY(!base.isEmpty());
+    const Run result = run(withPaths(QStringList{"apply", "GAME", "TABLE"} + options));
+    QCOMPARE(result.exitCode, exitCode);
+    for (QString &line : says)
+        line.replace("GAME", QDir::toNativeSeparators(m_game))
+            .replace("TABLE", QDir::toNativeSeparators(m_table))
+            .replace("BASE", QDir::toNativeSeparators(base));
+    if (exitCode == 0) {
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.out.split('\n'), says + QStringList{QString()});
+    } else {
+        QCOMPARE(result.out, QString());
+        for (const QString &line : says)
+            QVERIFY2(result.err.contains("\n" + line), qPrintable(result.err));
+    }
+    if (taken.isEmpty())
+        QCOMPARE(readFile(m_game), m_packed);
+    else
+        QCOMPARE(zelmor::test::unpackGameFile(m_game), editedTeams(yours + taken));
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+    if (!options.contains("--untouched"))
+        checkBaseUntouched();
+}
+
+void TestBatchProgram::friendsFullExportChangesOnlyWhatTheFriendChanged_data()
+{
+    QTest::addColumn<QStringList>("base");
+    QTest::newRow("--base") << QStringList{"--base", "BASE"};
+    QTest::newRow("--untouched") << QStringList{"--untouched"};
+}
+
+void TestBatchProgram::friendsFullExportChangesOnlyWhatTheFriendChanged()
+{
+    // A friend lists their whole game file, made from the same original, to a table and shares
+    // it: every row holds every field, and only what the friend changed is theirs.
+    QFETCH(QStringList, base);
+    const QStringList mine{"10 name Mine", "11 slot 7", "20 short MIN"};
+    const QStringList friends{"10 name Mine", "12 name Friend", "13 short FRD",
+                              "14 slot 9",    "20 short FRI",   "21 name Friend, \"21\""};
+    if (base.contains("--untouched"))
+        keepAsUntouched(m_teams);
+    else
+        writeBase(m_teams);
+    QVERIFY(writeFile(m_source, wesys_fixture::fastContainer(editedTeams(friends))));
+    const Run listed = run({"list", m_source, "--format", "csv"});
+    QVERIFY2(listed.exitCode == 0, qPrintable(listed.err));
+    QVERIFY(writeFile(m_table, listed.outBytes));
+    m_packed = wesys_fixture::fastContainer(editedTeams(mine));
+    QVERIFY(writeFile(m_game, m_packed));
+
+    const Run result = run(withPaths(QStringList{"apply", "GAME", "TABLE"} + base));
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(result.out.split('\n'),
+             QStringList(
+                 {"team 12 name: \"Team 12\" → \"Friend\"", "team 13 short name: \"013\" → \"FRD\"",
+                  "team 14 slot: 42 → 9", "team 21 name: \"Team 21\" → \"Friend, \"21\"\"",
+                  "team 20 short name: base \"020\", yours \"MIN\" (kept), theirs \"FRI\"",
+                  "Changed 4 teams (2 names, 1 short name, 1 slot) in " +
+                      QDir::toNativeSeparators(m_game) + "; 1 conflict kept the game file's value.",
+                  ""}));
+    QCOMPARE(zelmor::test::unpackGameFile(m_game),
+             editedTeams(mine + QStringList{"12 name Friend", "13 short FRD", "14 slot 9",
+                                            "21 name Friend, \"21\""}));
+    // Without the base, the same table would put every one of your own changes back.
+    const Run without = run({"apply", m_game, m_table, "--dry-run"});
+    QVERIFY2(without.out.contains("team 11 slot: 7 → 33") &&
+                 without.out.contains("team 20 short name: \"MIN\" → \"FRI\""),
+             qPrintable(without.out));
+}
+
+void TestBatchProgram::changesSinceABaseRoundTrip_data()
+{
+    QTest::addColumn<QStringList>("base");
+    QTest::newRow("--changed-since") << QStringList{"--changed-since", "BASE"};
+    QTest::newRow("--untouched") << QStringList{"--untouched"};
+}
+
+void TestBatchProgram::changesSinceABaseRoundTrip()
+{
+    // Your changes since the untouched copy, as a table of them alone: applied to a copy of the
+    // base, they give your teams, names that a table must quote or whose spaces count included.
+    QFETCH(QStringList, base);
+    const QByteArray original = m_teams;
+    if (base.contains("--untouched"))
+        keepAsUntouched(original);
+    else
+        writeBase(original);
+    const QByteArray yours = teams()
+                                 .edited({"10 name Mine", "11 slot 7", "13 short A;B"})
+                                 .slot(4, 99) // its name holds a line break, in the base too
+                                 .name(15, "  Padded  ")
+                                 .name(17, "Q\"uote, c\xE6")
+                                 .name(18, "") // emptied: no table can say it
+                                 .shortName(19, QByteArray("Z\0\0", 3))
+                                 .slot(19, 0)
+                                 .bytes();
+    QVERIFY(writeFile(m_game, wesys_fixture::fastContainer(yours)));
+    const QStringList since = withPaths(base);
+
+    const Run csv = run(QStringList{"list", m_game, "--format", "csv"} + since);
+    QVERIFY2(csv.exitCode == 0, qPrintable(csv.err));
+    QCOMPARE(csv.outBytes, QByteArray("\xEF\xBB\xBFindex,name,short,slot\r\n"
+                                      "4,,,99\r\n"
+                                      "10,\"Mine\",,\r\n"
+                                      "11,,,7\r\n"
+                                      "13,,\"A;B\",\r\n"
+                                      "15,\"  Padded  \",,\r\n"
+                                      "17,\"Q\"\"uote, cæ\",,\r\n"
+                                      "19,,\"Z\",0\r\n"));
+    QCOMPARE(csv.err,
+             QString("zelmor-teams: note: team 18 name: \"Team 18\" → \"\" (emptied) is "
+                     "left out: an empty cell keeps the value, so no table can say it.\n"));
+    // Applied to a copy of the base, the patch gives your teams (but the name you emptied).
+    QVERIFY(writeFile(m_table, csv.outBytes));
+    const QString copyFolder = m_dir->filePath("copy of the base");
+    QVERIFY(QDir().mkpath(copyFolder));
+    const QString copy = copyFolder + "/" + kGame;
+    QVERIFY(writeFile(copy, wesys_fixture::fastContainer(original)));
+    const Run applied = run({"apply", copy, m_table});
+    QVERIFY2(applied.exitCode == 0, qPrintable(applied.err));
+    QList<zelmor::layout::Team> expected = zelmor::layout::readTeams(yours);
+    expected[18].name = "Team 18";
+    // Compared as their lists, which hold every team's name, short name and slot.
+    QCOMPARE(
+        zelmor::tables::formatCsv(zelmor::layout::readTeams(zelmor::test::unpackGameFile(copy))),
+        zelmor::tables::formatCsv(expected));
+
+    // The other forms hold the same rows, an absent value blank (null in JSON).
+    const Run json = run(QStringList{"list", m_game, "--format", "json"} + since);
+    QVERIFY2(json.exitCode == 0, qPrintable(json.err));
+    const QJsonArray rows = QJsonDocument::fromJson(json.outBytes).array();
+    QCOMPARE(rows.size(), 7);
+    QCOMPARE(
+        rows.at(0).toObject(),
+        QJsonObject(
+            {{"index", 4}, {"name", QJsonValue::Null}, {"short", QJsonValue::Null}, {"slot", 99}}));
+    QCOMPARE(rows.at(4).toObject().value("name").toString(), QString("  Padded  "));
+    const Run table = run(QStringList{"list", m_game} + since);
+    QVERIFY2(table.exitCode == 0, qPrintable(table.err));
+    const QStringList lines = table.out.split('\n');
+    QCOMPARE(lines.size(), 1 + 7 + 1);
+    QVERIFY2(lines.at(0).startsWith("index  name") && lines.at(1).startsWith("    4  ") &&
+                 lines.at(1).endsWith("  99") && lines.at(3).endsWith("   7"),
+             qPrintable(table.out));
+    // Nothing was kept or written by the lists.
+    QCOMPARE(readFile(m_game), wesys_fixture::fastContainer(yours));
+    QCOMPARE(gameFolderFiles(), QStringList{kGame});
+}
+
+void TestBatchProgram::onlyTakesTheWindowsWords_data()
+{
+    // The --only arguments; the fields of team 10 that the table's row gives which are taken.
+    QTest::addColumn<QStringList>("only");
+    QTest::addColumn<QStringList>("taken");
+    const QString name = "10 name New Ten";
+    const QString shortName = "10 short NTN";
+    const QString slot = "10 slot 99";
+    QTest::newRow("names") << QStringList{"--only", "names"} << QStringList{name};
+    QTest::newRow("short names, one argument")
+        << QStringList{"--only", "short names"} << QStringList{shortName};
+    QTest::newRow("Short Name") << QStringList{"--only=Short Name"} << QStringList{shortName};
+    QTest::newRow("shorts") << QStringList{"--only", "shorts"} << QStringList{shortName};
+    QTest::newRow("SLOTS") << QStringList{"--only", "SLOTS"} << QStringList{slot};
+    QTest::newRow("names and slots, spaced")
+        << QStringList{"--only", "names, slots"} << QStringList{name, slot};
+    QTest::newRow("given twice") << QStringList{"--only", "slot", "--only", "short"}
+                                 << QStringList{shortName, slot};
+}
+
+void TestBatchProgram::onlyTakesTheWindowsWords()
+{
+    QFETCH(QStringList, only);
+    QFETCH(QStringList, taken);
+    const Run result = apply("index,name,short,slot\n10,New Ten,NTN,99\n", only);
+    QVERIFY2(result.exitCode == 0, qPrintable(result.err));
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), editedTeams(taken));
 }
 
 QTEST_GUILESS_MAIN(TestBatchProgram)

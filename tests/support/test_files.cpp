@@ -2,6 +2,7 @@
 
 #include "platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -16,6 +17,24 @@
 #endif
 
 namespace zelmor::test {
+
+namespace {
+
+// Both programs keep a game file's untouched copy in the user's data folder before they first
+// replace it, and a test that saves would put one into the real one. ctest gives every test a data
+// folder in the scratch folder; this holds the same for a test binary started by hand, and for
+// the programs it starts, which inherit it. (Windows takes %APPDATA% from the profile; under Wine
+// that is a test prefix's.)
+void keepDataInScratch()
+{
+    const QByteArray scratch = QFile::encodeName(QStringLiteral(ZELMOR_TEST_SCRATCH));
+    if (!qgetenv("XDG_DATA_HOME").startsWith(scratch + '/'))
+        qputenv("XDG_DATA_HOME", scratch + "/data-home");
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(keepDataInScratch)
 
 bool writeFile(const QString &path, const QByteArray &data)
 {
