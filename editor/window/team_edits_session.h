@@ -5,6 +5,7 @@
 #include "window/file_dialogs.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,6 +15,7 @@ class QWidget;
 
 namespace zelmor {
 
+class TeamGridDialog;
 class TeamTable;
 class WorkingCopy;
 
@@ -37,6 +39,9 @@ bool exportTeams(const TeamTable &table, const QString &gameFile, const QString 
 // False with *error.
 bool startImport(WorkingCopy &copy, TeamTable &table, team_import::ImportPlan *plan,
                  QString *error);
+// The refusal of an import of `kind` whose working copy another program wrote to since it was
+// read (for the grid: since the grid was opened): nothing was written.
+QString changedMeanwhile(const WorkingCopy &copy, team_import::ImportKind kind);
 
 // After a Save cycle of an import that failed before the game file was replaced: restores the
 // working copy to plan.before, provided it holds exactly plan.after (else it was changed by
@@ -112,8 +117,9 @@ private:
     bool mayImport();
     void onSourceRead(bool ok, const QByteArray &unpacked, const QString &error);
     // The grid's Apply: plans its rows as an import and starts the Save cycle; false, reported,
-    // when that cannot start.
-    bool applyGridEdits(const QList<tables::TeamChange> &rows);
+    // when that cannot start, or when the working copy no longer holds `shown`, the bytes the
+    // grid was opened on (another program wrote to it).
+    bool applyGridEdits(const QList<tables::TeamChange> &rows, const QByteArray &shown);
     // Previews a planned import and, applied, starts it.
     void previewImport(team_import::ImportPlan plan);
     // Writes a plan and starts its Save cycle; false, reported, when that cannot start.
@@ -134,6 +140,9 @@ private:
     GameFileTeamsReader m_sourceReader;
     // An import whose Save cycle is under way: what a failure of it takes back out.
     std::optional<team_import::ImportPlan> m_import;
+    // The grid of teams while it is open: its Apply's Save ends there (closes it, or gives it
+    // its controls back).
+    QPointer<TeamGridDialog> m_grid;
 };
 
 } // namespace zelmor

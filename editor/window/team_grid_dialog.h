@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -23,7 +24,7 @@ class TeamGridDialog : public QDialog
 
 public:
     // Writes the grid's rows and starts the Save cycle; false (the failure reported by it) keeps
-    // the dialog open with its edits.
+    // the dialog open with its edits. True: the dialog waits for saveEnded(), its controls off.
     using Apply = std::function<bool(const QList<tables::TeamChange> &rows)>;
     // Asks once whether to drop the grid's changes; true drops them.
     using DropConfirmation = std::function<bool(const QString &question)>;
@@ -43,7 +44,13 @@ public:
     void revertSelected();
     void takeSuggestion();
 
-    // Cancel or Escape: with changes, asks once whether to drop them.
+    // The Save that Apply started has ended: replaced (the game file holds the edits) closes
+    // the dialog; else it takes its controls back with every edit, and says `why` under the
+    // grid, so that Apply can be tried again or the grid cancelled.
+    void saveEnded(bool replaced, const QString &why);
+    bool isSaving() const { return m_saving; }
+
+    // Cancel or Escape: with changes, asks once whether to drop them. Nothing while a Save runs.
     void reject() override;
 
 protected:
@@ -56,6 +63,8 @@ private:
     void buildUndoActions();
     void connectControls();
     void applyChanges();
+    // While Apply's Save runs: every control off, "Saving..." under the grid.
+    void showSaving(bool saving);
     void showState();
     void enterGrid();
     // Puts the grid's cursor on the first team shown, in the Name column, when it has none.
@@ -76,6 +85,10 @@ private:
     QPushButton *m_cancelButton = nullptr;
     // The last refusal of a paste, shown until the next edit or move.
     QString m_refusal;
+    // Apply's Save is under way: nothing of the grid can be edited.
+    bool m_saving = false;
+    // The actions that showSaving() turned off, to turn on again.
+    QList<QAction *> m_actionsOff;
 };
 
 } // namespace zelmor
