@@ -9,6 +9,7 @@
 #include "team_data_layout.h"
 #include "test_files.h"
 #include "wesys_fixture.h"
+#include "window/session_end.h"
 #include "window/team_grid_dialog.h"
 #include "working_copy_fixture.h"
 
@@ -21,9 +22,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using zelmor::MainWindow;
@@ -66,6 +69,8 @@ private slots:
     void applyWritesWhatATableWrites();
     void failedSaveTakesTheChangesBack();
     void outsideWriteWhileOpenIsRefused();
+    void endFromOutsideAsksNothing_data();
+    void endFromOutsideAsksNothing();
 
 private:
     void makeWindow(const QString &tool);
@@ -566,6 +571,45 @@ void TestWindowGrid::outsideWriteWhileOpenIsRefused()
     QVERIFY(dialog && dialog->isVisible() && !dialog->isSaving());
     QCOMPARE(m_dialog->grid().changeCount(), 1);
     QVERIFY(zelmor::test::namedChild<QPushButton>(m_dialog, "gridApply")->isEnabled());
+}
+
+void TestWindowGrid::endFromOutsideAsksNothing_data()
+{
+    QTest::addColumn<bool>("asking"); // the grid's question whether to drop its edit is up
+    QTest::newRow("the grid with an edit") << false;
+    QTest::newRow("the grid's question up") << true;
+}
+
+void TestWindowGrid::endFromOutsideAsksNothing()
+{
+    QFETCH(bool, asking);
+    openAndWait();
+    const QString workingCopy = m_window->workingCopy().workingCopyPath();
+    const QByteArray game = readFile(m_game);
+    QVERIFY(QFile::exists(workingCopy));
+    openGrid();
+    m_dialog->grid().setData(m_dialog->grid().index(7, TeamGrid::NameColumn), "Ajax");
+    QPointer<TeamGridDialog> dialog = m_dialog;
+    bool questionUp = false;
+    QTimer::singleShot(300, this, [&questionUp] {
+        questionUp = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        // What SIGTERM, SIGINT and the session's end call (endWhenAskedFromOutside).
+        zelmor::closeWithoutAsking();
+    });
+    if (asking) {
+        // The grid's own question, whose loop runs until the end from outside closes it.
+        goTo(7, TeamGrid::NameColumn);
+        QTest::keyClick(view(), Qt::Key_Escape);
+    }
+    m_dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 5000);
+    QCOMPARE(questionUp, asking);
+    QVERIFY(!dialog || !dialog->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(!QFile::exists(workingCopy));
+    QVERIFY(!QFile::exists(m_game + ".lock"));
+    QCOMPARE(readFile(m_game), game);
+    QVERIFY(m_reports.isEmpty());
 }
 
 QTEST_MAIN(TestWindowGrid)
