@@ -3,6 +3,7 @@
 #include "platform/termination_signals.h"
 #include "platform/window_platform.h"
 #include "window/application.h"
+#include "window/session_end.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -74,10 +75,10 @@ int main(int argc, char *argv[])
         parser.showVersion();
 
     zelmor::MainWindow window;
-    // Asked to end from outside, the editor closes as if its window were closed: the working copy
-    // is deleted and the game file's lock released. A warning box that is up closes too.
-    const zelmor::TerminationSignals endOnSignal([](int) { QApplication::closeAllWindows(); });
-    zelmor::closeWindowsWhenSessionEnds(app);
+    // Asked to end from outside, the editor closes as if its window were closed, without asking:
+    // the working copy is deleted and the game file's lock released. A dialog or a box that is
+    // up closes too.
+    const auto endOnSignal = zelmor::endWhenAskedFromOutside(app);
     window.show();
     // A game file named on the command line (as a desktop's "Open with" passes it) is opened
     // once the window is up.

@@ -40,6 +40,27 @@ const QString kWorking = QStringLiteral("Working...");
 const QString kListMenuHint =
     QStringLiteral("Right-click the list to edit all teams, import or export.");
 
+// What a SAVE says of the RELINKs of other teams that went into the game file with it (slots by
+// team), with its leading "; ": "; team 4's banner slot 122 went in too."; empty for none.
+QString otherSlotsSaved(const QMap<int, quint8> &pending)
+{
+    if (pending.isEmpty())
+        return QString();
+    if (pending.size() == 1)
+        return QStringLiteral("; team %1's banner slot %2 went in too.")
+            .arg(QString::number(pending.firstKey()), QString::number(pending.first()));
+    // More than three would not fit the status line: they are counted.
+    if (pending.size() > 3)
+        return QStringLiteral("; the banner slots of %1 other teams went in too.")
+            .arg(pending.size());
+    QStringList teams;
+    for (auto team = pending.keyBegin(); team != pending.keyEnd(); ++team)
+        teams.append(QString::number(*team));
+    const QString last = teams.takeLast();
+    return QStringLiteral("; teams %1 and %2's banner slots went in too.")
+        .arg(teams.join(QStringLiteral(", ")), last);
+}
+
 } // namespace
 
 QList<MainWindow::CaptionRoom> MainWindow::captionRooms()
@@ -343,34 +364,41 @@ void MainWindow::tellAboutSelection(Typed dropped, int from)
     const int team = m_table.selectedTeam();
     const auto pending = m_pendingSlots.constFind(team);
     const bool slotPending = pending != m_pendingSlots.constEnd();
-    QStringList parts;
+    // The team whose typing was dropped is named as the list shows it; the name stays a
+    // place-holder (%1) for showStatus() to shorten.
+    const QString kept = QStringLiteral("%1");
+    const QString droppedName = m_dropped != Typed::None && layout::isTeamIndex(m_droppedFrom) &&
+                                        m_droppedFrom < m_table.count()
+                                    ? m_table.entry(m_droppedFrom).name
+                                    : QString();
+    QString note;
     if (m_dropped != Typed::None && slotPending) {
         // Both at once: the long forms would not fit the status bar's room with Windows' fonts.
-        parts << QStringLiteral("Team %1's typing not saved. Team %2 gets slot %3 at SAVE.")
-                     .arg(QString::number(m_droppedFrom), QString::number(team),
-                          QString::number(*pending));
+        note = QStringLiteral("%1's typing not saved. Team %2 gets slot %3 at SAVE.")
+                   .arg(kept, QString::number(team), QString::number(*pending));
     } else if (m_dropped != Typed::None) {
         const bool both = m_dropped == Typed::Both;
         const QString what = m_dropped == Typed::Name ? QStringLiteral("name")
                              : m_dropped == Typed::ShortName
                                  ? QStringLiteral("short name")
                                  : QStringLiteral("name and short name");
-        parts << QStringLiteral("The %1 typed for team %2 %3 not saved.")
-                     .arg(what, QString::number(m_droppedFrom),
-                          both ? QStringLiteral("were") : QStringLiteral("was"));
+        note = QStringLiteral("The %1 typed for %2 %3 not saved.")
+                   .arg(what, kept, both ? QStringLiteral("were") : QStringLiteral("was"));
     } else if (slotPending) {
-        parts << QStringLiteral("Team %1 gets banner slot %2 at the next SAVE.")
-                     .arg(QString::number(team), QString::number(*pending));
+        note = QStringLiteral("Team %1 gets banner slot %2 at the next SAVE.")
+                   .arg(QString::number(team), QString::number(*pending));
     }
-    const QString note = parts.join(QLatin1Char(' '));
     if (note.isEmpty()) {
         if (noteShown)
             showStatus(QString());
         m_selectionNote.clear();
         return;
     }
-    showStatus(note);
-    m_selectionNote = note;
+    if (m_dropped != Typed::None)
+        showStatus(note, droppedName);
+    else
+        showStatus(note);
+    m_selectionNote = m_message->toolTip();
 }
 
 void MainWindow::showSlotLabels()
@@ -464,6 +492,9 @@ void MainWindow::onSave()
     if (edits::save(m_copy, m_table, m_name->text(), m_shortName->text(), &error)) {
         m_savingTeam = m_table.selectedTeam();
         m_savingName = m_name->text();
+        // The whole working copy goes in: RELINKs of other teams not yet saved go with it.
+        m_savingSlots = m_pendingSlots;
+        m_savingSlots.remove(m_savingTeam);
     } else {
         report(error);
         focusRefusedField(false);
@@ -551,6 +582,16 @@ void MainWindow::onCopiedBack()
     const QString gameFile = QFileInfo(m_copy.fileName()).fileName();
     // The name as written, which the list shows once the reload is done.
     const QString saved = QStringLiteral("Saved team %1").arg(m_savingTeam);
+    const QString carried = otherSlotsSaved(m_savingSlots);
+    m_savingSlots.clear();
+    if (!carried.isEmpty()) {
+        // What else went into the game file is news; its name, which the user chose, gives way.
+        if (m_savingName.isEmpty())
+            showStatus(saved + carried);
+        else
+            showStatus(saved + QStringLiteral(", %1") + carried, m_savingName);
+        return;
+    }
     if (m_savingName.isEmpty())
         showStatus(saved + QStringLiteral(": %1 was replaced."), gameFile);
     else

@@ -160,6 +160,8 @@ private:
     // The team and the name of the Save under way, which its message names.
     int m_savingTeam = -1;
     QString m_savingName;
+    // The slots of other teams that RELINK wrote and this Save carries too, by team.
+    QMap<int, quint8> m_savingSlots;
     // Slots that RELINK wrote into the working copy and the fields do not show until the next
     // load, by team: what the status bar says while such a team is shown.
     QMap<int, quint8> m_pendingSlots;

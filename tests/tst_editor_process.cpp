@@ -25,6 +25,8 @@ private slots:
     void cleanup();
     void endsLikeClosingTheWindow_data();
     void endsLikeClosingTheWindow();
+    void endsWithoutAskingForUnappliedEdits_data();
+    void endsWithoutAskingForUnappliedEdits();
     void crashedEditorsLockIsTakenOver();
 
 private:
@@ -103,6 +105,54 @@ void TestEditorProcess::endsLikeClosingTheWindow()
 
     QCOMPARE(::kill(pid_t(editor.processId()), signal), 0);
     QVERIFY(editor.waitForFinished(20000));
+    QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(editor.exitCode(), 0);
+    QCOMPARE(leftBeside(), QStringList{"unnamed_1165.bin"});
+    QCOMPARE(readFile(m_game), m_packed);
+#endif
+}
+
+void TestEditorProcess::endsWithoutAskingForUnappliedEdits_data()
+{
+    ZELMOR_SKIP_ON_WINDOWS(zelmor::test::kNoSignals);
+    QTest::addColumn<QString>("left"); // what the user left open: editor_session's mode
+    QTest::addColumn<int>("signal");
+#ifndef Q_OS_WIN
+    QTest::newRow("the grid with an edit, SIGTERM") << "grid" << SIGTERM;
+    QTest::newRow("the grid with an edit, SIGINT") << "grid" << SIGINT;
+    QTest::newRow("the grid's question up, SIGTERM") << "asking" << SIGTERM;
+    QTest::newRow("the grid's question up, SIGHUP") << "asking" << SIGHUP;
+    QTest::newRow("the import's preview, SIGTERM") << "preview" << SIGTERM;
+#endif
+}
+
+void TestEditorProcess::endsWithoutAskingForUnappliedEdits()
+{
+#ifndef Q_OS_WIN
+    QFETCH(QString, left);
+    QFETCH(int, signal);
+    QVERIFY(QDir().mkpath(m_dir->filePath("tables")));
+    const QString table = m_dir->filePath("tables/changes.csv");
+    QVERIFY(zelmor::test::writeFile(table, "index,name\n7,Ajax\n"));
+    auto &editor = *m_editors.emplace_back(std::make_unique<QProcess>());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    editor.setProcessEnvironment(environment);
+    editor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    editor.setProgram(QStringLiteral(EDITOR_SESSION_PROGRAM));
+    editor.setArguments({m_game, left, table});
+    QVERIFY(zelmor::test::startProgram(editor));
+    QElapsedTimer clock;
+    clock.start();
+    while (!editor.readAllStandardOutput().contains("ready") && clock.elapsed() < 20000)
+        QVERIFY(editor.waitForReadyRead(20000));
+    QCOMPARE(leftBeside(),
+             QStringList({"unnamed_1165.bin", "unnamed_1165.bin.lock", "unnamed_1165.bin.unzlib"}));
+
+    // Within a few seconds, as a close does: the edits dropped, the working copy deleted, the
+    // lock released, the game file as it was.
+    QCOMPARE(::kill(pid_t(editor.processId()), signal), 0);
+    QVERIFY2(editor.waitForFinished(5000), "still running: it waits on a question");
     QCOMPARE(editor.exitStatus(), QProcess::NormalExit);
     QCOMPARE(editor.exitCode(), 0);
     QCOMPARE(leftBeside(), QStringList{"unnamed_1165.bin"});

@@ -127,15 +127,46 @@ void TestWindowDetails::messagesAreReadable_data()
         << "relink, reselect" << QStringList{"Team 3 gets banner slot 12 at the next SAVE."}
         << QStringList{"Team 3 gets banner slot 12 at the next SAVE."};
     // Selecting another team drops what was typed, and says so; a right click selects too.
+    // The team is named as the list shows it: by its name.
     QTest::newRow("name typed, another team")
         << "unnamed_1165.bin"
-        << "type name, select 4" << QStringList{"The name typed for team 3 was not saved."}
-        << QStringList{"The name typed for team 3 was not saved."};
+        << "type name, select 4"
+        << QStringList{"The name typed for " + kLongName + " was not saved."}
+        << QStringList{"The name typed for ", " was not saved."};
     QTest::newRow("both typed, right click on another team")
         << "unnamed_1165.bin"
         << "type both, right click 5"
-        << QStringList{"The name and short name typed for team 3 were not saved."}
-        << QStringList{"The name and short name typed for team 3 were not saved."};
+        << QStringList{"The name and short name typed for " + kLongName + " were not saved."}
+        << QStringList{"The name and short name typed for ", " were not saved."};
+    // A SAVE writes the whole working copy: the RELINKs of other teams go in with it, and it
+    // says so.
+    QTest::newRow("saved with another team's relink")
+        << "unnamed_1165.bin"
+        << "relink others 4, save"
+        << QStringList{"Saved team 3, " + kLongName + "; team 4's banner slot 122 went in too."}
+        << QStringList{"Saved team 3, ", "; team 4's banner slot 122 went in too."};
+    QTest::newRow("saved with its own relink and another's")
+        << "unnamed_1165.bin"
+        << "relink others 3 4, save"
+        << QStringList{"Saved team 3, " + kLongName + "; team 4's banner slot 122 went in too."}
+        << QStringList{"Saved team 3, ", "; team 4's banner slot 122 went in too."};
+    QTest::newRow("saved with two others' relinks")
+        << "unnamed_1165.bin"
+        << "relink others 4 7, save"
+        << QStringList{"Saved team 3, " + kLongName + "; teams 4 and 7's banner slots went in too."}
+        << QStringList{"Saved team 3, ", "; teams 4 and 7's banner slots went in too."};
+    QTest::newRow("saved with three others' relinks, the widest")
+        << "unnamed_1165.bin"
+        << "relink others 322 323 324, save"
+        << QStringList{"Saved team 3, " + kLongName +
+                       "; teams 322, 323 and 324's banner slots went in too."}
+        << QStringList{"Saved team 3, ", "; teams 322, 323 and 324's banner slots went in too."};
+    QTest::newRow("saved with four others' relinks")
+        << "unnamed_1165.bin"
+        << "relink others 4 7 9 12, save"
+        << QStringList{"Saved team 3, " + kLongName +
+                       "; the banner slots of 4 other teams went in too."}
+        << QStringList{"Saved team 3, ", "; the banner slots of 4 other teams went in too."};
     QTest::newRow("short name typed on 4, back to relinked 3")
         << "unnamed_1165.bin"
         << "relink, type short on 4, reselect"
@@ -176,7 +207,19 @@ void TestWindowDetails::messagesAreReadable()
         edit->selectAll();
         QTest::keyClicks(edit, text);
     };
-    if (step == "relink 323 to 255, type both on 324, reselect") {
+    if (step.startsWith("relink others ")) {
+        for (const QString &team : step.mid(14).section(',', 0, 0).split(' ')) {
+            list->setCurrentRow(team.toInt());
+            auto *chooser = child<QComboBox>("banner_novo")->lineEdit();
+            chooser->setFocus();
+            chooser->selectAll();
+            QTest::keyClicks(chooser, "122");
+            QTest::mouseClick(child<QPushButton>("cmdbanner"), Qt::LeftButton);
+        }
+        list->setCurrentRow(kLongNamedTeam);
+        QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+    } else if (step == "relink 323 to 255, type both on 324, reselect") {
         list->setCurrentRow(323);
         auto *chooser = child<QComboBox>("banner_novo")->lineEdit();
         chooser->setFocus();

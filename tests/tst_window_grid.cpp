@@ -12,6 +12,7 @@
 #include "test_files.h"
 #include "untouched_copy.h"
 #include "wesys_fixture.h"
+#include "window/session_end.h"
 #include "window/team_grid_dialog.h"
 #include "working_copy_fixture.h"
 
@@ -25,10 +26,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUndoStack>
 
 using zelmor::MainWindow;
@@ -104,6 +107,9 @@ private slots:
     void cancelWithChangesAsksOnce();
     void applyWritesWhatATableWrites();
     void failedSaveTakesTheChangesBack();
+    void outsideWriteWhileOpenIsRefused();
+    void endFromOutsideAsksNothing_data();
+    void endFromOutsideAsksNothing();
 
 private:
     void makeWindow(const QString &tool);
@@ -714,7 +720,7 @@ void TestWindowGrid::failedSaveTakesTheChangesBack()
 {
     const QString tool = zelmor::test::writeStandInTool(m_dir->filePath("tools/zlib2.dll"));
     QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Pack,
-                                          {"say disk trouble", "exit 1"}));
+                                          {"sleep 700", "say disk trouble", "exit 1"}));
     makeWindow(tool);
     openAndWait();
     const QString workingCopy = m_window->workingCopy().workingCopyPath();
@@ -723,18 +729,131 @@ void TestWindowGrid::failedSaveTakesTheChangesBack()
     openGrid();
     m_dialog->grid().setData(m_dialog->grid().index(7, TeamGrid::NameColumn), "Ajax");
     m_dialog->grid().setData(m_dialog->grid().index(9, TeamGrid::ShortColumn), "NIN");
+    goTo(7, TeamGrid::NameColumn);
+    QPointer<TeamGridDialog> dialog = m_dialog;
     zelmor::test::namedChild<QPushButton>(m_dialog, "gridApply")->click();
-    m_dialog = nullptr;
+
+    // While the Save runs, the grid stays, and nothing of it can be edited or closed.
+    QVERIFY(m_window->workingCopy().isBusy());
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->isSaving());
+    for (const char *name : {"gridFind", "teamGrid", "gridApply", "gridCancel"})
+        QVERIFY2(!zelmor::test::namedChild<QWidget>(m_dialog, name)->isEnabled(), name);
+    QCOMPARE(zelmor::test::namedChild<QLabel>(m_dialog, "gridChanges")->text(),
+             QStringLiteral("Saving..."));
+    int asked = 0;
+    m_dialog->setDropConfirmation([&asked](const QString &) { return ++asked > 0; });
+    QTest::keyClick(m_dialog, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(m_dialog, Qt::Key_Escape);
+    QVERIFY(dialog && dialog->isVisible());
+    QCOMPARE(asked, 0);
+    QCOMPARE(m_dialog->grid().changeCount(), 2);
+
     QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
     QCOMPARE(m_reports.size(), 1);
     const QString &report = m_reports.at(0);
     QVERIFY2(report.startsWith("Nothing was saved. ") && report.contains("disk trouble") &&
                  report.contains("the grid's changes were taken back out of the working copy") &&
-                 report.endsWith("Once this is fixed, edit the teams again."),
+                 report.endsWith("Once this is fixed, press Apply again: the grid keeps its "
+                                 "edits."),
              qPrintable(report));
     QCOMPARE(readFile(m_game), game);
     QCOMPARE(readFile(workingCopy), held);
+
+    // Every edit is still in the grid, which says why, and takes keys again.
+    QVERIFY(dialog && dialog->isVisible() && !dialog->isSaving());
+    QCOMPARE(m_dialog->grid().changeCount(), 2);
+    QCOMPARE(m_dialog->grid().text(7, TeamGrid::NameColumn), QStringLiteral("Ajax"));
+    const auto *problem = zelmor::test::namedChild<QLabel>(m_dialog, "gridProblem");
+    QVERIFY2(problem->isVisible() && problem->text().contains("disk trouble") &&
+                 problem->text().contains("Apply again once this is fixed, or cancel."),
+             qPrintable(problem->text()));
+    for (const char *name : {"gridFind", "teamGrid", "gridApply", "gridCancel"})
+        QVERIFY2(zelmor::test::namedChild<QWidget>(m_dialog, name)->isEnabled(), name);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view()));
+    QTest::keyClick(view(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(m_dialog->grid().changeCount(), 1);
+    QTest::keyClick(view(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(m_dialog->grid().changeCount(), 2);
+
+    // Once the fault is gone, Apply again saves the same edits and closes the grid.
+    QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Pack, {"real"}));
+    zelmor::test::namedChild<QPushButton>(m_dialog, "gridApply")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog, 20000);
+    m_dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->workingCopy().isBusy(), 20000);
+    QCOMPARE(m_reports.size(), 1);
+    QCOMPARE(status(), QStringLiteral("Saved: 2 teams changed; unnamed_1165.bin was replaced."));
+    const QByteArray now = zelmor::test::unpackGameFile(m_game);
+    QCOMPARE(zelmor::layout::readName(now, 7), QStringLiteral("Ajax"));
+    QCOMPARE(zelmor::layout::readShortName(now, 9), QStringLiteral("NIN"));
     QVERIFY(child<QAction>("mnuEditTeams")->isEnabled());
+}
+
+void TestWindowGrid::outsideWriteWhileOpenIsRefused()
+{
+    openAndWait();
+    const QString workingCopy = m_window->workingCopy().workingCopyPath();
+    const QByteArray game = readFile(m_game);
+    openGrid();
+    m_dialog->grid().setData(m_dialog->grid().index(7, TeamGrid::NameColumn), "Ajax");
+    // Another program writes into the working copy while the grid is open.
+    QByteArray outside = readFile(workingCopy);
+    outside.replace(zelmor::layout::nameOffset(100), 5, "Other");
+    QVERIFY(writeFile(workingCopy, outside));
+    QPointer<TeamGridDialog> dialog = m_dialog;
+    zelmor::test::namedChild<QPushButton>(m_dialog, "gridApply")->click();
+    QVERIFY(!m_window->workingCopy().isBusy());
+    QCOMPARE(m_reports.size(), 1);
+    QVERIFY2(m_reports.at(0).startsWith("The working copy ") &&
+                 m_reports.at(0).contains("has changed since the grid of teams was opened: "
+                                          "another program wrote to it. Nothing was saved"),
+             qPrintable(m_reports.at(0)));
+    // Nothing written; the grid keeps its edit.
+    QCOMPARE(readFile(workingCopy), outside);
+    QCOMPARE(readFile(m_game), game);
+    QVERIFY(dialog && dialog->isVisible() && !dialog->isSaving());
+    QCOMPARE(m_dialog->grid().changeCount(), 1);
+    QVERIFY(zelmor::test::namedChild<QPushButton>(m_dialog, "gridApply")->isEnabled());
+}
+
+void TestWindowGrid::endFromOutsideAsksNothing_data()
+{
+    QTest::addColumn<bool>("asking"); // the grid's question whether to drop its edit is up
+    QTest::newRow("the grid with an edit") << false;
+    QTest::newRow("the grid's question up") << true;
+}
+
+void TestWindowGrid::endFromOutsideAsksNothing()
+{
+    QFETCH(bool, asking);
+    openAndWait();
+    const QString workingCopy = m_window->workingCopy().workingCopyPath();
+    const QByteArray game = readFile(m_game);
+    QVERIFY(QFile::exists(workingCopy));
+    openGrid();
+    m_dialog->grid().setData(m_dialog->grid().index(7, TeamGrid::NameColumn), "Ajax");
+    QPointer<TeamGridDialog> dialog = m_dialog;
+    bool questionUp = false;
+    QTimer::singleShot(300, this, [&questionUp] {
+        questionUp = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()) != nullptr;
+        // What SIGTERM, SIGINT and the session's end call (endWhenAskedFromOutside).
+        zelmor::closeWithoutAsking();
+    });
+    if (asking) {
+        // The grid's own question, whose loop runs until the end from outside closes it.
+        goTo(7, TeamGrid::NameColumn);
+        QTest::keyClick(view(), Qt::Key_Escape);
+    }
+    m_dialog = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), 5000);
+    QCOMPARE(questionUp, asking);
+    QVERIFY(!dialog || !dialog->isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    QVERIFY(!QFile::exists(workingCopy));
+    QVERIFY(!QFile::exists(m_game + ".lock"));
+    QCOMPARE(readFile(m_game), game);
+    QVERIFY(m_reports.isEmpty());
 }
 
 QTEST_MAIN(TestWindowGrid)

@@ -259,6 +259,10 @@ private slots:
     void previewCheckBoxes_data();
     void previewCheckBoxes();
     void previewDialog();
+    void previewBoxesShowWhatApplyWrites_data();
+    void previewBoxesShowWhatApplyWrites();
+    void enterAppliesOnceABaseIsRead_data();
+    void enterAppliesOnceABaseIsRead();
     void mergeThroughThePreview_data();
     void mergeThroughThePreview();
     void refusedBaseLeavesThePreviewAsItWas_data();
@@ -1295,6 +1299,212 @@ void TestWindowTables::previewDialog()
                      key == Qt::Key_Return ? QDialog::Accepted : QDialog::Rejected);
         }
     }
+}
+
+void TestWindowTables::previewBoxesShowWhatApplyWrites_data()
+{
+    // Each step: "click|toggle|set NAME [STATE]" on a kind's box (set: as assistive technology
+    // sets it, 0 1 2 for unchecked, partly, checked), "space|set team T [STATE]" on a team's box,
+    // "space|set row T FIELD... [STATE]" on a row's.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("written"); // "team field" of what Apply writes
+    QTest::addColumn<QString>("team9");       // team 9's box: x checked, ~ partly, - unchecked
+    // Team 9: a conflict on its name, and the other file's short name and slot; team 12: name
+    // and short name; team 30: a slot.
+    const QStringList every{"9 short", "9 slot", "12 name", "12 short", "30 slot"};
+    const QStringList noSlots{"9 short", "12 name", "12 short"};
+    QTest::newRow("nothing done") << QStringList() << every << "x";
+    QTest::newRow("a kind toggled off as a screen reader does")
+        << QStringList{"toggle chkImportSlots"} << noSlots << "~";
+    QTest::newRow("a kind toggled off and on again")
+        << QStringList{"toggle chkImportSlots", "toggle chkImportSlots"} << every << "x";
+    QTest::newRow("a kind set unchecked") << QStringList{"set chkImportSlots 0"} << noSlots << "~";
+    QTest::newRow("a kind set partly checked takes it")
+        << QStringList{"set chkImportSlots 0", "set chkImportSlots 1"} << every << "x";
+    QTest::newRow("a kind clicked off") << QStringList{"click chkImportSlots"} << noSlots << "~";
+    QTest::newRow("a kind clicked off and on again keeps its conflicts out")
+        << QStringList{"click chkImportNames", "click chkImportNames"} << every << "x";
+    QTest::newRow("a conflict checked, then its kind clicked off and on again")
+        << QStringList{"space row 9 name (conflict)", "click chkImportNames",
+                       "click chkImportNames"}
+        << every << "x";
+    QTest::newRow("a conflict checked by its own row")
+        << QStringList{"space row 9 name (conflict)"}
+        << QStringList{"9 name", "9 short", "9 slot", "12 name", "12 short", "30 slot"} << "x";
+    QTest::newRow("a conflict set checked as a screen reader does")
+        << QStringList{"set row 9 name (conflict) 2"}
+        << QStringList{"9 name", "9 short", "9 slot", "12 name", "12 short", "30 slot"} << "x";
+    QTest::newRow("Space on a team's partly checked box takes its changes, not its conflict")
+        << QStringList{"space row 9 short name", "space team 9"} << every << "x";
+    QTest::newRow("a team's box set checked takes its changes, not its conflict")
+        << QStringList{"set row 9 slot 0", "set team 9 2"} << every << "x";
+    QTest::newRow("a team's box unchecked leaves its conflict out too")
+        << QStringList{"space row 9 name (conflict)", "space team 9"}
+        << QStringList{"12 name", "12 short", "30 slot"} << "-";
+    QTest::newRow("a team's box set unchecked, then checked")
+        << QStringList{"set team 9 0", "set team 9 2"} << every << "x";
+    QTest::newRow("a row set unchecked as a screen reader does")
+        << QStringList{"set row 9 slot 0"}
+        << QStringList{"9 short", "12 name", "12 short", "30 slot"} << "~";
+}
+
+void TestWindowTables::previewBoxesShowWhatApplyWrites()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, written);
+    QFETCH(QString, team9);
+    QVERIFY(writeFile(m_game, wesys_fixture::container(yourTeams())));
+    makeWindow();
+    openAndWait();
+    QByteArray theirs = theirTeams();
+    theirs.replace(layout::shortNameOffset(9), 3, "T09");
+    theirs[layout::slotOffset(9)] = char(77);
+    team_import::ImportPlan plan;
+    QString error;
+    QVERIFY2(team_import::planGameFile(m_dir->filePath("patch.bin"), theirs,
+                                       m_window->workingCopy(), m_window->table(), &plan, &error) &&
+                 team_import::mergeWithBase(&plan, m_dir->filePath("untouched.bin"), gameTeams(),
+                                            &error),
+             qPrintable(error));
+    QCOMPARE(plan.conflicts.size(), 1);
+
+    zelmor::ImportPreviewDialog dialog(plan);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto *tree = zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges");
+    const auto teamItem = [tree](const QString &team) -> QTreeWidgetItem * {
+        for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+            if (tree->topLevelItem(top)->text(0) == team)
+                return tree->topLevelItem(top);
+        }
+        qFatal("no team %s", qPrintable(team));
+    };
+    for (const QString &step : steps) {
+        QStringList words = step.split(' ');
+        const QString how = words.takeFirst();
+        const bool setting = how == "set";
+        const auto state = Qt::CheckState(setting ? words.takeLast().toInt() : 0);
+        if (words.at(0).startsWith("chk")) {
+            auto *box = zelmor::test::namedChild<QCheckBox>(&dialog, qPrintable(words.at(0)));
+            if (how == "click")
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            else if (how == "toggle")
+                box->toggle();
+            else
+                box->setCheckState(state);
+            continue;
+        }
+        QTreeWidgetItem *item = teamItem(words.at(1));
+        if (words.at(0) == "row") {
+            const QString field = words.mid(2).join(' ');
+            QTreeWidgetItem *row = nullptr;
+            for (int child = 0; child < item->childCount(); ++child) {
+                if (item->child(child)->text(2) == field)
+                    row = item->child(child);
+            }
+            QVERIFY2(row, qPrintable(step));
+            item = row;
+        }
+        if (setting) {
+            item->setCheckState(0, state);
+        } else {
+            tree->setCurrentItem(item);
+            QTest::keyClick(tree, Qt::Key_Space);
+        }
+    }
+
+    // Every box shows what Apply takes.
+    const std::pair<const char *, QString> kinds[] = {{"chkImportNames", tables::kNameColumn},
+                                                      {"chkImportShortNames", tables::kShortColumn},
+                                                      {"chkImportSlots", tables::kSlotColumn}};
+    for (const auto &[name, field] : kinds)
+        QCOMPARE(zelmor::test::namedChild<QCheckBox>(&dialog, name)->checkState(),
+                 team_import::fieldState(dialog.plan(), field));
+    QCOMPARE(teamItem("9")->checkState(0), team9 == "x"   ? Qt::Checked
+                                           : team9 == "~" ? Qt::PartiallyChecked
+                                                          : Qt::Unchecked);
+    for (int top = 0; top < tree->topLevelItemCount(); ++top) {
+        const QTreeWidgetItem *team = tree->topLevelItem(top);
+        for (int child = 0; child < team->childCount(); ++child)
+            QCOMPARE(team->child(child)->checkState(0) == Qt::Checked,
+                     dialog.plan().taken.contains(
+                         {team->text(0).toInt(),
+                          team->child(child)->data(0, Qt::UserRole + 1).toString()}));
+    }
+    auto *apply = zelmor::test::namedChild<QPushButton>(&dialog, "applyButton");
+    QVERIFY(apply->isEnabled());
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QStringList writes;
+    for (const tables::FieldChange &change : dialog.plan().changes)
+        writes.append(QStringLiteral("%1 %2").arg(QString::number(change.team),
+                                                  change.field == tables::kNameColumn    ? "name"
+                                                  : change.field == tables::kShortColumn ? "short"
+                                                                                         : "slot"));
+    std::sort(writes.begin(), writes.end(), [](const QString &a, const QString &b) {
+        return a.section(' ', 0, 0).toInt() != b.section(' ', 0, 0).toInt()
+                   ? a.section(' ', 0, 0).toInt() < b.section(' ', 0, 0).toInt()
+                   : a < b;
+    });
+    QCOMPARE(writes, written);
+    // The conflict keeps my name unless its own row is checked.
+    const bool theirName = written.contains("9 name");
+    for (const tables::FieldChange &change : dialog.plan().changes) {
+        if (change.team == 9 && change.field == tables::kNameColumn)
+            QCOMPARE(change.after, QStringLiteral("Their Nine"));
+    }
+    QCOMPARE(dialog.plan().taken.contains({9, tables::kNameColumn}), theirName);
+}
+
+void TestWindowTables::enterAppliesOnceABaseIsRead_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("merged");
+    QTest::newRow("an untouched copy") << "untouched" << true;
+    QTest::newRow("a base that holds no teams") << "zeros" << false;
+    QTest::newRow("a base the tool fails on") << "tool fails" << false;
+}
+
+void TestWindowTables::enterAppliesOnceABaseIsRead()
+{
+    QFETCH(QString, base);
+    QFETCH(bool, merged);
+    QVERIFY(writeFile(m_game, wesys_fixture::container(yourTeams())));
+    const QString tool = writeStandIn({});
+    makeWindow(tool);
+    openAndWait();
+    const QString source = m_dir->filePath("patch.bin");
+    QVERIFY(writeFile(source, wesys_fixture::container(theirTeams())));
+    const QString basePath = m_dir->filePath("untouched.bin");
+    QVERIFY(writeFile(basePath,
+                      wesys_fixture::container(base == "zeros" ? QByteArray(m_teams.size(), '\0')
+                                                               : gameTeams())));
+    if (base == "tool fails")
+        QVERIFY(zelmor::test::setStandInSteps(tool, zelmor::test::ToolStep::Unpack,
+                                              {"say disk trouble", "exit 1"}));
+    team_import::ImportPlan plan;
+    QString error;
+    QVERIFY2(team_import::planGameFile(source, theirTeams(), m_window->workingCopy(),
+                                       m_window->table(), &plan, &error),
+             qPrintable(error));
+    zelmor::ImportPreviewDialog dialog(plan, nullptr, tool,
+                                       [&](const zelmor::TeamFileRequest &) { return basePath; });
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *choose = zelmor::test::namedChild<QPushButton>(&dialog, "chooseBaseButton");
+    // As a keyboard user chooses the base: Tab to the button, Space.
+    choose->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(choose, Qt::Key_Space);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isReadingBase(), 20000);
+    QCOMPARE(
+        QApplication::focusWidget(),
+        static_cast<QWidget *>(zelmor::test::namedChild<QTreeWidget>(&dialog, "importChanges")));
+    QVERIFY(zelmor::test::namedChild<QPushButton>(&dialog, "applyButton")->isDefault());
+    QVERIFY(!zelmor::test::namedChild<QPushButton>(&dialog, "cancelButton")->isDefault());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.plan().baseFile, merged ? basePath : QString());
 }
 
 void TestWindowTables::mergeThroughThePreview_data()

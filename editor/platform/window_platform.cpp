@@ -29,15 +29,16 @@ void chooseFontEngine()
 #endif
 }
 
-void closeWindowsWhenSessionEnds(QApplication &application)
+void closeWindowsWhenSessionEnds(QApplication &application, std::function<void()> closeAll)
 {
 #ifdef Q_OS_WIN
     // Qt asks the program to commit its data before the session ends; closing the windows runs
     // the same clean-up as a close by hand (working copy deleted, lock released).
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &application,
-                     [](QSessionManager &) { QApplication::closeAllWindows(); });
+                     [closeAll = std::move(closeAll)](QSessionManager &) { closeAll(); });
 #else
     Q_UNUSED(application)
+    Q_UNUSED(closeAll)
 #endif
 }
 

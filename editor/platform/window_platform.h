@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QApplication;
 
 namespace zelmor {
@@ -11,9 +13,9 @@ namespace zelmor {
 // nothing.
 void chooseFontEngine();
 
-// Closes every window, as the user's closing them would, when the desktop session ends (log-off,
-// shut-down). On Windows a window program hears of that only through its windows; elsewhere
-// TerminationSignals hears of it, and this does nothing.
-void closeWindowsWhenSessionEnds(QApplication &application);
+// Calls closeAll (which closes every window as the user's closing them would, without asking)
+// when the desktop session ends (log-off, shut-down). On Windows a window program hears of that
+// only through its windows; elsewhere TerminationSignals hears of it, and this does nothing.
+void closeWindowsWhenSessionEnds(QApplication &application, std::function<void()> closeAll);
 
 } // namespace zelmor

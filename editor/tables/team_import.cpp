@@ -162,7 +162,8 @@ ImportWords wordsFor(ImportKind kind)
     case ImportKind::Grid:
         return {QStringLiteral("The grid's changes"), QStringLiteral("Nothing was saved"),
                 QStringLiteral("the grid of teams was opened"),
-                QStringLiteral("edit the teams again"), QStringLiteral("edit the teams again")};
+                QStringLiteral("edit the teams again"),
+                QStringLiteral("press Apply again: the grid keeps its edits")};
     case ImportKind::Table:
         break;
     }

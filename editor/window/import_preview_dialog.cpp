@@ -19,6 +19,7 @@ namespace {
 
 constexpr int kTeamRole = Qt::UserRole;
 constexpr int kFieldRole = Qt::UserRole + 1;
+constexpr int kConflictRole = Qt::UserRole + 2;
 
 const QString kFields[] = {tables::kNameColumn, tables::kShortColumn, tables::kSlotColumn};
 
@@ -85,7 +86,9 @@ ImportPreviewDialog::ImportPreviewDialog(const team_import::ImportPlan &plan, QW
         box->setObjectName(QLatin1String(name));
         // Some of its rows may be checked and some not: the box shows it.
         box->setTristate(true);
-        connect(box, &QCheckBox::clicked, this, [this, field] { onFieldClicked(field); });
+        // Every change of its state, a click, Space or a screen reader's toggle() alike.
+        connect(box, &QCheckBox::stateChanged, this,
+                [this, field](int state) { onFieldStateChanged(field, Qt::CheckState(state)); });
         choices->addWidget(box);
         return box;
     };
@@ -209,12 +212,16 @@ void ImportPreviewDialog::onBaseRead(bool ok, const QByteArray &unpacked, const 
     if (ok && team_import::mergeWithBase(&m_plan, m_baseFile, unpacked, &why)) {
         showProblem(QString());
         showRows();
-        return;
+    } else {
+        if (!ok)
+            why += team_import::kRowsAsTheyWere;
+        showProblem(why);
+        showState();
     }
-    if (!ok)
-        why += team_import::kRowsAsTheyWere;
-    showProblem(why);
-    showState();
+    // While the controls were off the focus fell on Cancel, which Enter would then press: the
+    // changes take it back, and Enter applies again.
+    m_changes->setFocus(Qt::OtherFocusReason);
+    m_apply->setDefault(true);
 }
 
 void ImportPreviewDialog::dropBase()
@@ -232,25 +239,38 @@ void ImportPreviewDialog::dropBase()
     m_changes->setFocus();
 }
 
-void ImportPreviewDialog::onFieldClicked(const QString &field)
+void ImportPreviewDialog::onFieldStateChanged(const QString &field, Qt::CheckState state)
 {
-    // A click checks every row of the kind unless all are checked already; the box then shows
-    // what the rows hold, whatever state the click moved it to.
-    const bool take = team_import::fieldState(m_plan, field) != Qt::Checked;
+    if (m_filling)
+        return;
+    // Any state but unchecked takes every change of the kind (a click moves an unchecked box to
+    // partly checked); the box then shows what the rows hold, whatever state it was moved to.
     QString error;
-    if (!team_import::takeField(&m_plan, field, take, &error))
+    if (!team_import::takeField(&m_plan, field, state != Qt::Unchecked, &error))
         showProblem(error);
     showState();
 }
 
 void ImportPreviewDialog::onItemChanged(QTreeWidgetItem *item, int column)
 {
-    if (m_filling || column != 0 || !item->parent())
+    if (m_filling || column != 0)
         return;
-    const team_import::FieldKey key{item->data(0, kTeamRole).toInt(),
-                                    item->data(0, kFieldRole).toString()};
+    QList<team_import::FieldKey> keys;
+    bool take = item->checkState(0) != Qt::Unchecked;
+    if (item->parent()) {
+        take = item->checkState(0) == Qt::Checked;
+        keys.append({item->data(0, kTeamRole).toInt(), item->data(0, kFieldRole).toString()});
+    } else {
+        // A team's box takes its changes; a conflict is taken only by its own row's box.
+        // Unchecked, it leaves out every row of the team, conflicts included.
+        for (int child = 0; child < item->childCount(); ++child) {
+            const QTreeWidgetItem *row = item->child(child);
+            if (!take || !row->data(0, kConflictRole).toBool())
+                keys.append({row->data(0, kTeamRole).toInt(), row->data(0, kFieldRole).toString()});
+        }
+    }
     QString error;
-    if (!team_import::takeRowsOf(&m_plan, {key}, item->checkState(0) == Qt::Checked, &error))
+    if (!team_import::takeRowsOf(&m_plan, keys, take, &error))
         showProblem(error);
     showState();
 }
@@ -264,8 +284,9 @@ void ImportPreviewDialog::showRows()
     for (const team_import::PreviewRow &shown : rows) {
         if (!team || team->text(0) != shown.team) {
             team = new QTreeWidgetItem(m_changes, {shown.team, shown.teamName});
-            team->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable |
-                           Qt::ItemIsAutoTristate);
+            // Not Qt's automatic tristate: that would pass the team's state on to every row,
+            // conflicts included (showState() shows it).
+            team->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             team->setTextAlignment(0, Qt::AlignRight | Qt::AlignVCenter);
             team->setToolTip(1, shown.teamName);
         }
@@ -275,6 +296,10 @@ void ImportPreviewDialog::showRows()
                       Qt::ItemNeverHasChildren);
         row->setData(0, kTeamRole, shown.key.first);
         row->setData(0, kFieldRole, shown.key.second);
+        row->setData(0, kConflictRole, shown.conflict);
+        // A team with a change of its own has a box for its changes.
+        if (!shown.conflict && !(team->flags() & Qt::ItemIsUserCheckable))
+            team->setFlags(team->flags() | Qt::ItemIsUserCheckable);
         row->setCheckState(0, shown.taken ? Qt::Checked : Qt::Unchecked);
         // The check box has no text of its own: a screen reader says which row it takes.
         row->setData(0, Qt::AccessibleTextRole,
@@ -308,22 +333,38 @@ void ImportPreviewDialog::showState()
     m_filling = true;
     for (int top = 0; top < m_changes->topLevelItemCount(); ++top) {
         QTreeWidgetItem *team = m_changes->topLevelItem(top);
+        int changes = 0;
+        int changesTaken = 0;
+        int taken = 0;
         for (int child = 0; child < team->childCount(); ++child) {
             QTreeWidgetItem *row = team->child(child);
-            const bool taken = m_plan.taken.contains(
+            const bool rowTaken = m_plan.taken.contains(
                 {row->data(0, kTeamRole).toInt(), row->data(0, kFieldRole).toString()});
-            const Qt::CheckState state = taken ? Qt::Checked : Qt::Unchecked;
+            const Qt::CheckState state = rowTaken ? Qt::Checked : Qt::Unchecked;
             if (row->checkState(0) != state)
                 row->setCheckState(0, state);
+            taken += rowTaken ? 1 : 0;
+            if (!row->data(0, kConflictRole).toBool()) {
+                ++changes;
+                changesTaken += rowTaken ? 1 : 0;
+            }
+        }
+        // As a kind's box: checked when its changes are taken (conflicts go one by one).
+        if (team->flags() & Qt::ItemIsUserCheckable) {
+            const Qt::CheckState state = taken == 0                ? Qt::Unchecked
+                                         : changesTaken == changes ? Qt::Checked
+                                                                   : Qt::PartiallyChecked;
+            if (team->data(0, Qt::CheckStateRole).isNull() || team->checkState(0) != state)
+                team->setCheckState(0, state);
         }
     }
-    m_filling = false;
     QCheckBox *const boxes[] = {m_names, m_shortNames, m_slots};
     for (int kind = 0; kind < 3; ++kind) {
         // A kind of field that the source does not change has nothing to take.
         boxes[kind]->setEnabled(!reading && m_plan.offered.takes(kFields[kind]));
         boxes[kind]->setCheckState(team_import::fieldState(m_plan, kFields[kind]));
     }
+    m_filling = false;
     if (m_base) {
         m_base->setText(team_import::baseNote(m_plan));
         m_base->setToolTip(m_plan.baseFile.isEmpty() ? QString() : shownPath(m_plan.baseFile));

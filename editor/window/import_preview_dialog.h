@@ -20,18 +20,21 @@ class GameFileTeamsReader;
 
 // The preview of an import: every change the source makes (team number and name, field, old and
 // new value) with their count, and the edits not yet saved that go with them. Each change has a
-// check box, and each team one for its changes together (a tree, the team its parent): Apply
-// writes exactly the rows checked. Above the changes, one check box per kind of field ("Names",
-// "Short names", "Slots"), enabled when the source changes that kind: it checks and unchecks its
-// rows and shows whether all, some or none are checked (team_import::fieldState). For another
-// game file or a table, the base above them: "Only what it changed from: ..." and a button to
-// choose the untouched copy, read without blocking (GameFileTeamsReader, the controls disabled
-// meanwhile); the rows then follow it at once (team_import::mergeWithBase), conflicts among them,
-// unchecked. A refused base leaves the rows as they were and says why. With a base (the
-// untouched copy kept for the game file, as the preview may open), "Use No Base" beside it goes
-// back to every difference (team_import::dropBase). A plan's keptBaseProblem is said at once.
-// "Apply" is the default button and accepts; it is disabled while no row is checked. "Cancel" and
-// Escape reject. It shows and reads; it writes nothing.
+// check box, and each team one for its changes together (a tree, the team its parent; a conflict
+// is taken by its own row's box only, and a team of conflicts alone has no box): Apply writes
+// exactly the rows checked. Every box acts on each change of its state, whatever makes it (a
+// click, a key, assistive technology), and shows what Apply takes. Above the changes, one check box
+// per kind of field ("Names", "Short names", "Slots"), enabled when the source changes that kind:
+// it checks and unchecks its rows and shows whether all, some or none are checked
+// (team_import::fieldState). For another game file or a table, the base above them: "Only what it
+// changed from: ..." and a button to choose the untouched copy, read without blocking
+// (GameFileTeamsReader, the controls disabled meanwhile); the rows then follow it at once
+// (team_import::mergeWithBase), conflicts among them, unchecked. A refused base leaves the rows as
+// they were and says why. Either way the changes have the focus afterwards, and Enter applies. With
+// a base (the untouched copy kept for the game file, as the preview may open), "Use No Base" beside
+// it goes back to every difference (team_import::dropBase). A plan's keptBaseProblem is said at
+// once. "Apply" is the default button and accepts; it is disabled while no row is checked. "Cancel"
+// and Escape reject. It shows and reads; it writes nothing.
 class ImportPreviewDialog : public QDialog
 {
     Q_OBJECT
@@ -66,7 +69,8 @@ private:
     void chooseBase();
     void dropBase();
     void onBaseRead(bool ok, const QByteArray &unpacked, const QString &error);
-    void onFieldClicked(const QString &field);
+    // A kind's box changed its state, by a click, a key or assistive technology.
+    void onFieldStateChanged(const QString &field, Qt::CheckState state);
     void onItemChanged(QTreeWidgetItem *item, int column);
     // Fills the rows anew from the plan.
     void showRows();

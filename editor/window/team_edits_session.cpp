@@ -159,6 +159,14 @@ bool exportChanges(const QList<layout::Team> &baseTeams, const TeamTable &table,
     return writeTable(gameFile, path, tables::formatChangesCsv(changes.rows), error);
 }
 
+QString changedMeanwhile(const WorkingCopy &copy, team_import::ImportKind kind)
+{
+    const team_import::ImportWords words = team_import::wordsFor(kind);
+    return QStringLiteral("The working copy %1 has changed since %2: another program wrote to "
+                          "it. %3; open the game file again, then %4.")
+        .arg(shownPath(copy.workingCopyPath()), words.since, words.nothingDone, words.retry);
+}
+
 bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString *error)
 {
     if (!copy.checkEditable(QStringLiteral("import"), error))
@@ -168,10 +176,7 @@ bool startImport(WorkingCopy &copy, TeamTable &table, ImportPlan *plan, QString 
     if (!layout::readWorkingCopy(path, &now, error))
         return false;
     if (now != plan->before) {
-        const team_import::ImportWords words = team_import::wordsFor(plan->sourceKind);
-        *error = QStringLiteral("The working copy %1 has changed since %2: another program wrote "
-                                "to it. %3; open the game file again, then %4.")
-                     .arg(shownPath(path), words.since, words.nothingDone, words.retry);
+        *error = changedMeanwhile(copy, plan->sourceKind);
         return false;
     }
     QList<tables::FieldChange> written;
@@ -577,16 +582,22 @@ void TeamEditsSession::editTeams()
         m_report(error);
         return;
     }
+    // The grid's edits are worked out against the bytes it shows: Apply compares with them.
     auto *dialog = new TeamGridDialog(
         current.before, team_import::unsavedNote(current),
-        [this](const QList<tables::TeamChange> &rows) { return applyGridEdits(rows); }, m_window);
+        [this, shown = current.before](const QList<tables::TeamChange> &rows) {
+            return applyGridEdits(rows, shown);
+        },
+        m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_grid = dialog;
     dialog->open();
     // The grid opens at once; its marks of the untouched copy follow once that is read.
     dialog->readKeptCopy(untouched_copy::kept(m_copy.fileName()), m_copy.fileName(), m_toolPath);
 }
 
-bool TeamEditsSession::applyGridEdits(const QList<tables::TeamChange> &rows)
+bool TeamEditsSession::applyGridEdits(const QList<tables::TeamChange> &rows,
+                                      const QByteArray &shown)
 {
     QString error;
     team_import::ImportPlan plan;
@@ -594,9 +605,15 @@ bool TeamEditsSession::applyGridEdits(const QList<tables::TeamChange> &rows)
         m_report(error);
         return false;
     }
+    if (plan.before != shown) {
+        m_report(team_edits::changedMeanwhile(m_copy, plan.sourceKind));
+        return false;
+    }
     if (plan.changes.isEmpty()) {
         showStatus(QStringLiteral("Nothing to save: the game file already holds every value of "
                                   "the grid."));
+        if (m_grid)
+            m_grid->saveEnded(true, QString());
         return true;
     }
     return start(std::move(plan));
@@ -609,6 +626,9 @@ bool TeamEditsSession::tellCopiedBack()
     const int teams = tables::countChanges(m_import->changes).teamCount;
     const bool grid = m_import->sourceKind == team_import::ImportKind::Grid;
     m_import.reset();
+    // The game file holds the grid's edits now: the grid closes.
+    if (grid && m_grid)
+        m_grid->saveEnded(true, QString());
     showStatus(keepingName(grid ? QStringLiteral("Saved: %1 changed; %2 was replaced.")
                            : m_importRestores
                                ? QStringLiteral("Restored: %1 changed; %2 was "
@@ -626,7 +646,13 @@ QString TeamEditsSession::failureMessage(const QString &message)
     // The game file was not replaced. Left in the working copy, the table's changes would go
     // into the game file with the next SAVE of one team, whose old name the fields show.
     const QString shown = team_edits::takeBackFailedImport(m_copy, *m_import);
+    const bool grid = m_import->sourceKind == team_import::ImportKind::Grid;
     m_import.reset();
+    // The grid keeps every edit; it says why its Apply did not go through.
+    if (grid && m_grid)
+        m_grid->saveEnded(false, QStringLiteral("Nothing was saved: %1 Apply again once this is "
+                                                "fixed, or cancel.")
+                                     .arg(m_copy.failureCause()));
     return shown;
 }
 

@@ -5,6 +5,7 @@
 #include "window/file_dialogs.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -14,6 +15,7 @@ class QWidget;
 
 namespace zelmor {
 
+class TeamGridDialog;
 class TeamTable;
 class WorkingCopy;
 
@@ -47,6 +49,9 @@ bool exportChanges(const QList<layout::Team> &baseTeams, const TeamTable &table,
 // False with *error.
 bool startImport(WorkingCopy &copy, TeamTable &table, team_import::ImportPlan *plan,
                  QString *error);
+// The refusal of an import of `kind` whose working copy another program wrote to since it was
+// read (for the grid: since the grid was opened): nothing was written.
+QString changedMeanwhile(const WorkingCopy &copy, team_import::ImportKind kind);
 
 // After a Save cycle of an import that failed before the game file was replaced: restores the
 // working copy to plan.before, provided it holds exactly plan.after (else it was changed by
@@ -140,8 +145,9 @@ private:
     // for the open game file. Empty when one is.
     QString noKeptCopy(const QString &action) const;
     // The grid's Apply: plans its rows as an import and starts the Save cycle; false, reported,
-    // when that cannot start.
-    bool applyGridEdits(const QList<tables::TeamChange> &rows);
+    // when that cannot start, or when the working copy no longer holds `shown`, the bytes the
+    // grid was opened on (another program wrote to it).
+    bool applyGridEdits(const QList<tables::TeamChange> &rows, const QByteArray &shown);
     // Previews a planned import and, applied, starts it. restore: the source is the untouched
     // copy, and every row starts unchecked.
     void previewImport(team_import::ImportPlan plan, bool restore = false);
@@ -172,6 +178,9 @@ private:
     GameFileTeamsReader m_baseReader;
     std::optional<team_import::ImportPlan> m_waitingImport;
     QString m_changesTable;
+    // The grid of teams while it is open: its Apply's Save ends there (closes it, or gives it
+    // its controls back).
+    QPointer<TeamGridDialog> m_grid;
 };
 
 } // namespace zelmor

@@ -462,14 +462,52 @@ void TeamGridDialog::takeSuggestion()
 
 void TeamGridDialog::applyChanges()
 {
-    if (m_grid.markedCount() > 0 || m_grid.changeCount() == 0)
+    if (m_saving || m_grid.markedCount() > 0 || m_grid.changeCount() == 0)
         return;
-    if (m_apply(m_grid.rows()))
+    // The grid is closed only once the game file holds its edits (saveEnded()).
+    showSaving(true);
+    if (!m_apply(m_grid.rows()))
+        showSaving(false);
+}
+
+void TeamGridDialog::saveEnded(bool replaced, const QString &why)
+{
+    showSaving(false);
+    if (replaced) {
         accept();
+        return;
+    }
+    m_refusal = why;
+    showState();
+}
+
+void TeamGridDialog::showSaving(bool saving)
+{
+    m_saving = saving;
+    for (QWidget *control : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        control->setEnabled(!saving);
+    // Undo and redo too; those that were on come back on.
+    if (saving) {
+        for (QAction *action : actions()) {
+            if (action->isEnabled()) {
+                action->setEnabled(false);
+                m_actionsOff.append(action);
+            }
+        }
+    } else {
+        for (QAction *action : std::as_const(m_actionsOff))
+            action->setEnabled(true);
+        m_actionsOff.clear();
+        m_view->setFocus(Qt::OtherFocusReason);
+    }
+    m_changes->setText(saving ? QStringLiteral("Saving...") : m_grid.changeSummary());
+    showState();
 }
 
 void TeamGridDialog::reject()
 {
+    if (m_saving)
+        return;
     if (m_grid.changeCount() > 0 &&
         !m_confirmDrop(QStringLiteral("Drop the %1 made here? None of them has been written "
                                       "to the game file.")
@@ -546,7 +584,9 @@ void TeamGridDialog::showLegend()
 void TeamGridDialog::showState()
 {
     const int marked = m_grid.markedCount();
-    m_applyButton->setEnabled(marked == 0 && m_grid.changeCount() > 0);
+    m_applyButton->setEnabled(!m_saving && marked == 0 && m_grid.changeCount() > 0);
+    if (m_saving)
+        return;
     m_changes->setText(marked == 0
                            ? m_grid.changeSummary()
                            : QStringLiteral("%1; %2 to correct before Apply")

@@ -8,6 +8,7 @@
 #include <memory>
 
 class QCheckBox;
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -27,7 +28,7 @@ class TeamGridDialog : public QDialog
 
 public:
     // Writes the grid's rows and starts the Save cycle; false (the failure reported by it) keeps
-    // the dialog open with its edits.
+    // the dialog open with its edits. True: the dialog waits for saveEnded(), its controls off.
     using Apply = std::function<bool(const QList<tables::TeamChange> &rows)>;
     // Asks once whether to drop the grid's changes; true drops them.
     using DropConfirmation = std::function<bool(const QString &question)>;
@@ -52,7 +53,13 @@ public:
     void revertSelected();
     void takeSuggestion();
 
-    // Cancel or Escape: with changes, asks once whether to drop them.
+    // The Save that Apply started has ended: replaced (the game file holds the edits) closes
+    // the dialog; else it takes its controls back with every edit, and says `why` under the
+    // grid, so that Apply can be tried again or the grid cancelled.
+    void saveEnded(bool replaced, const QString &why);
+    bool isSaving() const { return m_saving; }
+
+    // Cancel or Escape: with changes, asks once whether to drop them. Nothing while a Save runs.
     void reject() override;
 
 protected:
@@ -66,6 +73,8 @@ private:
     void buildUndoActions();
     void connectControls();
     void applyChanges();
+    // While Apply's Save runs: every control off, "Saving..." under the grid.
+    void showSaving(bool saving);
     void showState();
     void enterGrid();
     // Find or "Only changed teams" changed the rows shown.
@@ -99,6 +108,10 @@ private:
     QString m_keptCopy;
     QString m_gameFile;
     qint64 m_workingCopySize = 0;
+    // Apply's Save is under way: nothing of the grid can be edited.
+    bool m_saving = false;
+    // The actions that showSaving() turned off, to turn on again.
+    QList<QAction *> m_actionsOff;
 };
 
 } // namespace zelmor

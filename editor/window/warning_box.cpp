@@ -1,6 +1,7 @@
 #include "warning_box.h"
 
 #include "shown_text.h"
+#include "window/session_end.h"
 
 #include <QMessageBox>
 
@@ -14,6 +15,11 @@ constexpr int kWarningLines = 12;
 
 void showWarning(QWidget *parent, const QString &message)
 {
+    // Ending from outside, nobody is there to answer a box.
+    if (isClosingWithoutAsking()) {
+        qWarning("%s", qPrintable(message));
+        return;
+    }
     QMessageBox box(QMessageBox::Warning, QStringLiteral("ZelmorEdit"), QString(), QMessageBox::Ok,
                     parent);
     box.setTextFormat(Qt::PlainText);
