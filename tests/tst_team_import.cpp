@@ -6,6 +6,7 @@
 
 #include "game_file.h"
 #include "game_file_bytes.h"
+#include "import_choice.h"
 #include "platform.h"
 #include "programs.h"
 #include "replace_targets.h"
@@ -32,19 +33,6 @@ namespace team_import = zelmor::team_import;
 namespace tables = zelmor::tables;
 
 namespace {
-
-// Takes every change of the kinds of field that choice names and leaves out every row of the
-// others, as the preview's boxes of the kinds do.
-bool chooseKinds(zelmor::team_import::ImportPlan *plan, const zelmor::tables::FieldChoice &choice,
-                 QString *error)
-{
-    for (const QString &field :
-         {zelmor::tables::kNameColumn, zelmor::tables::kShortColumn, zelmor::tables::kSlotColumn}) {
-        if (!zelmor::team_import::takeField(plan, field, choice.takes(field), error))
-            return false;
-    }
-    return true;
-}
 
 // The game's teams, with names a table must quote, a letter only Windows-1252 holds and a
 // control character.
@@ -612,7 +600,7 @@ void TestTeamImport::choosingFieldsLimitsTheImport()
     const QByteArray before = plan.before;
 
     const tables::FieldChoice choice{names, shortNames, slotNumbers};
-    QVERIFY2(chooseKinds(&plan, choice, &error), qPrintable(error));
+    QVERIFY2(zelmor::test::chooseKinds(&plan, choice, &error), qPrintable(error));
     QCOMPARE(fieldsOf(plan.changes), changes);
     QCOMPARE(fieldsOf(plan.unsaved), unsaved);
     QCOMPARE(plan.choice, choice);
@@ -631,7 +619,7 @@ void TestTeamImport::choosingFieldsLimitsTheImport()
     QVERIFY2(said.contains(summary), qPrintable(said));
 
     // Chosen again, every kind gives all back.
-    QVERIFY2(chooseKinds(&plan, {}, &error), qPrintable(error));
+    QVERIFY2(zelmor::test::chooseKinds(&plan, {}, &error), qPrintable(error));
     QCOMPARE(plan.changes.size(), 3);
 }
 

@@ -5,6 +5,7 @@
 // another game file, and on its own at the end.
 
 #include "game_file_bytes.h"
+#include "import_choice.h"
 #include "main_window.h"
 #include "named_child.h"
 #include "platform.h"
@@ -47,19 +48,6 @@ namespace team_import = zelmor::team_import;
 namespace tables = zelmor::tables;
 
 namespace {
-
-// Takes every change of the kinds of field that choice names and leaves out every row of the
-// others, as the preview's boxes of the kinds do.
-bool chooseKinds(zelmor::team_import::ImportPlan *plan, const zelmor::tables::FieldChoice &choice,
-                 QString *error)
-{
-    for (const QString &field :
-         {zelmor::tables::kNameColumn, zelmor::tables::kShortColumn, zelmor::tables::kSlotColumn}) {
-        if (!zelmor::team_import::takeField(plan, field, choice.takes(field), error))
-            return false;
-    }
-    return true;
-}
 
 const QString kTeamsProgram = QStringLiteral(ZELMOR_TEAMS_PROGRAM);
 
@@ -364,7 +352,7 @@ void TestWindowTables::makeWindow(const QString &tool, bool reportHere, bool rea
                 return std::nullopt;
             team_import::ImportPlan chosen = plan;
             QString error;
-            if (!chooseKinds(&chosen, m_choice, &error))
+            if (!zelmor::test::chooseKinds(&chosen, m_choice, &error))
                 qFatal("cannot choose the fields: %s", qPrintable(error));
             return chosen;
         };
