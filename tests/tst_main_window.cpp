@@ -9,6 +9,7 @@
 #include "slot_number_cases.h"
 #include "team_data_layout.h"
 #include "test_files.h"
+#include "untouched_copy.h"
 #include "wesys_fixture.h"
 #include "working_copy_fixture.h"
 
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -58,6 +60,8 @@ private slots:
     void captionsFitTheirRoom();
     void openDialogIsAskedAsExpected();
     void renameAsAUserDoes();
+    void saveKeepsTheUntouchedCopyOrSaysWhyNot_data();
+    void saveKeepsTheUntouchedCopyOrSaysWhyNot();
     void relinkThenSave();
     void pendingRelinkIsSaidUntilALoad_data();
     void pendingRelinkIsSaidUntilALoad();
@@ -343,6 +347,58 @@ void TestMainWindow::renameAsAUserDoes()
     QCOMPARE(shortName->text(), QStringLiteral("ETR"));
     QCOMPARE(m_window->table().indeks(), 5);
     QVERIFY(child<QPushButton>("Command7")->isEnabled());
+}
+
+void TestMainWindow::saveKeepsTheUntouchedCopyOrSaysWhyNot_data()
+{
+    QTest::addColumn<bool>("folderUsable");
+    QTest::newRow("kept before the first replacement") << true;
+    QTest::newRow("the data folder is a file") << false;
+}
+
+// The first SAVE of a game file keeps its packed bytes as they were; where they cannot be kept the
+// SAVE still goes on, and the window says that no untouched copy was kept.
+void TestMainWindow::saveKeepsTheUntouchedCopyOrSaysWhyNot()
+{
+    QFETCH(bool, folderUsable);
+    const QString folder = zelmor::untouched_copy::folder();
+    QVERIFY(!folder.isEmpty());
+    QDir(folder).removeRecursively();
+    const auto restore = qScopeGuard([folder] {
+        QFile::remove(folder);
+        QDir(folder).removeRecursively();
+    });
+    if (!folderUsable) {
+        QVERIFY(QDir().mkpath(QFileInfo(folder).path()));
+        QVERIFY(zelmor::test::writeFile(folder, "not a folder"));
+    }
+    const QByteArray packed = zelmor::test::readFile(m_game);
+    makeWindow();
+    openAndWait();
+    selectTeamByKeys(2);
+    auto *name = child<QLineEdit>("nazivtima");
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClicks(name, QStringLiteral("Kept Town"));
+    QTest::mouseClick(child<QPushButton>("Command7"), Qt::LeftButton);
+    waitUntilIdle();
+
+    QByteArray expected = m_teams;
+    expectSave(expected, 2, "Kept Town", "002");
+    QCOMPARE(zelmor::test::unpackGameFile(m_game), expected);
+    if (folderUsable) {
+        QVERIFY2(m_reports.isEmpty(), qPrintable(m_reports.join('\n')));
+        const QString kept = zelmor::untouched_copy::kept(m_game);
+        QVERIFY(!kept.isEmpty());
+        QCOMPARE(zelmor::test::readFile(kept), packed);
+    } else {
+        QCOMPARE(m_reports.size(), 1);
+        QVERIFY2(m_reports.at(0).startsWith(QStringLiteral("No untouched copy of ")),
+                 qPrintable(m_reports.at(0)));
+        QVERIFY(zelmor::untouched_copy::kept(m_game).isEmpty());
+    }
+    const QString said = child<QLabel>("statusMessage")->toolTip();
+    QVERIFY2(said.startsWith(QStringLiteral("Saved team 2")), qPrintable(said));
 }
 
 void TestMainWindow::relinkThenSave()
