@@ -1959,7 +1959,10 @@ void TestWindowTables::keptCopyIsThePreviewsBase()
         summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
         if (how == "drop") {
             // Reached with the keys, as the buttons are seen: Shift+Tab from the rows goes over
-            // the kinds' boxes to "Choose Untouched Copy...", then to "Use No Base".
+            // the kinds' boxes to "Choose Untouched Copy...", then to "Use No Base". The keys
+            // go to the active window, which a busy machine may not have made the preview yet.
+            preview->activateWindow();
+            QTest::qWaitForWindowActive(preview);
             tree->setFocus();
             QStringList backwards;
             for (int step = 0; step < 5; ++step) {
