@@ -159,4 +159,23 @@ bool relink(const WorkingCopy &copy, const TeamTable &table, const QString &choo
     return true;
 }
 
+QString carriedSlotsNote(const QMap<int, quint8> &carried)
+{
+    if (carried.isEmpty())
+        return QString();
+    if (carried.size() == 1)
+        return QStringLiteral("; team %1's banner slot %2 went in too.")
+            .arg(QString::number(carried.firstKey()), QString::number(carried.first()));
+    // More than three would not fit the status line: they are counted.
+    if (carried.size() > 3)
+        return QStringLiteral("; the banner slots of %1 other teams went in too.")
+            .arg(carried.size());
+    QStringList teams;
+    for (auto team = carried.keyBegin(); team != carried.keyEnd(); ++team)
+        teams.append(QString::number(*team));
+    const QString last = teams.takeLast();
+    return QStringLiteral("; teams %1 and %2's banner slots went in too.")
+        .arg(teams.join(QStringLiteral(", ")), last);
+}
+
 } // namespace zelmor::edits

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <QtGlobal>
 
@@ -34,6 +35,11 @@ bool save(WorkingCopy &copy, TeamTable &table, const QString &name, const QStrin
 // in the table; *slot tells what was written.
 bool relink(const WorkingCopy &copy, const TeamTable &table, const QString &chooserText,
             quint8 *slot, QString *error);
+
+// What a SAVE says of the RELINKs of other teams that went into the game file with it (their
+// slots by team), with its leading "; ": "; team 4's banner slot 122 went in too."; empty for
+// none. More than three are counted, to fit the status line.
+QString carriedSlotsNote(const QMap<int, quint8> &carried);
 
 } // namespace edits
 } // namespace zelmor

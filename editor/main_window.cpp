@@ -5,7 +5,6 @@
 #include "shown_text.h"
 #include "team_data_layout.h"
 #include "ui_main_window.h"
-#include "untouched_copy.h"
 #include "window/chooser_accessibility.h"
 #include "window/font_fit.h"
 #include "window/table_drops.h"
@@ -15,7 +14,6 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDateTime>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,27 +37,6 @@ const QString kWorking = QStringLiteral("Working...");
 // are, and only these words say so.
 const QString kListMenuHint =
     QStringLiteral("Right-click the list to edit all teams, import or export.");
-
-// What a SAVE says of the RELINKs of other teams that went into the game file with it (slots by
-// team), with its leading "; ": "; team 4's banner slot 122 went in too."; empty for none.
-QString otherSlotsSaved(const QMap<int, quint8> &pending)
-{
-    if (pending.isEmpty())
-        return QString();
-    if (pending.size() == 1)
-        return QStringLiteral("; team %1's banner slot %2 went in too.")
-            .arg(QString::number(pending.firstKey()), QString::number(pending.first()));
-    // More than three would not fit the status line: they are counted.
-    if (pending.size() > 3)
-        return QStringLiteral("; the banner slots of %1 other teams went in too.")
-            .arg(pending.size());
-    QStringList teams;
-    for (auto team = pending.keyBegin(); team != pending.keyEnd(); ++team)
-        teams.append(QString::number(*team));
-    const QString last = teams.takeLast();
-    return QStringLiteral("; teams %1 and %2's banner slots went in too.")
-        .arg(teams.join(QStringLiteral(", ")), last);
-}
 
 } // namespace
 
@@ -416,33 +393,7 @@ void MainWindow::updateEnabled()
     m_importTeams->setEnabled(editable);
     m_exportTeams->setEnabled(editable);
     m_editTeams->setEnabled(editable);
-    // What compares with the untouched copy waits for one to be kept.
-    const QString kept =
-        m_copy.hasLoadedFile() ? untouched_copy::kept(m_copy.fileName()) : QString();
-    m_exportChanges->setEnabled(editable && !kept.isEmpty());
-    m_restoreTeams->setEnabled(editable && !kept.isEmpty());
-    if (!m_copy.hasLoadedFile()) {
-        m_exportChanges->setToolTip(QString());
-        m_restoreTeams->setToolTip(QString());
-    } else if (kept.isEmpty()) {
-        const QString none =
-            QStringLiteral("No untouched copy of %1 is kept yet: one is kept before the first "
-                           "SAVE, Import or Apply replaces it.")
-                .arg(QFileInfo(m_copy.fileName()).fileName());
-        m_exportChanges->setToolTip(none);
-        m_restoreTeams->setToolTip(none);
-    } else {
-        const QString when =
-            QFileInfo(kept).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        m_exportChanges->setToolTip(
-            QStringLiteral("Only what changed since the untouched copy kept on %1: the teams that "
-                           "differ from it, with the fields that differ; other cells are empty.")
-                .arg(when));
-        m_restoreTeams->setToolTip(
-            QStringLiteral("Every field that differs from the untouched copy kept on %1, "
-                           "unchecked: check what to put back.")
-                .arg(when));
-    }
+    m_edits->showKeptCopyActions(editable, m_exportChanges, m_restoreTeams);
     m_open->setEnabled(!m_copy.isBusy() && !reading);
     // What the import will compare against must stay as it is until its preview.
     for (QWidget *control :
@@ -582,7 +533,7 @@ void MainWindow::onCopiedBack()
     const QString gameFile = QFileInfo(m_copy.fileName()).fileName();
     // The name as written, which the list shows once the reload is done.
     const QString saved = QStringLiteral("Saved team %1").arg(m_savingTeam);
-    const QString carried = otherSlotsSaved(m_savingSlots);
+    const QString carried = edits::carriedSlotsNote(m_savingSlots);
     m_savingSlots.clear();
     if (!carried.isEmpty()) {
         // What else went into the game file is news; its name, which the user chose, gives way.

@@ -14,6 +14,7 @@
 #include "window/window_status_bar.h"
 #include "working_copy.h"
 
+#include <QAction>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QWidget>
@@ -322,6 +323,37 @@ QString TeamEditsSession::noKeptCopy(const QString &action) const
                           "One is kept before the first SAVE, Import or Apply replaces the game "
                           "file.")
         .arg(shownPath(m_copy.fileName()), action);
+}
+
+void TeamEditsSession::showKeptCopyActions(bool editable, QAction *exportChanges,
+                                           QAction *restore) const
+{
+    const QString kept =
+        m_copy.hasLoadedFile() ? untouched_copy::kept(m_copy.fileName()) : QString();
+    exportChanges->setEnabled(editable && !kept.isEmpty());
+    restore->setEnabled(editable && !kept.isEmpty());
+    if (!m_copy.hasLoadedFile()) {
+        exportChanges->setToolTip(QString());
+        restore->setToolTip(QString());
+    } else if (kept.isEmpty()) {
+        const QString none =
+            QStringLiteral("No untouched copy of %1 is kept yet: one is kept before the first "
+                           "SAVE, Import or Apply replaces it.")
+                .arg(QFileInfo(m_copy.fileName()).fileName());
+        exportChanges->setToolTip(none);
+        restore->setToolTip(none);
+    } else {
+        const QString when =
+            QFileInfo(kept).lastModified().toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        exportChanges->setToolTip(
+            QStringLiteral("Only what changed since the untouched copy kept on %1: the teams that "
+                           "differ from it, with the fields that differ; other cells are empty.")
+                .arg(when));
+        restore->setToolTip(
+            QStringLiteral("Every field that differs from the untouched copy kept on %1, "
+                           "unchecked: check what to put back.")
+                .arg(when));
+    }
 }
 
 void TeamEditsSession::restoreTeams()

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QWidget;
 
 namespace zelmor {
@@ -110,6 +111,10 @@ public:
     // unchecked, so that the user checks what to put back. Refused, with the reason, when none is
     // kept.
     void restoreTeams();
+    // Enables what compares with the untouched copy ("Export Only What Changed Since the Untouched
+    // Copy..." and "Restore Teams...") when the other actions are (editable) and a copy is kept for
+    // the open game file, each with a tool tip that says what it does or why it waits.
+    void showKeptCopyActions(bool editable, QAction *exportChanges, QAction *restore) const;
 
     // Whether another game file's teams, or an untouched copy's, are being read for an import or
     // an export.
