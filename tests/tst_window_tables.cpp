@@ -1959,18 +1959,17 @@ void TestWindowTables::keptCopyIsThePreviewsBase()
         summary = zelmor::test::namedChild<QLabel>(preview, "importSummary")->text();
         if (how == "drop") {
             // Reached with the keys, as the buttons are seen: Shift+Tab from the rows goes over
-            // the kinds' boxes to "Choose Untouched Copy...", then to "Use No Base". The keys
-            // go to the active window, which a busy machine may not have made the preview yet.
-            preview->activateWindow();
-            QTest::qWaitForWindowActive(preview);
+            // the kinds' boxes to "Choose Untouched Copy...", then to "Use No Base". The keys go
+            // to the preview's own focus, which it keeps whether or not the offscreen platform
+            // has made it the active window yet.
             tree->setFocus();
             QStringList backwards;
             for (int step = 0; step < 5; ++step) {
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-                backwards.append(QApplication::focusWidget()->objectName());
+                QTest::keyClick(preview->focusWidget(), Qt::Key_Backtab);
+                backwards.append(preview->focusWidget()->objectName());
             }
             tabOrder = backwards.join(' ');
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTest::keyClick(preview->focusWidget(), Qt::Key_Space);
             afterDrop = base->text();
             rowsAfterDrop = previewRowsOf(tree);
             chooseAfterDrop = choose->isVisible() && choose->isEnabled();
