@@ -549,16 +549,23 @@ bool TeamEditsSession::refuseWhileReading(const QString &action)
     return true;
 }
 
-void TeamEditsSession::exportTeams()
+bool TeamEditsSession::mayExport()
 {
     if (refuseWhileReading(QStringLiteral("export")))
+        return false;
+    if (m_copy.hasLoadedFile())
+        return true;
+    QString error;
+    m_copy.checkEditable(QStringLiteral("export"), &error);
+    m_report(error);
+    return false;
+}
+
+void TeamEditsSession::exportTeams()
+{
+    if (!mayExport())
         return;
     QString error;
-    if (!m_copy.hasLoadedFile()) {
-        m_copy.checkEditable(QStringLiteral("export"), &error);
-        m_report(error);
-        return;
-    }
     const QString table = m_pickFile(exportRequest(m_copy.fileName()));
     m_window->activateWindow();
     if (table.isEmpty())
@@ -575,14 +582,9 @@ void TeamEditsSession::exportTeams()
 
 void TeamEditsSession::exportChanges()
 {
-    if (refuseWhileReading(QStringLiteral("export")))
+    if (!mayExport())
         return;
     QString error;
-    if (!m_copy.hasLoadedFile()) {
-        m_copy.checkEditable(QStringLiteral("export"), &error);
-        m_report(error);
-        return;
-    }
     const QString why = noKeptCopy(QStringLiteral("compare"));
     if (!why.isEmpty()) {
         m_report(why);

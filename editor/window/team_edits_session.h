@@ -140,6 +140,9 @@ signals:
 private:
     // Whether an import may begin now; else the refusal is reported.
     bool mayImport();
+    // Whether an export may begin now (a game file loaded, nothing being read); else the refusal
+    // is reported.
+    bool mayExport();
     void onSourceRead(bool ok, const QByteArray &unpacked, const QString &error);
     // A planned import from a table or another game file: with the untouched copy kept for the
     // game file as its base, read first without blocking, when there is one and the source is
