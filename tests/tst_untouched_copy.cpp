@@ -56,13 +56,9 @@ void TestUntouchedCopy::initTestCase()
 {
     m_home = zelmor::test::makeScratchDir();
     QVERIFY(m_home->isValid());
-#ifndef Q_OS_WIN
-    // Test mode puts the data folder under the home folder: a scratch one here. Windows takes the
-    // home folder from the user's profile, not from the environment; test mode alone keeps it in
-    // a test folder there.
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-#endif
-    QStandardPaths::setTestModeEnabled(true);
+    // Test mode puts the data folder under a scratch home (on Windows, in a test folder of the
+    // user's profile).
+    zelmor::test::useScratchDataFolder(m_home->path());
     m_folder = untouched_copy::folder();
     QVERIFY2(m_folder.contains("/.qttest/") || m_folder.contains("/qttest/"), qPrintable(m_folder));
     if (!zelmor::test::kOnWindows)

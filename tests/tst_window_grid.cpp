@@ -147,12 +147,9 @@ void TestWindowGrid::initTestCase()
 {
     m_home = zelmor::test::makeScratchDir();
     QVERIFY(m_home->isValid());
-#ifndef Q_OS_WIN
-    // Test mode puts the data folder under the home folder: a scratch one here (on Windows, in a
-    // test folder of the user's profile).
-    qputenv("HOME", QFile::encodeName(m_home->path()));
-#endif
-    QStandardPaths::setTestModeEnabled(true);
+    // Test mode puts the data folder under a scratch home (on Windows, in a test folder of the
+    // user's profile).
+    zelmor::test::useScratchDataFolder(m_home->path());
     QVERIFY2(zelmor::untouched_copy::folder().contains("qttest/"),
              qPrintable(zelmor::untouched_copy::folder()));
 }
