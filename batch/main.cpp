@@ -92,7 +92,7 @@ QString noUntouchedCopy(const QString &gameFile, const QString &then)
     return QStringLiteral(
                "No untouched copy of %1 is kept yet: one is kept in %2 before ZelmorEdit "
                "or zelmor-teams first replaces the game file (a Save, an Import, an "
-               "apply), or now by 'zelmor-teams untouched --keep-now'. %3")
+               "apply), or now by 'zelmor-teams untouched GAME_FILE --keep-now'. %3")
         .arg(zelmor::shownPath(gameFile), zelmor::shownPath(zelmor::untouched_copy::folder()),
              then);
 }

@@ -2584,7 +2584,7 @@ void TestBatchProgram::untouchedCopyIsKeptByTheFirstChangeOnly()
                                    " is kept yet: one is kept in ") &&
                  result.err.contains(" before ZelmorEdit or zelmor-teams first replaces the game "
                                      "file (a Save, an Import, an apply), or now by 'zelmor-teams "
-                                     "untouched --keep-now'.\n"),
+                                     "untouched GAME_FILE --keep-now'.\n"),
              qPrintable(result.err));
     // A list, a dry run and an apply that changes nothing never replace the game file.
     QVERIFY(run({"list", m_game}).exitCode == 0);
