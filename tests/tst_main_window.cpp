@@ -107,8 +107,11 @@ void TestMainWindow::initTestCase()
     // Every untouched copy that a Save keeps goes to a scratch home, never the user's data folder.
     m_home = zelmor::test::makeScratchDir("TestMainWindow home XXXXXX");
     QVERIFY(m_home->isValid());
-    const QString root = zelmor::test::useScratchDataFolder(m_home->path());
-    QVERIFY2(root.contains("/.qttest/") || root.contains("/qttest/"), qPrintable(root));
+    zelmor::test::useScratchDataFolder(m_home->path());
+    // Where the copies go: under Qt's test folder (".qttest" in the home on Linux, "qttest" in
+    // the profile's local data on Windows).
+    const QString folder = zelmor::untouched_copy::folder();
+    QVERIFY2(folder.contains("/.qttest/") || folder.contains("/qttest/"), qPrintable(folder));
 }
 
 void TestMainWindow::init()

@@ -14,6 +14,7 @@
 #include "team_data_layout.h"
 #include "team_table.h"
 #include "test_files.h"
+#include "untouched_copy.h"
 #include "wesys_fixture.h"
 #include "window/team_edits_session.h"
 #include "working_copy.h"
@@ -173,8 +174,11 @@ void TestTeamImport::initTestCase()
     // Every untouched copy that a Save keeps goes to a scratch home, never the user's data folder.
     m_home = zelmor::test::makeScratchDir("TestTeamImport home XXXXXX");
     QVERIFY(m_home->isValid());
-    const QString root = zelmor::test::useScratchDataFolder(m_home->path());
-    QVERIFY2(root.contains("/.qttest/") || root.contains("/qttest/"), qPrintable(root));
+    zelmor::test::useScratchDataFolder(m_home->path());
+    // Where the copies go: under Qt's test folder (".qttest" in the home on Linux, "qttest" in
+    // the profile's local data on Windows).
+    const QString folder = zelmor::untouched_copy::folder();
+    QVERIFY2(folder.contains("/.qttest/") || folder.contains("/qttest/"), qPrintable(folder));
 }
 
 void TestTeamImport::init()
