@@ -156,6 +156,9 @@ private:
     std::unique_ptr<QTemporaryDir> m_home;
     // Opens the game file with tool (empty: the real tool) and waits for the load.
     void openGame(const QString &tool = QString());
+    // The user's own edits in the working copy since the untouched copy: names of teams 4, 6 and
+    // 9, the slot of team 20.
+    void writeYourEdits();
     QString writeTable(const QByteArray &csv);
     team_import::ImportPlan readPlan(const QByteArray &csv);
     // What the window's Import does with a table: readSource(), then planTable().
@@ -211,6 +214,19 @@ void TestTeamImport::openGame(const QString &tool)
              qPrintable(error));
     QVERIFY(loaded.wait(20000));
     QVERIFY(m_copy->hasLoadedFile());
+}
+
+void TestTeamImport::writeYourEdits()
+{
+    QString error;
+    const QString workingCopy = m_copy->workingCopyPath();
+    QVERIFY(layout::writeTeamNames(workingCopy, 4, "Mine Four",
+                                   layout::readShortName(readFile(workingCopy), 4), &error));
+    QVERIFY(layout::writeTeamNames(workingCopy, 6, "Both Six",
+                                   layout::readShortName(readFile(workingCopy), 6), &error));
+    QVERIFY(layout::writeTeamNames(workingCopy, 9, "Mine Nine",
+                                   layout::readShortName(readFile(workingCopy), 9), &error));
+    QVERIFY(layout::writeSlot(workingCopy, 20, 50, &error));
 }
 
 QString TestTeamImport::writeTable(const QByteArray &csv)
@@ -881,14 +897,9 @@ void TestTeamImport::mergeWithABase()
     openGame();
     // Yours: edits of the working copy since the untouched copy.
     QString error;
-    const QString workingCopy = m_copy->workingCopyPath();
-    QVERIFY(layout::writeTeamNames(workingCopy, 4, "Mine Four",
-                                   layout::readShortName(readFile(workingCopy), 4), &error));
-    QVERIFY(layout::writeTeamNames(workingCopy, 6, "Both Six",
-                                   layout::readShortName(readFile(workingCopy), 6), &error));
-    QVERIFY(layout::writeTeamNames(workingCopy, 9, "Mine Nine",
-                                   layout::readShortName(readFile(workingCopy), 9), &error));
-    QVERIFY(layout::writeSlot(workingCopy, 20, 50, &error));
+    writeYourEdits();
+    if (QTest::currentTestFailed())
+        return;
     const QByteArray base = gameTeams().bytes();
     const QByteArray theirs = gameTeams()
                                   .name(6, "Both Six")
@@ -963,14 +974,9 @@ void TestTeamImport::tableMergedWithABase()
     QFETCH(QStringList, written);
     openGame();
     QString error;
-    const QString workingCopy = m_copy->workingCopyPath();
-    QVERIFY(layout::writeTeamNames(workingCopy, 4, "Mine Four",
-                                   layout::readShortName(readFile(workingCopy), 4), &error));
-    QVERIFY(layout::writeTeamNames(workingCopy, 6, "Both Six",
-                                   layout::readShortName(readFile(workingCopy), 6), &error));
-    QVERIFY(layout::writeTeamNames(workingCopy, 9, "Mine Nine",
-                                   layout::readShortName(readFile(workingCopy), 9), &error));
-    QVERIFY(layout::writeSlot(workingCopy, 20, 50, &error));
+    writeYourEdits();
+    if (QTest::currentTestFailed())
+        return;
     team_import::ImportPlan plan;
     QVERIFY2(planTableFile(writeTable(csv), &plan, &error), qPrintable(error));
     const QStringList plain = shownRowsOf(plan);
