@@ -159,6 +159,28 @@ bool relink(const WorkingCopy &copy, const TeamTable &table, const QString &choo
     return true;
 }
 
+QString selectionNote(Typed dropped, int team, int pendingSlot)
+{
+    const QString name = QStringLiteral("%1");
+    if (dropped != Typed::None && pendingSlot >= 0) {
+        // Both at once: the long forms would not fit the status bar's room with Windows' fonts.
+        return QStringLiteral("%1's typing not saved. Team %2 gets slot %3 at SAVE.")
+            .arg(name, QString::number(team), QString::number(pendingSlot));
+    }
+    if (dropped != Typed::None) {
+        const QString what = dropped == Typed::Name        ? QStringLiteral("name")
+                             : dropped == Typed::ShortName ? QStringLiteral("short name")
+                                                           : QStringLiteral("name and short name");
+        return QStringLiteral("The %1 typed for %2 %3 not saved.")
+            .arg(what, name,
+                 dropped == Typed::Both ? QStringLiteral("were") : QStringLiteral("was"));
+    }
+    if (pendingSlot >= 0)
+        return QStringLiteral("Team %1 gets banner slot %2 at the next SAVE.")
+            .arg(QString::number(team), QString::number(pendingSlot));
+    return QString();
+}
+
 QString carriedSlotsNote(const QMap<int, quint8> &carried)
 {
     if (carried.isEmpty())

@@ -36,6 +36,15 @@ bool save(WorkingCopy &copy, TeamTable &table, const QString &name, const QStrin
 bool relink(const WorkingCopy &copy, const TeamTable &table, const QString &chooserText,
             quint8 *slot, QString *error);
 
+// Which of the form's name boxes held typed text that was not saved.
+enum class Typed { None, Name, ShortName, Both };
+// What the status line says after another team was selected: that the typing in the name boxes
+// (dropped) was not saved, and that the team shown (team) gets pendingSlot at the next SAVE
+// (negative: none). The team whose typing was dropped stays the place-holder %1, for the status
+// line to fill with its name as the list shows it and shorten. Empty when there is nothing to
+// say.
+QString selectionNote(Typed dropped, int team, int pendingSlot);
+
 // What a SAVE says of the RELINKs of other teams that went into the game file with it (their
 // slots by team), with its leading "; ": "; team 4's banner slot 122 went in too."; empty for
 // none. More than three are counted, to fit the status line.

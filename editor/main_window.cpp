@@ -1,6 +1,5 @@
 #include "main_window.h"
 
-#include "edits.h"
 #include "shown_path.h"
 #include "shown_text.h"
 #include "team_data_layout.h"
@@ -341,30 +340,12 @@ void MainWindow::tellAboutSelection(Typed dropped, int from)
     const int team = m_table.selectedTeam();
     const auto pending = m_pendingSlots.constFind(team);
     const bool slotPending = pending != m_pendingSlots.constEnd();
-    // The team whose typing was dropped is named as the list shows it; the name stays a
-    // place-holder (%1) for showStatus() to shorten.
-    const QString kept = QStringLiteral("%1");
+    // The team whose typing was dropped is named as the list shows it.
     const QString droppedName = m_dropped != Typed::None && layout::isTeamIndex(m_droppedFrom) &&
                                         m_droppedFrom < m_table.count()
                                     ? m_table.entry(m_droppedFrom).name
                                     : QString();
-    QString note;
-    if (m_dropped != Typed::None && slotPending) {
-        // Both at once: the long forms would not fit the status bar's room with Windows' fonts.
-        note = QStringLiteral("%1's typing not saved. Team %2 gets slot %3 at SAVE.")
-                   .arg(kept, QString::number(team), QString::number(*pending));
-    } else if (m_dropped != Typed::None) {
-        const bool both = m_dropped == Typed::Both;
-        const QString what = m_dropped == Typed::Name ? QStringLiteral("name")
-                             : m_dropped == Typed::ShortName
-                                 ? QStringLiteral("short name")
-                                 : QStringLiteral("name and short name");
-        note = QStringLiteral("The %1 typed for %2 %3 not saved.")
-                   .arg(what, kept, both ? QStringLiteral("were") : QStringLiteral("was"));
-    } else if (slotPending) {
-        note = QStringLiteral("Team %1 gets banner slot %2 at the next SAVE.")
-                   .arg(QString::number(team), QString::number(*pending));
-    }
+    const QString note = edits::selectionNote(m_dropped, team, slotPending ? int(*pending) : -1);
     if (note.isEmpty()) {
         if (noteShown)
             showStatus(QString());

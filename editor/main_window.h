@@ -1,5 +1,6 @@
 #pragma once
 
+#include "edits.h"
 #include "team_table.h"
 #include "window/font_fit.h"
 #include "window/team_edits_session.h"
@@ -116,7 +117,7 @@ private:
     void showLoadedTable();
     void showSelection();
     // Which of the name boxes hold typed text.
-    enum class Typed { None, Name, ShortName, Both };
+    using Typed = edits::Typed;
     // What differs in the name boxes from what the last selection showed there.
     Typed typedText() const;
     // After the user selected another team: says what typed text of team `from` the selection
