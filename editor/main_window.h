@@ -70,25 +70,15 @@ public:
     // file).
     void openGameFile(const QString &path);
 
-    // The team list's "Import Teams...": asks for a source (a table or another game file),
-    // previews its changes (for a game file, merged from a base if one is chosen there) and,
-    // applied, writes the rows checked and saves (one Save cycle). Failures are reported.
+    // The team list's table actions ("Import Teams...", also for a dropped table at sourceFile;
+    // "Export Teams..."; "Edit Teams..."; "Export Only What Changed Since the Untouched Copy...";
+    // "Restore Teams..."): handed to TeamEditsSession's functions of the same names, whose
+    // contracts they have.
     void importTeams();
-    // The same for the source at sourceFile (a dropped table). A game file's teams are read
-    // without blocking: until then the window refuses Open, Save, Relink, Import and Export.
     void importTeams(const QString &sourceFile);
-    // The team list's "Export Teams...": writes the teams of the last load to a table file.
     void exportTeams();
-    // The team list's "Edit Teams...": every team in one grid (TeamGridDialog, opened without
-    // blocking), whose Apply writes the changes as an import does (one Save cycle).
     void editTeams();
-    // The team list's "Export Only What Changed Since the Untouched Copy...": writes only the
-    // teams that differ from the untouched copy kept for the game file, each with the fields that
-    // differ (the others empty), as `zelmor-teams list --changed-since` does.
     void exportChanges();
-    // The team list's "Restore Teams...": the preview with the untouched copy kept for the game
-    // file as the source, every row unchecked; Apply writes the rows checked (one Save cycle).
-    // Disabled, with the reason as its tool tip, while no copy is kept.
     void restoreTeams();
 
     using CaptionRoom = zelmor::CaptionRoom;
